@@ -1,0 +1,87 @@
+#include "apps/app.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "content/content.h"
+#include "platform/backends/headless/headless.h"
+#include "platform/engine/settings.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Game> StartGame(const Options& options) {
+  auto game = std::make_unique<Game>();
+  game->options = options;
+  engine::EngineSettings es;
+  es.seed = options.seed;
+  es.screenWidth = options.windowWidth;
+  es.screenHeight = options.windowHeight;
+  game->engine = std::make_unique<engine::Engine>(es);
+  engine::Engine& e = *game->engine;
+  e.log().AddSink(engine::StreamSink(stderr));
+
+  std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::error_code ec;
+  bool dirOk = !dir.empty();
+  if (dirOk) {
+    fs::create_directories(dir, ec);
+    dirOk = !ec && fs::is_directory(dir, ec);
+  }
+  std::unique_ptr<engine::SettingsStore> store;
+  if (dirOk) {
+    game->dataDir = dir;
+    if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
+    store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+  }
+  if (!store) {
+    e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
+    store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+  }
+  e.SetSettingsStore(std::move(store));
+
+  content::RegisterGame(e);
+  if (e.sceneCount() > 0) e.LoadScene(0);
+  return game;
+}
+
+int RunHeadless(Game& game) {
+  engine::HeadlessBackend backend(*game.engine);
+  const Options& o = game.options;
+  if (o.frames) {
+    backend.RunFrames(*o.frames);
+  } else if (o.seconds) {
+    backend.RunGameSeconds(*o.seconds);
+  } else {
+    // No limit: run until the game asks to quit.
+    while (!game.engine->requests().quit) backend.Frame();
+  }
+  return 0;
+}
+
+int Main(const std::vector<std::string>& args, const WindowRunner& runWindow) {
+  ParseResult parsed = ParseOptions(args);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "kalo: %s (see kalo --help)\n", parsed.error.c_str());
+    return 2;
+  }
+  const Options& o = parsed.options;
+  if (o.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("kalo %s\n", KALO_VERSION);
+    return 0;
+  }
+  if (!o.headless && !runWindow) {
+    std::fprintf(stderr, "kalo: this build has no window; run it with --headless\n");
+    return 2;
+  }
+  auto game = StartGame(o);
+  return o.headless ? RunHeadless(*game) : runWindow(*game);
+}
+
+}  // namespace app

@@ -1,0 +1,142 @@
+#include "apps/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+bool ParseUnsigned(const std::string& s, uint64_t& out) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool ParseSeconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  out = v;
+  return true;
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+  auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  uint64_t a, b;
+  if (!ParseUnsigned(s.substr(0, x), a) || !ParseUnsigned(s.substr(x + 1), b)) return false;
+  if (a < 64 || b < 64 || a > 16384 || b > 16384) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options& o = r.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) {
+        r.error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": \"" + v + "\""; };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--data-dir") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.dataDir = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!ParseUnsigned(v, o.seed)) return bad(v), r;
+      o.seedGiven = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return r;
+      uint64_t n;
+      if (!ParseUnsigned(v, n)) return bad(v), r;
+      o.frames = n;
+    } else if (a == "--seconds") {
+      if (!value(v)) return r;
+      double s;
+      if (!ParseSeconds(v, s)) return bad(v), r;
+      o.seconds = s;
+    } else if (a == "--window") {
+      if (!value(v)) return r;
+      if (!ParseSize(v, o.windowWidth, o.windowHeight)) return bad(v), r;
+    } else if (a == "--screenshot-after") {
+      if (!value(v)) return r;
+      double s;
+      if (!ParseSeconds(v, s)) return bad(v), r;
+      o.screenshotAfter = s;
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.screenshotFile = v;
+    } else if (a == "--autoplay") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.autoplay = v;
+    } else if (a == "--tries") {
+      if (!value(v)) return r;
+      uint64_t n;
+      if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v), r;
+      o.tries = static_cast<int>(n);
+    } else if (a == "--report") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.report = v;
+    } else {
+      r.error = "unknown option: " + a;
+      return r;
+    }
+  }
+  return r;
+}
+
+std::string HelpText() {
+  return "Usage: kalo [options]\n"
+         "  --headless              run without a window (fixed 1/60 s frames, no audio)\n"
+         "  --data-dir DIR          where the save and the log live (created if missing)\n"
+         "  --seed N                seed of the game's random source\n"
+         "  --frames N              stop after N frames\n"
+         "  --seconds S             stop after S seconds of game time\n"
+         "  --window WxH            window size (default 1280x720)\n"
+         "  --fullscreen            start in fullscreen (F11 toggles)\n"
+         "  --screenshot-after S F  save the frame at S seconds to the PNG file F, then exit\n"
+         "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
+         "  --tries N               races per level before the autoplay gives up (default 3)\n"
+         "  --report FILE           write the autoplay's results as JSON\n"
+         "  --help                  this text\n"
+         "  --version               the game's version\n";
+}
+
+std::string DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/kalo-racing";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/kalo-racing";
+  return {};
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+// The kalo command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::string dataDir;  ///< empty: the default folder
+  uint64_t seed = 1;
+  bool seedGiven = false;
+  std::optional<uint64_t> frames;
+  std::optional<double> seconds;
+  bool help = false;
+  bool version = false;
+  // Window build.
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool fullscreen = false;
+  std::optional<double> screenshotAfter;
+  std::string screenshotFile;
+  // Scripted career.
+  std::string autoplay;  ///< level range, empty: none
+  int tries = 3;
+  std::string report;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  ///< one line naming the bad option or value; empty when parsing succeeded
+  bool ok() const { return error.empty(); }
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+/// $XDG_DATA_HOME/kalo-racing, else ~/.local/share/kalo-racing (empty when neither can be found).
+std::string DefaultDataDir();
+
+}  // namespace app

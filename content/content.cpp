@@ -1,0 +1,13 @@
+#include "content/content.h"
+
+#include "content/menu_scene.h"
+#include "platform/engine/engine.h"
+
+namespace content {
+
+void RegisterGame(engine::Engine& engine) {
+  // Scene order: the menu first.
+  engine.RegisterScene(kMenuSceneName, BuildMenuScene);
+}
+
+}  // namespace content

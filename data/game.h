@@ -1,0 +1,61 @@
+// GAME: the player's profile and every settings key the game stores. One per process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/car.h"
+#include "platform/engine/engine.h"
+
+namespace kalo {
+
+class GAME : public engine::Component {
+ public:
+  struct UserGameData {
+    int32_t currentAvatarId = 0;
+    int32_t currentCarId = 0;
+    int32_t currentLevelId = 0;
+    std::vector<CarRef> carsOwned;
+    std::vector<AvatarRef> avatarsOwned;
+    int32_t coins = 0;
+    bool isSoundEnabled = true;
+  };
+
+  UserGameData user;
+  static engine::Weak<GAME> instance;
+
+  void RetrieveUserData();
+  void SaveCars();
+  void SaveAvatars();
+  void SaveUser();
+  void UpdateSound(bool isSoundEnabled);
+  void UnlockLevel(int levelID);
+  void UnlockCar(const Car& thisCar);
+  void UnlockAvatar(const UserAvatar& thisAvatar);
+
+  /// The stored-list text: every id followed by ",", the last included ("0,3,5,").
+  template <class Ref>
+  static std::string IdList(const std::vector<Ref>& records) {
+    std::string text;
+    for (auto& r : records) text += std::to_string(r->id) + ",";
+    return text;
+  }
+  /// The pieces of a stored list, split at every "," with empty pieces kept ("" gives one empty piece).
+  static std::vector<std::string> SplitPieces(std::string_view text);
+  /// A list piece as a decimal id; false for anything else (signs, blanks, overflow, other characters).
+  static bool ParseId(std::string_view piece, int32_t& id);
+  /// coins + amount, held inside the 32-bit range.
+  static int32_t AddCoins(int32_t coins, int64_t amount);
+  static std::string LevelUnlockedKey(int levelIndex) { return "isLevel" + std::to_string(levelIndex) + "Unlocked"; }
+
+ protected:
+  void OnCreate() override;
+  void OnEnable() override;
+
+ private:
+  bool loaded_ = false;
+};
+
+}  // namespace kalo

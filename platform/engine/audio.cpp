@@ -1,0 +1,13 @@
+#include "platform/engine/audio.h"
+
+#include "platform/engine/engine.h"
+
+namespace engine {
+
+void AudioSource::PlayOneShot(const std::string& clipPath, float volumeScale) {
+  Audio& a = engine().audio();
+  a.Record(clipPath);
+  a.Play({clipPath, volume * volumeScale, pitch});
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+// The audio model: clips by name, sources that play one-shots or loops, and a global pause.
+// A backend's mixer drains the one-shots and reads the loops; headless runs just drop them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace engine {
+
+/// Mono samples in -1..1.
+struct SoundClip {
+  int sampleRate = 22050;
+  std::vector<float> samples;
+  float Seconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
+};
+
+struct OneShot {
+  std::string clip;
+  float volume = 1;
+  float pitch = 1;
+};
+
+/// Plays clips for the object it sits on. A looping clip sounds while `playing` is set.
+class AudioSource : public Component {
+ public:
+  std::string clip;   ///< resource path of the looping clip
+  float volume = 1;   ///< 0..1
+  float pitch = 1;    ///< playback-rate factor
+  bool loop = false;
+  bool playing = false;
+
+  void PlayOneShot(const std::string& clipPath, float volumeScale = 1);
+};
+
+class Audio {
+ public:
+  /// When set, all of the game's audio output is paused.
+  bool paused = false;
+  /// Set by the backend when sound cannot reach the player anyway (no device, window unfocused).
+  bool muted = false;
+
+  void Play(OneShot shot) { pending_.push_back(std::move(shot)); }
+  /// One-shots requested since the last drain, oldest first.
+  std::vector<OneShot> Drain() {
+    std::vector<OneShot> out;
+    out.swap(pending_);
+    return out;
+  }
+  /// Every one-shot ever requested (for tests and the headless log); capped.
+  const std::vector<std::string>& history() const { return history_; }
+  void Record(const std::string& clip) {
+    if (history_.size() < 4096) history_.push_back(clip);
+  }
+
+ private:
+  std::vector<OneShot> pending_;
+  std::vector<std::string> history_;
+};
+
+}  // namespace engine

@@ -1,0 +1,328 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Engine::Engine(EngineSettings s)
+    : settings_(std::make_unique<MemorySettingsStore>(&log_)),
+      random_(s.seed),
+      screenWidth_(s.screenWidth),
+      screenHeight_(s.screenHeight) {
+  clock_.physicsStep = s.physicsStep;
+}
+
+Engine::~Engine() {
+  // Every object goes; hooks run while all of them still exist.
+  for (auto& o : objects_) MarkDestroyed(*o);
+  FlushDestroyed();
+}
+
+void Engine::SetSettingsStore(std::unique_ptr<SettingsStore> store) {
+  if (store) settings_ = std::move(store);
+}
+
+void Engine::SetScreenSize(int width, int height) {
+  screenWidth_ = width > 0 ? width : 1;
+  screenHeight_ = height > 0 ? height : 1;
+}
+
+// ---- objects ----
+
+Object& Engine::CreateObject(std::string name, Object* parent) {
+  auto obj = std::make_unique<Object>(*this, std::move(name));
+  Object& o = *obj;
+  o.id_ = nextObjectId_++;
+  objects_.push_back(std::move(obj));
+  if (parent && !parent->destroyed_) {
+    o.parent_ = parent;
+    parent->children_.push_back(&o);
+  } else {
+    roots_.push_back(&o);
+  }
+  return o;
+}
+
+Object* Engine::Instantiate(std::string_view path, Object* parent) {
+  const Resources::TemplateBuilder* builder = resources_.FindTemplate(path);
+  if (!builder) {
+    log_.Error("No template at \"" + std::string(path) + "\"");
+    return nullptr;
+  }
+  Object* root = nullptr;
+  {
+    BuildScope scope(*this);
+    root = &(*builder)(*this);
+    if (parent) root->SetParent(parent);
+  }
+  return root;
+}
+
+void Engine::Destroy(Object& object) {
+  if (object.destroyed_) return;
+  MarkDestroyed(object);
+}
+
+void Engine::MarkDestroyed(Object& o) {
+  if (!o.destroyed_) {
+    o.destroyed_ = true;
+    o.MarkDead();
+    for (auto& c : o.components_) {
+      if (!c->destroyed_) {
+        c->destroyed_ = true;
+        c->MarkDead();
+      }
+      scheduler_.StopAll(*c);
+    }
+  }
+  for (auto* ch : o.children_) MarkDestroyed(*ch);
+  anyDestroyed_ = true;
+}
+
+void Engine::KeepAcrossScenes(Object& object) { object.Root().keptAcrossScenes_ = true; }
+
+void Engine::RemoveRoot(Object* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+
+void Engine::FlushDestroyed() {
+  while (anyDestroyed_) {
+    anyDestroyed_ = false;
+    // Collect first: the destroy hooks may destroy more, which the next round takes.
+    std::vector<Component*> dying;
+    for (auto* c : components_)
+      if (c->destroyed_) dying.push_back(c);
+    for (auto* c : dying) {
+      if (c->enabledHookRan_) {
+        c->enabledHookRan_ = false;
+        c->OnDisable();
+      }
+      if (c->created_) {
+        c->created_ = false;
+        c->OnDestroy();
+      }
+      scheduler_.StopAll(*c);
+    }
+    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(deferredHooks_, [](Component* c) { return c->destroyed_; });
+    for (auto& o : objects_) {
+      if (!o->destroyed_)
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    }
+    // Unlink destroyed objects whose parent lives (or roots), then free every destroyed object.
+    for (auto& o : objects_) {
+      if (o->destroyed_ && (!o->parent_ || !o->parent_->destroyed_)) o->Detach();
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed_; });
+  }
+}
+
+std::vector<Component*> Engine::AllComponents(bool includeInactive) const {
+  std::vector<Component*> out;
+  for (auto* o : AllObjects(includeInactive))
+    for (auto& c : o->components_)
+      if (!c->destroyed_) out.push_back(c.get());
+  return out;
+}
+
+std::vector<Object*> Engine::AllObjects(bool includeInactive) const {
+  std::vector<Object*> out;
+  std::vector<Object*> ordered;
+  // Kept roots first, then the scene's, each subtree in pre-order.
+  for (auto* r : roots_)
+    if (r->keptAcrossScenes_) ordered.push_back(r);
+  for (auto* r : roots_)
+    if (!r->keptAcrossScenes_) ordered.push_back(r);
+  auto walk = [&](auto&& self, Object* o) -> void {
+    if (o->destroyed_) return;
+    if (!includeInactive && !o->activeSelf_) return;
+    out.push_back(o);
+    for (auto* ch : o->children_) self(self, ch);
+  };
+  for (auto* r : ordered) walk(walk, r);
+  return out;
+}
+
+size_t Engine::liveObjectCount() const {
+  size_t n = 0;
+  for (auto& o : objects_) n += !o->destroyed_;
+  return n;
+}
+
+Object* Engine::Find(std::string_view name) const {
+  if (name.find('/') != std::string_view::npos) {
+    size_t slash = name.find('/');
+    std::string_view first = name.substr(0, slash);
+    for (auto* o : AllObjects(false))
+      if (!o->parent_ && o->name_ == first) {
+        Object* found = o->FindChild(name.substr(slash + 1));
+        if (found && found->activeInHierarchy()) return found;
+      }
+    return nullptr;
+  }
+  for (auto* o : AllObjects(false))
+    if (o->name_ == name) return o;
+  return nullptr;
+}
+
+Object* Engine::FindWithTag(std::string_view tag) const {
+  for (auto* o : AllObjects(false))
+    if (o->tag_ == tag) return o;
+  return nullptr;
+}
+
+std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
+  std::vector<Object*> out;
+  for (auto* o : AllObjects(false))
+    if (o->tag_ == tag) out.push_back(o);
+  return out;
+}
+
+// ---- component hooks ----
+
+void Engine::ComponentAttached(Component& c) {
+  components_.push_back(&c);
+  if (buildDepth_ > 0) {
+    c.deferred_ = true;
+    deferredHooks_.push_back(&c);
+    return;
+  }
+  if (c.object_->activeInHierarchy()) RunCreateAndEnable(c);
+}
+
+void Engine::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  // Hooks of everything the build made, in creation order; hooks may open builds of their own.
+  std::vector<Component*> batch;
+  batch.swap(deferredHooks_);
+  for (auto* c : batch) c->deferred_ = false;
+  for (auto* c : batch) {
+    if (!c->destroyed_ && c->object_->activeInHierarchy()) RunCreateAndEnable(*c);
+  }
+}
+
+void Engine::RunCreateAndEnable(Component& c) {
+  if (c.destroyed_) return;
+  if (c.deferred_) return;
+  if (!c.created_) {
+    c.created_ = true;
+    c.OnCreate();
+    if (c.destroyed_) return;
+  }
+  if (c.enabled_ && !c.enabledHookRan_ && c.object_->activeInHierarchy()) {
+    c.enabledHookRan_ = true;
+    c.OnEnable();
+    if (c.destroyed_) return;
+    if (!c.started_ && !c.startQueued_) {
+      c.startQueued_ = true;
+      pendingStarts_.push_back(&c);
+    }
+  }
+}
+
+void Engine::RunDisable(Component& c) {
+  c.enabledHookRan_ = false;
+  c.OnDisable();
+}
+
+void Engine::RunStarts() {
+  // Starts may enable more components; those wait for the next frame.
+  std::vector<Component*> batch;
+  batch.swap(pendingStarts_);
+  for (auto* c : batch) {
+    c->startQueued_ = false;
+    if (c->destroyed_ || c->started_) continue;
+    if (!c->IsActiveAndEnabled()) {
+      // Deactivated before its first frame: starts when it next becomes active.
+      continue;
+    }
+    c->started_ = true;
+    c->OnStart();
+  }
+}
+
+template <class F>
+void Engine::ForEachLive(F&& hook) {
+  size_t n = components_.size();
+  for (size_t i = 0; i < n && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) hook(*c);
+  }
+}
+
+// ---- scenes ----
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+  scenes_.push_back({std::move(name), std::move(builder)});
+}
+
+bool Engine::LoadScene(std::string_view name) {
+  for (size_t i = 0; i < scenes_.size(); ++i)
+    if (scenes_[i].name == name) return LoadScene(static_cast<int>(i));
+  log_.Error("No scene named \"" + std::string(name) + "\"");
+  return false;
+}
+
+bool Engine::LoadScene(int index) {
+  if (index < 0 || index >= static_cast<int>(scenes_.size())) {
+    log_.Error("No scene at index " + std::to_string(index));
+    return false;
+  }
+  if (inFrame_)
+    pendingScene_ = index;
+  else
+    DoLoadScene(index);
+  return true;
+}
+
+void Engine::DoLoadScene(int index) {
+  pendingScene_ = -1;
+  for (auto* r : std::vector<Object*>(roots_))
+    if (!r->keptAcrossScenes_) MarkDestroyed(*r);
+  FlushDestroyed();
+  environment_ = Environment{};
+  sceneIndex_ = index;
+  sceneName_ = scenes_[index].name;
+  {
+    BuildScope scope(*this);
+    scenes_[index].builder(*this);
+  }
+  for (auto& l : sceneLoadedListeners_) l();
+}
+
+// ---- the frame ----
+
+void Engine::Tick(float realSeconds) {
+  inFrame_ = true;
+  ++clock_.frame;
+  clock_.realDelta = realSeconds;
+  clock_.realTime += realSeconds;
+  clock_.gameDelta = realSeconds * clock_.gameSpeed;
+  clock_.gameTime += clock_.gameDelta;
+
+  widgets_.HandlePointer();
+  RunStarts();
+
+  clock_.physicsAccumulator += clock_.gameDelta;
+  int steps = 0;
+  const double step = clock_.physicsStep;
+  while (clock_.physicsAccumulator + 1e-9 >= step && steps < clock_.maxStepsPerFrame) {
+    ForEachLive([&](Component& c) { c.OnPhysicsStep(clock_.physicsStep); });
+    if (physics_) physics_->Step(clock_.physicsStep);
+    clock_.physicsAccumulator -= step;
+    ++clock_.physicsSteps;
+    ++steps;
+  }
+  // A frame far longer than the step budget drops the rest rather than falling behind for ever.
+  if (clock_.physicsAccumulator > step) clock_.physicsAccumulator = 0;
+
+  ForEachLive([](Component& c) { c.OnFrame(); });
+  scheduler_.RunDue(clock_.gameTime, clock_.frame);
+  ForEachLive([](Component& c) { c.OnLateFrame(); });
+
+  FlushDestroyed();
+  inFrame_ = false;
+  if (pendingScene_ >= 0) DoLoadScene(pendingScene_);
+  input_.EndFrame();
+}
+
+}  // namespace engine

@@ -1,0 +1,250 @@
+// The component engine: owns every scene object, runs the frame loop, loads scenes and keeps the
+// shared systems (clocks, settings, log, random, input, widgets, audio, resources, services).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/engine/audio.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scene3d.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/widgets.h"
+
+namespace engine {
+
+/// Stepped by the engine once per fixed step of game time, after the physics-step hooks.
+class PhysicsSystem {
+ public:
+  virtual ~PhysicsSystem() = default;
+  virtual void Step(float stepSeconds) = 0;
+};
+
+/// Game time is scaled by `gameSpeed` and drives routines and physics; real time drives frames and input.
+struct Clock {
+  double gameTime = 0;      ///< seconds
+  double realTime = 0;      ///< seconds
+  float gameDelta = 0;      ///< seconds of game time in this frame
+  float realDelta = 0;      ///< seconds of real time in this frame
+  float gameSpeed = 1;      ///< 0 holds routines and physics; frames go on
+  float physicsStep = 1.0f / 60.0f;  ///< seconds of game time per physics step
+  int maxStepsPerFrame = 8;
+  uint64_t frame = 0;       ///< frames completed
+  double physicsAccumulator = 0;
+  uint64_t physicsSteps = 0;
+};
+
+struct EngineSettings {
+  uint64_t seed = 1;
+  int screenWidth = 1280;   ///< pixels
+  int screenHeight = 720;   ///< pixels
+  float physicsStep = 1.0f / 60.0f;
+};
+
+/// Requests the game makes of the platform, drained by the backend.
+struct PlatformRequests {
+  std::vector<std::string> linksToOpen;
+  std::vector<std::string> screenshots;  ///< file paths to write the next rendered frame to
+  bool quit = false;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineSettings settings = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Shared systems.
+  Log& log() { return log_; }
+  SettingsStore& settings() { return *settings_; }
+  void SetSettingsStore(std::unique_ptr<SettingsStore> store);
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+  Audio& audio() { return audio_; }
+  Resources& resources() { return resources_; }
+  WidgetSystem& widgets() { return widgets_; }
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  Environment& environment() { return environment_; }
+  PlatformRequests& requests() { return requests_; }
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetScreenSize(int width, int height);
+  float gameSpeed() const { return clock_.gameSpeed; }
+  void SetGameSpeed(float speed) { clock_.gameSpeed = speed < 0 ? 0 : speed; }
+  void OpenLink(std::string url) { requests_.linksToOpen.push_back(std::move(url)); }
+  void Quit() { requests_.quit = true; }
+
+  /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...).
+  template <class T>
+  T* Service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  T& SetService(std::unique_ptr<T> service) {
+    T& ref = *service;
+    services_[std::type_index(typeid(T))] = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    return ref;
+  }
+  void SetPhysics(PhysicsSystem* physics) { physics_ = physics; }
+  PhysicsSystem* physics() const { return physics_; }
+
+  // Objects.
+  /// A new active root object (or a child of parent). Hooks of components added to it run at once,
+  /// unless a build is open (scene and template builders), which defers them to its end.
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  /// Builds the template registered under path into the current scene, runs its hooks, and returns
+  /// its root; null (with one error line) when nothing is registered there.
+  Object* Instantiate(std::string_view path, Object* parent = nullptr);
+  /// The object and its subtree get no further hooks and leave lookups now; memory goes at the end of the frame.
+  void Destroy(Object& object);
+  /// Keeps the object's root when another scene loads.
+  void KeepAcrossScenes(Object& object);
+
+  // Lookups among live objects, in hierarchy order (kept roots first, then the scene's).
+  /// First active object with exactly this name; a name with "/" is a path from a root.
+  Object* Find(std::string_view name) const;
+  Object* FindWithTag(std::string_view tag) const;
+  std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+  /// Live components of the class on active objects (or on all objects with includeInactive).
+  template <class T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto* c : AllComponents(includeInactive))
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (auto* c : AllComponents(includeInactive))
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  /// Live (not destroyed) components of the class, active or not.
+  template <class T>
+  int CountLive() const {
+    return static_cast<int>(FindComponents<T>(true).size());
+  }
+  const std::vector<Object*>& roots() const { return roots_; }
+  /// Every live object, in hierarchy order.
+  std::vector<Object*> AllObjects(bool includeInactive = true) const;
+  size_t liveObjectCount() const;
+
+  // Scenes.
+  using SceneBuilder = std::function<void(Engine&)>;
+  /// Appends a scene to the scene order.
+  void RegisterScene(std::string name, SceneBuilder builder);
+  /// Loads at the end of the current frame (or at once between frames when none is running).
+  /// False (and one error line) for a name or index that is not registered.
+  bool LoadScene(std::string_view name);
+  bool LoadScene(int index);
+  const std::string& sceneName() const { return sceneName_; }
+  int sceneIndex() const { return sceneIndex_; }
+  int sceneCount() const { return static_cast<int>(scenes_.size()); }
+  const std::string& SceneNameAt(int index) const { return scenes_.at(index).name; }
+  /// Runs once after each scene load, once its hooks have run (the physics layer, the renderer...).
+  void OnSceneLoaded(std::function<void()> listener) { sceneLoadedListeners_.push_back(std::move(listener)); }
+
+  // The frame loop.
+  /// One frame of realSeconds: pointer and clicks, starts, physics steps, frame hooks, due routines,
+  /// late-frame hooks, then the end of the frame (destroys, a requested scene load) and the input reset.
+  void Tick(float realSeconds);
+  bool inFrame() const { return inFrame_; }
+
+  // Routines (used through Component::StartRoutine).
+  Scheduler& scheduler() { return scheduler_; }
+
+  /// Defers hooks of every object created until the last open build closes (then: creation order).
+  class BuildScope {
+   public:
+    explicit BuildScope(Engine& e) : e_(e) { ++e_.buildDepth_; }
+    ~BuildScope() { e_.EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Engine& e_;
+  };
+
+ private:
+  friend class Object;
+  friend class Component;
+  struct SceneEntry {
+    std::string name;
+    SceneBuilder builder;
+  };
+
+  std::vector<Component*> AllComponents(bool includeInactive) const;
+  void EndBuild();
+  void ComponentAttached(Component& c);
+  void RunCreateAndEnable(Component& c);
+  void RunDisable(Component& c);
+  void RemoveRoot(Object* o);
+  void MarkDestroyed(Object& o);
+  void FlushDestroyed();
+  void DoLoadScene(int index);
+  void RunStarts();
+  template <class F>
+  void ForEachLive(F&& hook);
+
+  Log log_;
+  std::unique_ptr<SettingsStore> settings_;
+  Random random_;
+  Input input_;
+  Audio audio_;
+  Resources resources_;
+  WidgetSystem widgets_{*this};
+  Clock clock_;
+  Environment environment_;
+  PlatformRequests requests_;
+  int screenWidth_;
+  int screenHeight_;
+  std::map<std::type_index, std::shared_ptr<void>> services_;
+  PhysicsSystem* physics_ = nullptr;
+
+  std::vector<std::unique_ptr<Object>> objects_;  // every object, in creation order
+  std::vector<Object*> roots_;
+  std::vector<Component*> components_;  // every component, in attach order
+  std::vector<Component*> pendingStarts_;
+  std::vector<Component*> deferredHooks_;
+  bool anyDestroyed_ = false;
+  int buildDepth_ = 0;
+  uint64_t nextObjectId_ = 1;
+
+  std::vector<SceneEntry> scenes_;
+  std::string sceneName_;
+  int sceneIndex_ = -1;
+  int pendingScene_ = -1;
+  std::vector<std::function<void()>> sceneLoadedListeners_;
+  Scheduler scheduler_;
+  bool inFrame_ = false;
+};
+
+/// The class-wide singleton rule: keep the object across scene loads; when two or more live components of
+/// the class exist, destroy this one's object and return false; otherwise take `instance` if it holds no
+/// live component and return true.
+template <class T>
+bool KeepSingleton(T& self, Weak<T>& instance) {
+  Engine& e = self.engine();
+  e.KeepAcrossScenes(self.object());
+  if (e.template CountLive<T>() >= 2) {
+    e.Destroy(self.object());
+    return false;
+  }
+  if (!instance) instance = Weak<T>(&self);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Resources by path: templates (builder functions instantiated into the current scene), pictures and clips.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/audio.h"
+
+namespace engine {
+
+class Engine;
+class Object;
+
+/// RGBA8 pixels, rows from the top.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  uint64_t version = 0;  ///< bumped when the pixels change, so a renderer re-uploads
+};
+
+class Resources {
+ public:
+  /// Builds the template's objects into the current scene and returns its root.
+  using TemplateBuilder = std::function<Object&(Engine&)>;
+  using PictureMaker = std::function<Picture()>;
+  using ClipMaker = std::function<SoundClip()>;
+
+  void RegisterTemplate(std::string path, TemplateBuilder builder);
+  void RegisterPicture(std::string path, PictureMaker maker);
+  void RegisterPicture(std::string path, std::shared_ptr<const Picture> picture);
+  void RegisterClip(std::string path, ClipMaker maker);
+
+  bool HasTemplate(std::string_view path) const { return templates_.count(path) > 0; }
+  const TemplateBuilder* FindTemplate(std::string_view path) const;
+  /// Made on first use and kept; null when nothing is registered under the path.
+  std::shared_ptr<const Picture> GetPicture(std::string_view path);
+  std::shared_ptr<const SoundClip> GetClip(std::string_view path);
+  std::vector<std::string> PicturePaths() const;
+
+ private:
+  std::map<std::string, TemplateBuilder, std::less<>> templates_;
+  std::map<std::string, PictureMaker, std::less<>> pictureMakers_;
+  std::map<std::string, std::shared_ptr<const Picture>, std::less<>> pictures_;
+  std::map<std::string, ClipMaker, std::less<>> clipMakers_;
+  std::map<std::string, std::shared_ptr<const SoundClip>, std::less<>> clips_;
+};
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#include "platform/engine/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+
+namespace engine {
+
+float Canvas::ScaleFor(int w, int h) const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+  float lw = std::log2(static_cast<float>(w) / referenceResolution.x);
+  float lh = std::log2(static_cast<float>(h) / referenceResolution.y);
+  return std::exp2(Lerp(lw, lh, Clamp(matchHeight, 0, 1)));
+}
+
+void Button::Click() {
+  // Actions may rebind the list; run a copy.
+  auto actions = onClick;
+  for (auto& a : actions)
+    if (a) a();
+}
+
+namespace {
+const Canvas* CanvasAbove(const Object& o) {
+  for (const Object* p = &o; p; p = p->parent())
+    if (auto* c = p->GetComponent<Canvas>()) return c;
+  return nullptr;
+}
+}  // namespace
+
+float WidgetSystem::ScaleOf(const Object& widget) const {
+  const Canvas* c = CanvasAbove(widget);
+  return c ? c->ScaleFor(engine_.screenWidth(), engine_.screenHeight()) : 1.0f;
+}
+
+Rect WidgetSystem::ScreenRect(const Object& widget) const {
+  const Canvas* canvas = CanvasAbove(widget);
+  if (!canvas) return {};
+  float s = canvas->ScaleFor(engine_.screenWidth(), engine_.screenHeight());
+  // Walk from the canvas down to the widget.
+  std::vector<const Object*> chain;
+  for (const Object* p = &widget; p != &canvas->object(); p = p->parent()) chain.push_back(p);
+  Rect r{0, 0, static_cast<float>(engine_.screenWidth()), static_cast<float>(engine_.screenHeight())};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const RectLayout* l = (*it)->GetComponent<RectLayout>();
+    if (!l) continue;  // no layout: fills its parent
+    float ax0 = r.x + r.width * l->anchorMin.x, ay0 = r.y + r.height * l->anchorMin.y;
+    float ax1 = r.x + r.width * l->anchorMax.x, ay1 = r.y + r.height * l->anchorMax.y;
+    float w = (ax1 - ax0) + l->size.x * s;
+    float h = (ay1 - ay0) + l->size.y * s;
+    float px = ax0 + (ax1 - ax0) * l->pivot.x + l->position.x * s;
+    float py = ay0 + (ay1 - ay0) * l->pivot.y + l->position.y * s;
+    r = {px - w * l->pivot.x, py - h * l->pivot.y, w, h};
+  }
+  return r;
+}
+
+std::vector<Object*> WidgetSystem::DrawOrder() const {
+  std::vector<Canvas*> canvases = engine_.FindComponents<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::vector<Object*> out;
+  auto walk = [&](auto&& self, Object* o) -> void {
+    if (!o->activeSelf() || o->destroyed()) return;
+    auto* img = o->GetComponent<Image>();
+    auto* lbl = o->GetComponent<Label>();
+    auto* btn = o->GetComponent<Button>();
+    if ((img && img->enabled()) || (lbl && lbl->enabled()) || btn) out.push_back(o);
+    for (auto* ch : o->children()) self(self, ch);
+  };
+  for (auto* c : canvases) {
+    // A canvas inside another draws as part of the outer one.
+    bool nested = c->object().parent() && CanvasAbove(*c->object().parent());
+    if (c->IsActiveAndEnabled() && !nested) walk(walk, &c->object());
+  }
+  return out;
+}
+
+Button* WidgetSystem::ButtonAt(Vec2 point) const {
+  auto order = DrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Object* o = *it;
+    auto* img = o->GetComponent<Image>();
+    auto* btn = o->GetComponent<Button>();
+    bool catches = btn || (img && img->enabled() && img->blocksPointer);
+    if (!catches) continue;
+    if (!ScreenRect(*o).Contains(point)) continue;
+    // The hit goes to the nearest button at or above the widget.
+    for (Object* p = o; p; p = p->parent()) {
+      if (auto* b = p->GetComponent<Button>()) return (b->interactable && b->IsActiveAndEnabled()) ? b : nullptr;
+      if (p->GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void WidgetSystem::HandlePointer() {
+  Input& in = engine_.input();
+  if (in.pointerPressed) {
+    if (auto* old = pressed_.Get()) old->pressed_ = false;
+    Button* b = ButtonAt(in.pointerPosition);
+    pressed_ = Weak<Button>(b);
+    if (b) b->pressed_ = true;
+  }
+  if (in.pointerReleased) {
+    if (auto* old = pressed_.Get()) old->pressed_ = false;
+    pressed_.Reset();
+    if (Button* b = ButtonAt(in.pointerPosition)) b->Click();
+  }
+}
+
+}  // namespace engine
