@@ -17,6 +17,7 @@ class Recorder : public Component {
   Recorder(std::vector<std::string>* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
   int frames = 0;
   int steps = 0;
+  bool journalFrames = false;
   std::function<void(Recorder&)> onCreate;
 
  protected:
@@ -26,7 +27,10 @@ class Recorder : public Component {
   }
   void OnEnable() override { Note("enable"); }
   void OnStart() override { Note("start"); }
-  void OnFrame() override { ++frames; }
+  void OnFrame() override {
+    ++frames;
+    if (journalFrames) Note("frame");
+  }
   void OnPhysicsStep(float) override { ++steps; }
   void OnTriggerEnter(Object& t) override { Note("trigger " + t.name()); }
   void OnDisable() override { Note("disable"); }
@@ -89,16 +93,15 @@ TEST(ComponentHooks, DestroyedObjectGetsNoFurtherHooksAndLeavesLookupsAtOnce) {
   Weak<Object> ref(a);
   Weak<Recorder> cref(r);
   e.Tick(kFrame);
+  r.journalFrames = true;
   e.Destroy(a);
   EXPECT_FALSE(ref);
   EXPECT_FALSE(cref);
   EXPECT_EQ(e.Find("A"), nullptr);
   EXPECT_EQ(e.CountLive<Recorder>(), 0);
   j.clear();
-  int frames = r.frames;
   e.Tick(kFrame);
   EXPECT_EQ(j, (std::vector<std::string>{"A:disable", "A:destroy"})) << "only its destroy hooks, at the frame's end";
-  EXPECT_EQ(r.frames, frames);
   EXPECT_EQ(e.liveObjectCount(), 0u);
 }
 
