@@ -108,3 +108,26 @@ TEST_F(SqliteStoreTest, AFolderThatCannotBeWrittenGivesNoStore) {
   EXPECT_EQ(OpenSqliteSettings(db(), log), nullptr);
   fs::permissions(dir, fs::perms::owner_all);
 }
+
+TEST_F(SqliteStoreTest, AFullDiskKeepsTheLastGoodStateAndSaysSoOnce) {
+  LogCapture cap(log);
+  {
+    auto s = OpenSqliteSettings(db(), log, {.maxPageCount = 6});
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->SetInt("Kalo_Coins", 2500));
+    ASSERT_TRUE(s->SetString("Kalo_CarsOwned", "0,3,"));
+    int failures = 0;
+    std::string big(3000, 'x');
+    for (int i = 0; i < 40; ++i) failures += !s->SetString("filler" + std::to_string(i), big);
+    EXPECT_GT(failures, 0) << "the page cap must run out";
+    EXPECT_FALSE(s->SetString("more", big));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1) << "one line for a run of failing writes";
+    s->SetInt("Kalo_Coins", 99999);
+    EXPECT_EQ(s->GetString("Kalo_CarsOwned"), "0,3,");
+  }
+  auto s = OpenSqliteSettings(db(), log);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetString("Kalo_CarsOwned"), "0,3,");
+  int coins = s->GetInt("Kalo_Coins");
+  EXPECT_TRUE(coins == 2500 || coins == 99999) << "a write either happened whole or not at all";
+}
