@@ -28,6 +28,7 @@ layout(location = 10) in vec3 iNormal2;
 layout(location = 11) in vec4 iTint;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;  // metres: looks the shadow up a little off the surface (no acne)
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -39,7 +40,9 @@ void main() {
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vColor = aColor * iTint;
   vUv = aUv;
-  vShadowPos = uShadowMatrix * world;
+  float nl = length(vNormal);
+  vec3 offset = nl > 0.0 ? vNormal / nl * uShadowNormalOffset : vec3(0.0);
+  vShadowPos = uShadowMatrix * vec4(world.xyz + offset, 1.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -370,7 +373,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
         cull = wantCull;
       }
       if (int m = b.mirrored ? 1 : 0; m != mirrored) {
-        glFrontFace(m ? GL_CW : GL_CCW);
+        glFrontFace(m ? GL_CCW : GL_CW);
         mirrored = m;
       }
       GLuint tex = b.texture ? b.texture : textures_.white();
@@ -393,7 +396,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
     stats_.Count(static_cast<int64_t>(b.mesh->indexCount / 3) * b.instanceCount);
   }
   glBindVertexArray(0);
-  glFrontFace(GL_CCW);
+  glFrontFace(GL_CW);
 }
 
 void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir) {
@@ -455,7 +458,10 @@ void Renderer::Render(int width, int height) {
     Object& camObj = camera->object();
     Vec3 eye = camObj.Position();
     Vec3 forward = camObj.Forward();
-    Mat4 view = Mat4::LookAt(eye, eye + forward, camObj.Up());
+    // The world is left-handed (x right, y up, z forward): mirror x into GL's right-handed view space.
+    Mat4 mirror;
+    mirror.at(0, 0) = -1;
+    Mat4 view = mirror * Mat4::LookAt(eye, eye + forward, camObj.Up());
     float nearClip = std::max(camera->nearClip, 0.01f);
     float farClip = std::max(camera->farClip, nearClip * 2);
     Mat4 projection = Mat4::Perspective(Clamp(camera->fieldOfView, 1, 170) * kDegToRad,
@@ -517,6 +523,7 @@ void Renderer::Render(int width, int height) {
     std::vector<Batch> shadowBatches;
     float shadowStrength = 0;
     Mat4 lightViewProj;
+    float shadowTexelMetres = 0;
     if (sun && sun->castShadows && shadowFbo_ && settings_.shadowStrength > 0) {
       float radius = settings_.shadowDistance * 0.55f;
       Vec3 center = eye + forward * (settings_.shadowDistance * 0.45f);
@@ -526,6 +533,7 @@ void Renderer::Render(int width, int height) {
       Mat4 orient = Mat4::LookAt({}, lightDir, up);
       Vec3 lc = orient.TransformPoint(center);
       float texel = 2 * radius / settings_.shadowMapSize;
+      shadowTexelMetres = texel;
       lc.x = std::floor(lc.x / texel) * texel;
       lc.y = std::floor(lc.y / texel) * texel;
       center = orient.Inverse().TransformPoint(lc);
@@ -613,6 +621,7 @@ void Renderer::Render(int width, int height) {
     glUniform3f(U(meshProgram_, "uCameraPos"), eye.x, eye.y, eye.z);
     glUniform1f(U(meshProgram_, "uShadowStrength"), shadowBatches.empty() ? 0.0f : shadowStrength);
     glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / settings_.shadowMapSize, 1.0f / settings_.shadowMapSize);
+    glUniform1f(U(meshProgram_, "uShadowNormalOffset"), shadowTexelMetres * 1.5f);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glActiveTexture(GL_TEXTURE0);

@@ -1,6 +1,8 @@
 // The OpenGL ES 3.0 renderer: draws the engine's scene (sky, sun with shadow map, ambient, fog, meshes
 // batched by mesh and material and culled to the view, transparent and glowing effects) and then its
 // widgets. Owns every GL object it makes; needs a current ES 3.0 context for its whole life.
+// The world is left-handed (x right, y up, z forward). A triangle's front is the side that
+// Cross(b - a, c - a) points to; only fronts are drawn unless the material is double-sided.
 #pragma once
 
 #include <map>

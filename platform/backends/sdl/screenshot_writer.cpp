@@ -4,23 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stb_image_write.h"
+#include "platform/backends/desktop/desktop.h"
 
 namespace engine {
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
-  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
-    if (error) *error = "no picture to write";
-    return false;
-  }
-  std::vector<uint8_t> png;
-  auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    auto* bytes = static_cast<uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) || png.empty()) {
-    if (error) *error = "the PNG encoder failed";
+bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+  std::vector<uint8_t> png = EncodePng(picture);
+  if (png.empty()) {
+    if (error) *error = "the picture cannot be encoded as PNG";
     return false;
   }
   // Written beside the target and renamed, so that a reader never sees half a file.
@@ -51,10 +42,10 @@ ScreenshotWriter::~ScreenshotWriter() {
   worker_.join();
 }
 
-void ScreenshotWriter::Write(std::string path, int width, int height, std::vector<uint8_t> rgba) {
+void ScreenshotWriter::Write(std::string path, std::shared_ptr<const Picture> picture) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back({std::move(path), width, height, std::move(rgba)});
+    jobs_.push_back({std::move(path), std::move(picture)});
   }
   wake_.notify_one();
 }
@@ -82,7 +73,8 @@ void ScreenshotWriter::Work() {
     lock.unlock();
     Result r;
     r.path = job.path;
-    r.ok = WritePng(job.path, job.width, job.height, job.rgba, &r.error);
+    r.ok = job.picture && WritePng(job.path, *job.picture, &r.error);
+    if (!job.picture) r.error = "no picture to write";
     lock.lock();
     results_.push_back(std::move(r));
     busy_ = false;

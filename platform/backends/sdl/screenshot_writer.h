@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/engine/resources.h"
 
 namespace engine {
 
@@ -25,8 +28,8 @@ class ScreenshotWriter {
   ScreenshotWriter(const ScreenshotWriter&) = delete;
   ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
 
-  /// Queues RGBA8 pixels (rows from the top) to be written to path.
-  void Write(std::string path, int width, int height, std::vector<uint8_t> rgba);
+  /// Queues a picture (rows from the top) to be written to path as PNG.
+  void Write(std::string path, std::shared_ptr<const Picture> picture);
   /// Files finished since the last call.
   std::vector<Result> TakeResults();
   /// Waits until every queued file is written (for a program about to exit, never inside a frame).
@@ -35,8 +38,7 @@ class ScreenshotWriter {
  private:
   struct Job {
     std::string path;
-    int width, height;
-    std::vector<uint8_t> rgba;
+    std::shared_ptr<const Picture> picture;
   };
   void Work();
 
@@ -50,6 +52,6 @@ class ScreenshotWriter {
 };
 
 /// Encodes and writes one PNG file at once (the worker's job); false with a reason when it cannot.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error);
+bool WritePng(const std::string& path, const Picture& picture, std::string* error);
 
 }  // namespace engine

@@ -309,25 +309,14 @@ std::vector<std::string> SdlBackend::OverlayLines() const {
   return lines;
 }
 
-void SdlBackend::HandleRequests(bool frameDrawn) {
-  PlatformRequests& req = engine_.requests();
-  for (auto& url : req.linksToOpen) {
-    // Only web links leave the game; anything else would hand the player's machine an arbitrary command.
-    bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (web && !DriverAsked()) {
-      engine_.log().Info("Opening link " + url);
-      if (SDL_OpenURL(url.c_str()) != 0) engine_.log().Error("Could not open link " + url + ": " + SDL_GetError());
-    } else {
-      engine_.log().Info("Would open link " + url);
-    }
-  }
-  req.linksToOpen.clear();
-  if (!frameDrawn) req.screenshots.clear();
+void SdlBackend::ReportScreenshots() {
   for (auto& r : screenshots_->TakeResults()) {
-    if (r.ok)
+    if (r.ok) {
       engine_.log().Info("Saved screenshot " + r.path);
-    else
+    } else {
       engine_.log().Error("Could not write screenshot " + r.path + ": " + r.error);
+      if (r.path == settings_.screenshotFile) exitStatus_ = 1;
+    }
   }
 }
 
@@ -359,18 +348,26 @@ bool SdlBackend::Frame() {
   bool timedShot = settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
                    engine_.clock().realTime + 1e-9 >= settings_.screenshotAfter;
   PlatformRequests& req = engine_.requests();
-  if (captureNext_ || timedShot || !req.screenshots.empty()) {
-    std::vector<uint8_t> pixels = renderer_->ReadPixels(width_, height_);
-    for (auto& path : req.screenshots) screenshots_->Write(path, width_, height_, pixels);
+  std::vector<CaptureCallback> captures;
+  captures.swap(req.captures);
+  if (captureNext_ || timedShot || !req.screenshots.empty() || !captures.empty()) {
+    auto screen = std::make_shared<Picture>();
+    screen->width = width_;
+    screen->height = height_;
+    screen->rgba = renderer_->ReadPixels(width_, height_);
+    screen->version = engine_.clock().frame;
+    for (auto& path : req.screenshots) screenshots_->Write(path, screen);
     req.screenshots.clear();
     if (timedShot) {
       screenshotTaken_ = true;
-      screenshots_->Write(settings_.screenshotFile, width_, height_, pixels);
+      screenshots_->Write(settings_.screenshotFile, screen);
     }
     if (captureNext_) {
-      capture_ = std::move(pixels);
+      capture_ = screen->rgba;
       captureNext_ = false;
     }
+    for (auto& answer : captures)
+      if (answer) answer(screen);
   }
   if (settings_.showOverlay) renderer_->DrawOverlay(OverlayLines(), width_, height_);
   if (settings_.finishEachFrame) glFinish();
@@ -379,21 +376,13 @@ bool SdlBackend::Frame() {
 
   times_ = {Ms(t0, t1), Ms(t1, t2), Ms(start, end)};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
-  HandleRequests(true);
-
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
     screenshots_->WaitIdle();
-    for (auto& r : screenshots_->TakeResults()) {
-      if (r.ok) {
-        engine_.log().Info("Saved screenshot " + r.path);
-      } else {
-        engine_.log().Error("Could not write screenshot " + r.path + ": " + r.error);
-        if (r.path == settings_.screenshotFile) exitStatus_ = 1;
-      }
-    }
+    ReportScreenshots();
     return false;
   }
+  ReportScreenshots();
   return !req.quit;
 }
 

@@ -4,6 +4,7 @@
 //
 // Window focus: losing it mutes the audio and reports the key "focus_lost" in Input::keysReleased for
 // that frame (the game pauses a race on it); held keys and the held pointer are let go without a click.
+// Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
 #include <memory>
@@ -93,7 +94,7 @@ class SdlBackend {
   void UpdateTilt(float seconds);
   void FeedAudio();
   void OpenAudio();
-  void HandleRequests(bool frameDrawn);
+  void ReportScreenshots();
   Vec2 WindowToPixels(float x, float y) const;
   std::vector<std::string> OverlayLines() const;
 
