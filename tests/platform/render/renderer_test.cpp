@@ -143,6 +143,65 @@ TEST_P(RendererFrame, CountsDrawCallsAndTrianglesAndCullsWhatIsBehindTheCamera) 
   EXPECT_LT(moved.drawCalls, first.drawCalls);
 }
 
+TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
+  // Four 200-unit squares along the middle of the screen, over the scene.
+  engine::Object& canvas = *e.Find("Canvas");
+  auto square = [&](const char* name, float x) -> engine::Image& {
+    engine::Object& o = e.CreateObject(name, &canvas);
+    auto& l = o.AddComponent<engine::RectLayout>();
+    l.position = {x, 0};
+    l.size = {200, 200};
+    auto& img = o.AddComponent<engine::Image>();
+    img.color = {1, 0, 1, 1};
+    return img;
+  };
+  auto& horizontal = square("Horizontal", -330);
+  horizontal.fillMethod = engine::FillMethod::Horizontal;
+  horizontal.fillAmount = 0.5f;
+  auto& vertical = square("Vertical", -110);
+  vertical.fillMethod = engine::FillMethod::Vertical;
+  vertical.fillAmount = 0.5f;
+  vertical.fillReversed = true;  // from the top
+  auto& radial = square("Radial", 110);
+  radial.fillMethod = engine::FillMethod::Radial360;
+  radial.fillAmount = 0.25f;  // clockwise from the top: the top-right quarter
+  // A 2x2 picture: red, green on the top row; blue, white below.
+  auto pic = std::make_shared<engine::Picture>();
+  pic->width = pic->height = 2;
+  pic->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/Quads", pic);
+  square("Picture", 330).picture = "Test/Quads";
+  window.Shoot();
+  SaveForLooking("fills_" + std::to_string(GetParam().width));
+
+  auto magentaAt = [&](const char* name, float fx, float fy) {
+    engine::Rect r = e.widgets().ScreenRect(*e.Find(name));
+    Pixel p = window.Mean(static_cast<int>(r.x + r.width * fx),
+                          window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
+    return p.r > 240 && p.g < 15 && p.b > 240;
+  };
+  EXPECT_TRUE(magentaAt("Horizontal", 0.25f, 0.5f));
+  EXPECT_FALSE(magentaAt("Horizontal", 0.75f, 0.5f));
+  EXPECT_TRUE(magentaAt("Vertical", 0.5f, 0.75f));
+  EXPECT_FALSE(magentaAt("Vertical", 0.5f, 0.25f));
+  EXPECT_TRUE(magentaAt("Radial", 0.75f, 0.75f));
+  EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.75f));
+  EXPECT_FALSE(magentaAt("Radial", 0.75f, 0.25f));
+  EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.25f));
+
+  engine::Rect r = e.widgets().ScreenRect(*e.Find("Picture"));
+  auto at = [&](float fx, float fy) {
+    return window.Mean(static_cast<int>(r.x + r.width * fx), window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
+  };
+  // The picture is tinted magenta (1, 0, 1): red and blue stay, green goes, white turns magenta.
+  Pixel topLeft = at(0.25f, 0.75f), topRight = at(0.75f, 0.75f), bottomLeft = at(0.25f, 0.25f);
+  EXPECT_GT(topLeft.r, 240);
+  EXPECT_LT(topLeft.b, 15);
+  EXPECT_LT(topRight.r + topRight.g + topRight.b, 15);
+  EXPECT_GT(bottomLeft.b, 240);
+  EXPECT_LT(bottomLeft.r, 15);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
