@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/render/gl.h"
 
@@ -28,6 +29,12 @@ bool DriverAsked() {
 
 double Ms(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 void AudioCallback(void* user, Uint8* stream, int bytes) {
@@ -60,8 +67,18 @@ OpenResult SdlBackend::Open() {
     log.Error(problem_);
     return OpenResult::Failed;
   };
+  // Without a Wayland session, asking Wayland only prints a complaint of its own.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("No display");
   sdlStarted_ = true;
+  // Left to itself SDL falls back to drivers that show nothing; only one asked for by name is wanted.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  std::string driver = chosen ? chosen : "";
+  if (!asked && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    problem_ = "no X11, Wayland or KMSDRM display";
+    return OpenResult::NoDisplay;
+  }
   // Gamepads and sensors are optional; most desktops have neither.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_InitSubSystem(SDL_INIT_SENSOR);
@@ -296,8 +313,8 @@ std::vector<std::string> SdlBackend::OverlayLines() const {
   char buf[160];
   std::vector<std::string> lines;
   double fps = smoothedFrameMs_ > 0 ? 1000.0 / smoothedFrameMs_ : 0;
-  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms", smoothedFrameMs_, fps,
-                times_.tickMs, times_.submitMs);
+  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms  CPU %.2f ms", smoothedFrameMs_,
+                fps, times_.tickMs, times_.submitMs, times_.gameCpuMs);
   lines.push_back(buf);
   std::snprintf(buf, sizeof buf, "Draw calls %d  triangles %lld", s.drawCalls, static_cast<long long>(s.triangles));
   lines.push_back(buf);
@@ -336,6 +353,7 @@ bool SdlBackend::Frame() {
   if (quitEvent_) return false;
   UpdateTilt(seconds);
 
+  double cpu0 = ThreadCpuMs();
   uint64_t t0 = SDL_GetPerformanceCounter();
   engine_.Tick(seconds);
   uint64_t t1 = SDL_GetPerformanceCounter();
@@ -343,6 +361,7 @@ bool SdlBackend::Frame() {
 
   renderer_->Render(width_, height_);
   uint64_t t2 = SDL_GetPerformanceCounter();
+  double cpu2 = ThreadCpuMs();
 
   // The frame asked for by --screenshot-after, and any the game asked for, are read before the overlay.
   bool timedShot = settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
@@ -374,7 +393,7 @@ bool SdlBackend::Frame() {
   SDL_GL_SwapWindow(window_);
   uint64_t end = SDL_GetPerformanceCounter();
 
-  times_ = {Ms(t0, t1), Ms(t1, t2), Ms(start, end)};
+  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end)};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
@@ -383,6 +402,8 @@ bool SdlBackend::Frame() {
     return false;
   }
   ReportScreenshots();
+  if (settings_.frameLimit && engine_.clock().frame >= settings_.frameLimit) return false;
+  if (settings_.gameSecondsLimit >= 0 && engine_.clock().gameTime + 1e-9 >= settings_.gameSecondsLimit) return false;
   return !req.quit;
 }
 
