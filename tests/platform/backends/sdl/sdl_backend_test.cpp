@@ -10,6 +10,12 @@
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
 
+// Memory the system's GL and audio drivers keep until the process ends is theirs, not the game's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
+         "leak:libasound.so\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+
 namespace {
 
 using render_test::OffscreenWindow;
