@@ -208,4 +208,48 @@ float FontAtlas::LayoutLine(const std::vector<char32_t>& line, bool bold, float 
   return pen;
 }
 
+std::vector<std::vector<char32_t>> FontAtlas::BreakLines(std::string_view utf8, bool bold, float px, float maxWidth) {
+  std::vector<std::vector<char32_t>> out;
+  std::vector<char32_t> all = DecodeUtf8(utf8);
+  float space = maxWidth > 0 ? LayoutLine({U' '}, bold, px, nullptr) : 0;
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = start;
+    while (end < all.size() && all[end] != U'\n') ++end;
+    std::vector<char32_t> paragraph(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                    all.begin() + static_cast<std::ptrdiff_t>(end));
+    if (maxWidth <= 0) {
+      out.push_back(std::move(paragraph));
+    } else {
+      // Greedy: words join the line while the line's width plus a space and the word still fits.
+      std::vector<char32_t> line;
+      float lineWidth = 0;
+      size_t i = 0;
+      while (i <= paragraph.size()) {
+        size_t j = i;
+        while (j < paragraph.size() && paragraph[j] != U' ') ++j;
+        std::vector<char32_t> word(paragraph.begin() + static_cast<std::ptrdiff_t>(i),
+                                   paragraph.begin() + static_cast<std::ptrdiff_t>(j));
+        float w = LayoutLine(word, bold, px, nullptr);
+        if (i > 0 && !line.empty() && lineWidth + space + w > maxWidth) {
+          out.push_back(std::move(line));
+          line = std::move(word);
+          lineWidth = w;
+        } else {
+          if (i > 0) {
+            line.push_back(U' ');
+            lineWidth += space;
+          }
+          line.insert(line.end(), word.begin(), word.end());
+          lineWidth += w;
+        }
+        i = j + 1;
+      }
+      out.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace engine

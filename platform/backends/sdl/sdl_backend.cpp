@@ -173,15 +173,14 @@ void SdlBackend::HandleEvents() {
         quitEvent_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          engine_.audio().muted = true;
-          in.keysReleased.insert("focus_lost");
-          in.keysHeld.clear();
-          in.pointerHeld = false;  // let go without clicking whatever lies beneath
-          pointerOwner_ = PointerOwner::None;
-        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          engine_.audio().muted = !audioOpen();
-        }
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LoseFocus();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.audio().muted = !audioOpen();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:  // phones: the game leaves the screen
+        LoseFocus();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        engine_.audio().muted = !audioOpen();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
@@ -238,6 +237,11 @@ void SdlBackend::HandleEvents() {
         }
         break;
       }
+      case SDL_CONTROLLERBUTTONUP:
+        // A gamepad's start or back button does what Escape does.
+        if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+          in.ReleaseKey("escape");
+        break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
         break;
@@ -251,6 +255,15 @@ void SdlBackend::HandleEvents() {
         break;
     }
   }
+}
+
+void SdlBackend::LoseFocus() {
+  Input& in = engine_.input();
+  engine_.audio().muted = true;
+  in.keysReleased.insert("focus_lost");
+  in.keysHeld.clear();
+  in.pointerHeld = false;  // let go without clicking whatever lies beneath
+  pointerOwner_ = PointerOwner::None;
 }
 
 void SdlBackend::UpdateTilt(float seconds) {

@@ -97,6 +97,7 @@ class SdlBackend {
 
  private:
   void HandleEvents();
+  void LoseFocus();
   void UpdateTilt(float seconds);
   void FeedAudio();
   void OpenAudio();

@@ -50,6 +50,31 @@ TEST(FontAtlas, HasEveryTurkishLetterAndLaysTextOutLeftToRight) {
   EXPECT_TRUE(font.dirty);
 }
 
+TEST(FontAtlas, BreaksLinesAtNewlinesAndBetweenWordsToFitAWidth) {
+  engine::FontAtlas font;
+  if (!font.Load({"/usr/share/fonts/truetype/play/Play-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                 {}, {}))
+    GTEST_SKIP() << "no font installed";
+  auto text = [](const std::vector<char32_t>& cps) {
+    std::string out;
+    for (char32_t c : cps) out += c < 0x80 ? static_cast<char>(c) : '#';
+    return out;
+  };
+  auto lines = font.BreakLines("one two\nthree", false, 20, 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(text(lines[0]), "one two");
+  EXPECT_EQ(text(lines[1]), "three");
+
+  float word = font.LayoutLine(engine::DecodeUtf8("aaaa"), false, 20, nullptr);
+  lines = font.BreakLines("aaaa aaaa aaaa aaaaaaaaaaaaaaaa aaaa", false, 20, word * 2.5f);
+  std::vector<std::string> got;
+  for (auto& l : lines) got.push_back(text(l));
+  EXPECT_EQ(got, (std::vector<std::string>{"aaaa aaaa", "aaaa", "aaaaaaaaaaaaaaaa", "aaaa"}));
+  for (auto& l : lines)
+    if (l.size() <= 9) EXPECT_LE(font.LayoutLine(l, false, 20, nullptr), word * 2.5f);
+  EXPECT_EQ(font.BreakLines("", false, 20, 100).size(), 1u);
+}
+
 TEST(FontAtlas, AFullAtlasStartsAgainRatherThanFailing) {
   engine::FontAtlas font;
   if (!font.Load({"/usr/share/fonts/truetype/play/Play-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},

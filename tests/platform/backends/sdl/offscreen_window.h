@@ -60,7 +60,6 @@ class OffscreenWindow {
 
   std::unique_ptr<engine::SdlBackend> backend;
 
- private:
   /// Mesa keeps a little memory for the life of the process; once SDL unloads the driver the leak
   /// checker can no longer tell whose it was. Pinning the driver keeps its name on those reports (see
   /// the suppressions in sdl_backend_test.cpp).
