@@ -27,7 +27,8 @@ int RunWindow(app::Game& game) {
     case engine::OpenResult::Opened:
       return backend.Run();
     case engine::OpenResult::NoDisplay:
-      std::fprintf(stderr, "kalo: no display to open a window on (%s); running headless instead\n", backend.problem().c_str());
+      std::fprintf(stderr, "kalo: no display to open a window on (%s); running headless instead\n",
+                   backend.problem().c_str());
       return app::RunHeadless(game);
     case engine::OpenResult::Failed:
       break;

@@ -81,9 +81,10 @@ int main(int argc, char** argv) {
   std::printf("  triangles per frame       %.0f   (target <= 250000)\n", Median(tris));
   std::printf("  game frame CPU, median    %.3f ms  (main thread's CPU time over Tick + culling/batching/submission)\n",
               Median(cpu));
-  std::printf("  game frame wall, median   %.3f ms  (Tick %.3f ms + submission %.3f ms, the latter waiting on the\n"
-              "                            software renderer where a texture just drawn, the shadow map, is read)\n",
-              Median(game), Median(tick), Median(submit));
+  std::printf(
+      "  game frame wall, median   %.3f ms  (Tick %.3f ms + submission %.3f ms, the latter waiting on the\n"
+      "                            software renderer where a texture just drawn, the shadow map, is read)\n",
+      Median(game), Median(tick), Median(submit));
   std::printf("  whole frame, median       %.2f ms  (with rasterising, glFinish before swap)\n", Median(whole));
   std::printf("  peak resident memory      %.1f MB\n", usage.ru_maxrss / 1024.0);
   return 0;

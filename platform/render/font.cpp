@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "stb_truetype.h"
@@ -200,8 +201,7 @@ float FontAtlas::LayoutLine(const std::vector<char32_t>& line, bool bold, float 
     if (cp == U'\r') continue;
     if (prev) pen += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(prev), static_cast<int>(cp)) * kernScale;
     const Glyph& g = GetGlyph(face, size, cp);
-    if (g.hasPixels && out)
-      out->push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v0, g.u1, g.v1});
+    if (g.hasPixels && out) out->push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v0, g.u1, g.v1});
     pen += g.advance;
     prev = cp;
   }

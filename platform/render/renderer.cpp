@@ -501,8 +501,9 @@ void Renderer::Render(int width, int height) {
       std::vector<Batch> out;
       auto keyOf = [](const Item* it) {
         const Material& m = it->renderer->material;
-        return Batch{it->mesh, it->texture, m.unlit, m.transparent, m.additive, m.doubleSided,
-                     it->renderer->receiveShadows, it->mirrored, m.shininess};
+        return Batch{
+            it->mesh,     it->texture, m.unlit, m.transparent, m.additive, m.doubleSided, it->renderer->receiveShadows,
+            it->mirrored, m.shininess};
       };
       std::stable_sort(list.begin(), list.end(),
                        [&](const Item* a, const Item* b) { return batchKey(keyOf(a)) < batchKey(keyOf(b)); });

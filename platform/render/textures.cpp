@@ -18,8 +18,8 @@ void TextureCache::Init() {
 
 TextureInfo TextureCache::Get(std::string_view path) {
   std::shared_ptr<const Picture> pic = resources_.GetPicture(path);
-  bool usable = pic && pic->width > 0 && pic->height > 0 &&
-                pic->rgba.size() >= static_cast<size_t>(pic->width) * pic->height * 4;
+  bool usable =
+      pic && pic->width > 0 && pic->height > 0 && pic->rgba.size() >= static_cast<size_t>(pic->width) * pic->height * 4;
   if (!usable) {
     if (reported_.insert(std::string(path)).second)
       log_.Error("No picture at \"" + std::string(path) + "\"; drawing it plain");

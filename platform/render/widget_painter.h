@@ -26,9 +26,9 @@ struct PainterSettings {
 /// One quad's look.
 struct QuadStyle {
   Color color{};
-  GLuint texture = 0;  ///< 0: plain colour
+  GLuint texture = 0;                    ///< 0: plain colour
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  ///< v0 at the top edge
-  float cornerRadius = 0;  ///< pixels
+  float cornerRadius = 0;                ///< pixels
   FillMethod fill = FillMethod::None;
   float fillAmount = 1;
   bool fillReversed = false;

@@ -290,10 +290,17 @@ void SdlBackend::UpdateTilt(float seconds) {
       float dx = -v[0] / SDL_STANDARD_GRAVITY, dy = -v[1] / SDL_STANDARD_GRAVITY, dz = -v[2] / SDL_STANDARD_GRAVITY;
       float sx = dx, sy = dy;
       switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE: sx = -dy, sy = dx; break;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: sx = dy, sy = -dx; break;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED: sx = -dx, sy = -dy; break;
-        default: break;
+        case SDL_ORIENTATION_LANDSCAPE:
+          sx = -dy, sy = dx;
+          break;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+          sx = dy, sy = -dx;
+          break;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+          sx = -dx, sy = -dy;
+          break;
+        default:
+          break;
       }
       in.acceleration = {sx, sy, dz};
     }
@@ -353,9 +360,10 @@ void SdlBackend::ReportScreenshots() {
 bool SdlBackend::Frame() {
   if (!window_ || !renderer_) return false;
   uint64_t start = SDL_GetPerformanceCounter();
-  float seconds = settings_.fixedFrameSeconds > 0
-                      ? settings_.fixedFrameSeconds
-                      : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
+  float seconds =
+      settings_.fixedFrameSeconds > 0
+          ? settings_.fixedFrameSeconds
+          : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
   lastCounter_ = start;
 
   SDL_GL_GetDrawableSize(window_, &width_, &height_);

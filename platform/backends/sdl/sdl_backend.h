@@ -24,8 +24,8 @@ struct _SDL_Sensor;
 namespace engine {
 
 struct WindowSettings {
-  int width = 1280;   ///< pixels
-  int height = 720;   ///< pixels
+  int width = 1280;  ///< pixels
+  int height = 720;  ///< pixels
   bool fullscreen = false;
   std::string title = "Kalo Racing";
   /// Save the frame drawn once this much frame time has passed to screenshotFile, then stop; < 0: never.
@@ -62,7 +62,7 @@ struct FrameTimes {
   /// CPU time of this thread over Tick and the draw submission: what the frame costs apart from the
   /// rasterising (which a GPU, or a software renderer's worker threads, do meanwhile).
   double gameCpuMs = 0;
-  double frameMs = 0;   ///< the whole frame from events to swap
+  double frameMs = 0;  ///< the whole frame from events to swap
 };
 
 class SdlBackend {

@@ -18,13 +18,13 @@ TEST(Utf8, DecodesTheGamesLettersAndReplacesBrokenSequences) {
       {"şğıİçöüŞĞÇÖÜ", {0x15F, 0x11F, 0x131, 0x130, 0xE7, 0xF6, 0xFC, 0x15E, 0x11E, 0xC7, 0xD6, 0xDC}},
       {"€", {0x20AC}},
       {"\xF0\x9F\x8F\x81", {0x1F3C1}},
-      {"a\xFFz", {'a', 0xFFFD, 'z'}},             // a stray byte
-      {"ab\xC5", {'a', 'b', 0xFFFD}},             // cut short at the end
-      {"\xC5z", {0xFFFD, 'z'}},                   // cut short before a letter, which survives
-      {"\xC0\xAF", {0xFFFD}},                     // overlong '/'
-      {"\xED\xA0\x80", {0xFFFD}},                 // a surrogate
-      {"\xF4\x90\x80\x80", {0xFFFD}},             // past U+10FFFF
-      {"\x80\x80", {0xFFFD, 0xFFFD}},             // lone continuation bytes
+      {"a\xFFz", {'a', 0xFFFD, 'z'}},  // a stray byte
+      {"ab\xC5", {'a', 'b', 0xFFFD}},  // cut short at the end
+      {"\xC5z", {0xFFFD, 'z'}},        // cut short before a letter, which survives
+      {"\xC0\xAF", {0xFFFD}},          // overlong '/'
+      {"\xED\xA0\x80", {0xFFFD}},      // a surrogate
+      {"\xF4\x90\x80\x80", {0xFFFD}},  // past U+10FFFF
+      {"\x80\x80", {0xFFFD, 0xFFFD}},  // lone continuation bytes
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(engine::DecodeUtf8(c.text), c.expected) << c.text;
@@ -83,7 +83,8 @@ TEST(FontAtlas, AFullAtlasStartsAgainRatherThanFailing) {
   std::vector<char32_t> letters;
   for (char32_t c = 'A'; c <= 'Z'; ++c) letters.push_back(c);
   int gen = font.generation();
-  for (int size = 100; size < 256 && font.generation() == gen; size += 10) font.LayoutLine(letters, false, size, nullptr);
+  for (int size = 100; size < 256 && font.generation() == gen; size += 10)
+    font.LayoutLine(letters, false, size, nullptr);
   EXPECT_GT(font.generation(), gen);
   std::vector<engine::PlacedGlyph> glyphs;
   font.LayoutLine(letters, false, 40, &glyphs);

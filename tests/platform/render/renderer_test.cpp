@@ -191,7 +191,8 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
 
   engine::Rect r = e.widgets().ScreenRect(*e.Find("Picture"));
   auto at = [&](float fx, float fy) {
-    return window.Mean(static_cast<int>(r.x + r.width * fx), window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
+    return window.Mean(static_cast<int>(r.x + r.width * fx),
+                       window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
   };
   // The picture is tinted magenta (1, 0, 1): red and blue stay, green goes, white turns magenta.
   Pixel topLeft = at(0.25f, 0.75f), topRight = at(0.75f, 0.75f), bottomLeft = at(0.25f, 0.25f);
@@ -202,9 +203,8 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   EXPECT_LT(bottomLeft.r, 15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}), [](const auto& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+});
 
 }  // namespace

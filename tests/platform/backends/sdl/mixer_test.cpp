@@ -34,8 +34,8 @@ TEST(Mixer, OverlappingOneShotsAddUpAndEndOnTheirOwn) {
   m.Play(Constant(0.25f, 10), 1, 1);
   m.Play(Constant(0.25f, 5), 0.5f, 1);
   auto out = Mix(m, 20);
-  EXPECT_FLOAT_EQ(out[0], 0.375f);  // left
-  EXPECT_FLOAT_EQ(out[1], 0.375f);  // right
+  EXPECT_FLOAT_EQ(out[0], 0.375f);     // left
+  EXPECT_FLOAT_EQ(out[1], 0.375f);     // right
   EXPECT_FLOAT_EQ(out[2 * 7], 0.25f);  // the short one has ended
   EXPECT_FLOAT_EQ(out[2 * 15], 0.0f);  // both have
   EXPECT_EQ(m.oneShotCount(), 0);
