@@ -71,7 +71,9 @@ TEST(FontAtlas, BreaksLinesAtNewlinesAndBetweenWordsToFitAWidth) {
   for (auto& l : lines) got.push_back(text(l));
   EXPECT_EQ(got, (std::vector<std::string>{"aaaa aaaa", "aaaa", "aaaaaaaaaaaaaaaa", "aaaa"}));
   for (auto& l : lines)
-    if (l.size() <= 9) EXPECT_LE(font.LayoutLine(l, false, 20, nullptr), word * 2.5f);
+    if (l.size() <= 9) {
+      EXPECT_LE(font.LayoutLine(l, false, 20, nullptr), word * 2.5f);
+    }
   EXPECT_EQ(font.BreakLines("", false, 20, 100).size(), 1u);
 }
 
