@@ -661,6 +661,8 @@ std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
   size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
     std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &out[static_cast<size_t>(y) * row]);
+  // Blended effects leave the framebuffer's alpha below one here and there; the screen itself is opaque.
+  for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   return out;
 }
 

@@ -171,6 +171,22 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   pic->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   e.resources().RegisterPicture("Test/Quads", pic);
   square("Picture", 330).picture = "Test/Quads";
+  // The same picture without its alpha channel draws the same.
+  auto rgb = std::make_shared<engine::Picture>();
+  rgb->width = rgb->height = 2;
+  rgb->channels = 3;
+  rgb->rgba = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/QuadsRgb", rgb);
+  auto& rgbImage = square("PictureRgb", 330);
+  rgbImage.picture = "Test/QuadsRgb";
+  e.Find("PictureRgb")->GetComponent<engine::RectLayout>()->position = {330, 220};
+  // A see-through effect in front of the car.
+  engine::Object& glass = e.CreateObject("Glass");
+  glass.localPosition = {0, 1, -3};
+  auto& g = glass.AddComponent<engine::MeshRenderer>();
+  g.mesh = render_test::BoxMesh({1, 1, 0.1f});
+  g.material.color = {0.3f, 0.6f, 1, 0.3f};
+  g.material.transparent = true;
   window.Shoot();
   SaveForLooking("fills_" + std::to_string(GetParam().width));
 
@@ -201,6 +217,17 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   EXPECT_LT(topRight.r + topRight.g + topRight.b, 15);
   EXPECT_GT(bottomLeft.b, 240);
   EXPECT_LT(bottomLeft.r, 15);
+  engine::Rect rr = e.widgets().ScreenRect(*e.Find("PictureRgb"));
+  Pixel rgbTopLeft = window.Mean(static_cast<int>(rr.x + rr.width * 0.25f),
+                                 window.backend->height() - static_cast<int>(rr.y + rr.height * 0.75f), 1);
+  EXPECT_GT(rgbTopLeft.r, 240);
+  EXPECT_LT(rgbTopLeft.b, 15);
+
+  // The glass tints what is behind it, and the captured screen stays opaque.
+  Pixel behindGlass = Seen({0, 1, -3});
+  EXPECT_GT(behindGlass.b, 60);
+  const auto& px = window.backend->capture();
+  for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}), [](const auto& info) {
