@@ -389,7 +389,8 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
       if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive)
         glUniform1f(U(meshProgram_, "uReceiveShadows"), receive = v);
       if (b.transparent || b.additive) {
-        glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        // Colour blends; the framebuffer's alpha stays as the opaque pass left it.
+        glBlendFuncSeparate(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
       }
     }
     glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, b.instanceCount);
@@ -497,9 +498,11 @@ void Renderer::Render(int width, int height) {
                              b.shininess, b.receiveShadows, b.mesh);
     };
     // Groups items into instanced batches (in key order), their instances appended to instanceData_.
-    auto buildBatches = [&](std::vector<const Item*>& list) {
+    // Depth alone needs no material: the shadow pass draws each mesh once for all its instances.
+    auto buildBatches = [&](std::vector<const Item*>& list, bool depthOnly = false) {
       std::vector<Batch> out;
-      auto keyOf = [](const Item* it) {
+      auto keyOf = [depthOnly](const Item* it) {
+        if (depthOnly) return Batch{it->mesh, 0, false, false, false, false, false, false, 0};
         const Material& m = it->renderer->material;
         return Batch{
             it->mesh,     it->texture, m.unlit, m.transparent, m.additive, m.doubleSided, it->renderer->receiveShadows,
@@ -553,7 +556,7 @@ void Renderer::Render(int width, int height) {
             lightFrustum.Intersects(it.bounds))
           casters.push_back(&it);
       stats_.shadowCasters = static_cast<int>(casters.size());
-      shadowBatches = buildBatches(casters);
+      shadowBatches = buildBatches(casters, true);
       shadowStrength = settings_.shadowStrength;
     }
 

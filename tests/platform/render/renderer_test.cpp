@@ -230,6 +230,28 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255);
 }
 
+TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
+  auto drawsWith = [](int cars, engine::RenderStats* stats) {
+    engine::Engine e;
+    OffscreenWindow window;
+    if (!window.Open(e, 480, 270)) return false;
+    render_test::TestScene scene;
+    render_test::BuildTestScene(e, scene, cars, false);
+    // Every car its own colour: colours travel per instance and split no batch.
+    for (size_t i = 0; i < scene.cars.size(); ++i)
+      scene.cars[i]->FindChild("Body")->GetComponent<engine::MeshRenderer>()->material.color = {0.1f * i, 0.5f, 0.2f, 1};
+    window.Shoot();
+    *stats = window.backend->renderer().stats();
+    return true;
+  };
+  engine::RenderStats one, eleven;
+  if (!drawsWith(1, &one) || !drawsWith(11, &eleven)) GTEST_SKIP() << "no GL ES context here";
+  EXPECT_EQ(eleven.drawCalls, one.drawCalls);
+  EXPECT_EQ(eleven.meshesDrawn, 1 + 11 * 6);
+  EXPECT_EQ(eleven.shadowCasters, 11 * 6);
+  EXPECT_GT(eleven.triangles, one.triangles * 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}), [](const auto& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 });
