@@ -170,6 +170,42 @@ TEST_F(SdlBackendTest, KeysEaseTheTiltTowardFullLockAndBack) {
   EXPECT_FLOAT_EQ(probe->tilt, 0.0f);
 }
 
+TEST_F(SdlBackendTest, AGamepadsLeftStickTiltsAndItsStartButtonIsEscape) {
+  // SDL keeps gamepads quiet while no window has the focus, and an offscreen window never has it.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  bool started = Start();
+  unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  if (!started) GTEST_SKIP() << "no GL ES context here";
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                         SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (device < 0) GTEST_SKIP() << "no virtual gamepads: " << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(device);
+  ASSERT_NE(pad, nullptr);
+  window.backend->Frame();  // the backend takes the new pad
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -16384);
+  window.backend->Frame();
+  window.backend->Frame();
+  EXPECT_NEAR(probe->tilt, -0.5f, 0.01f);
+  // Inside the dead zone the stick counts as centred and the tilt eases back.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 1000);
+  for (int i = 0; i < 30; ++i) window.backend->Frame();
+  EXPECT_FLOAT_EQ(probe->tilt, 0.0f);
+
+  struct Escapes : engine::Component {
+    int count = 0;
+    void OnFrame() override { count += engine().input().KeyReleased("escape"); }
+  };
+  auto& escapes = e.CreateObject("Escapes").AddComponent<Escapes>();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+  window.backend->Frame();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_RELEASED);
+  window.backend->Frame();
+  window.backend->Frame();
+  EXPECT_EQ(escapes.count, 1);
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(device);
+}
+
 TEST_F(SdlBackendTest, KeysArriveByLowerCaseNameAndF3ShowsTheOverlay) {
   if (!Start()) GTEST_SKIP() << "no GL ES context here";
   struct Seen : engine::Component {
