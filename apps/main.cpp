@@ -27,7 +27,7 @@ int RunWindow(app::Game& game) {
     case engine::OpenResult::Opened:
       return backend.Run();
     case engine::OpenResult::NoDisplay:
-      std::fprintf(stderr, "kalo: no display to open a window on (%s); running headless instead\n",
+      std::fprintf(stderr, "kalo: no window can be opened here (%s); running headless instead\n",
                    backend.problem().c_str());
       return app::RunHeadless(game);
     case engine::OpenResult::Failed:

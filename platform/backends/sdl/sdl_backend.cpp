@@ -62,21 +62,23 @@ OpenResult SdlBackend::Open() {
   Log& log = engine_.log();
   bool asked = DriverAsked();
   auto noWindow = [&](const std::string& what) {
-    problem_ = what + ": " + SDL_GetError();
+    problem_ = what + " (" + SDL_GetError() + ")";
     if (!asked) return OpenResult::NoDisplay;
     log.Error(problem_);
     return OpenResult::Failed;
   };
+#if defined(__linux__) && !defined(__ANDROID__)
   // Without a Wayland session, asking Wayland only prints a complaint of its own.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("No display");
+#endif
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("no display");
   sdlStarted_ = true;
   // Left to itself SDL falls back to drivers that show nothing; only one asked for by name is wanted.
   const char* chosen = SDL_GetCurrentVideoDriver();
   std::string driver = chosen ? chosen : "";
   if (!asked && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
-    problem_ = "no X11, Wayland or KMSDRM display";
+    problem_ = "no display";
     return OpenResult::NoDisplay;
   }
   // Gamepads and sensors are optional; most desktops have neither.
@@ -93,7 +95,7 @@ OpenResult SdlBackend::Open() {
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(settings_.width, 64), std::max(settings_.height, 64), flags);
-  if (!window_) return noWindow("No window can be opened");
+  if (!window_) return noWindow("no window can be opened");
   glContext_ = SDL_GL_CreateContext(window_);
   if (!glContext_) {
     problem_ = std::string("No OpenGL ES 3.0 context can be made: ") + SDL_GetError();
