@@ -400,7 +400,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
   glFrontFace(GL_CW);
 }
 
-void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir) {
+void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir, Vec3 sunColor) {
   Mat4 rotation = view;
   rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
   Mat4 inv = (projection * rotation).Inverse();
@@ -411,7 +411,7 @@ void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir) {
   glUniform3f(U(skyProgram_, "uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
   glUniform3f(U(skyProgram_, "uGround"), env.ground.r, env.ground.g, env.ground.b);
   glUniform3f(U(skyProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
-  glUniform3f(U(skyProgram_, "uSunColor"), 1, 0.95f, 0.8f);
+  glUniform3f(U(skyProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
@@ -470,7 +470,7 @@ void Renderer::Render(int width, int height) {
     Mat4 viewProj = projection * view;
     Frustum frustum = Frustum::FromMatrix(viewProj);
 
-    DrawSky(projection, view, toSun);
+    DrawSky(projection, view, toSun, sunColor);
 
     // Everything that could be drawn this frame.
     std::vector<Item> items;

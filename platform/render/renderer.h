@@ -51,7 +51,7 @@ class Renderer {
   struct Batch;
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void ForgetDeadMeshes();
-  void DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDirection);
+  void DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDirection, Vec3 sunColor);
   void DrawBatches(const std::vector<Batch>& batches, bool shadowPass);
 
   Engine& engine_;
