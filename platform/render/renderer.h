@@ -3,6 +3,7 @@
 // widgets. Owns every GL object it makes; needs a current ES 3.0 context for its whole life.
 // The world is left-handed (x right, y up, z forward). A triangle's front is the side that
 // Cross(b - a, c - a) points to; only fronts are drawn unless the material is double-sided.
+// Texture coordinates: (0, 0) is the picture's top-left corner, v grows downwards, and they repeat.
 #pragma once
 
 #include <map>
