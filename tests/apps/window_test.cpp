@@ -53,7 +53,7 @@ std::pair<int, int> PngSize(const fs::path& file) {
 TEST(KaloWindow, WithNoDisplaySaysSoOnceAndPlaysHeadless) {
   fs::path dir = Temp("nodisplay");
   KaloRun r = Kalo("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
-               "--data-dir " + dir.string() + " --frames 3");
+                   "--data-dir " + dir.string() + " --frames 3");
   if (r.status == -1) GTEST_SKIP() << "kalo is not built";
   EXPECT_EQ(r.status, 0) << r.output;
   size_t first = r.output.find("running headless instead");
@@ -66,14 +66,14 @@ TEST(KaloWindow, ScreenshotAfterSavesOneFrameOfTheWindowSizeAndExits) {
   fs::path dir = Temp("shot");
   fs::path png = dir / "frame.png";
   KaloRun r = Kalo("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
-               "--data-dir " + dir.string() + " --window 320x200 --screenshot-after 0.2 " + png.string());
+                   "--data-dir " + dir.string() + " --window 320x200 --screenshot-after 0.2 " + png.string());
   if (r.status == -1) GTEST_SKIP() << "kalo is not built";
   if (r.output.find("OpenGL ES") != std::string::npos) GTEST_SKIP() << "no GL ES context here: " << r.output;
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(PngSize(png), std::make_pair(320, 200)) << r.output;
 
   KaloRun bad = Kalo("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
-                 "--data-dir " + dir.string() + " --window 320x200 --screenshot-after 0 /no/such/folder/frame.png");
+                     "--data-dir " + dir.string() + " --window 320x200 --screenshot-after 0 /no/such/folder/frame.png");
   EXPECT_EQ(bad.status, 1) << bad.output;
   EXPECT_NE(bad.output.find("Could not write screenshot /no/such/folder/frame.png"), std::string::npos) << bad.output;
   fs::remove_all(dir);

@@ -230,6 +230,61 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255);
 }
 
+TEST_P(RendererFrame, TexturedUnlitGlowingAndFoggedMaterialsLookTheirPart) {
+  auto green = std::make_shared<engine::Picture>();
+  green->width = green->height = 1;
+  green->rgba = {0, 255, 0, 255};
+  e.resources().RegisterPicture("Test/Green", green);
+  auto add = [&](const char* name, engine::Vec3 at) -> engine::Material& {
+    engine::Object& o = e.CreateObject(name);
+    o.localPosition = at;
+    auto& r = o.AddComponent<engine::MeshRenderer>();
+    r.mesh = render_test::BoxMesh({0.4f, 0.4f, 0.4f});
+    return r.material;
+  };
+  engine::Material& textured = add("Textured", {-1.5f, 2.6f, -2});
+  textured.texture = "Test/Green";
+  textured.unlit = true;
+  engine::Material& unlit = add("Unlit", {0, 2.6f, -2});
+  unlit.color = {0.2f, 0.4f, 0.6f, 1};
+  unlit.unlit = true;
+  engine::Material& glow = add("Glow", {1.5f, 2.6f, -2});
+  glow.color = {0.5f, 0.2f, 0, 1};
+  glow.additive = true;
+  glow.unlit = true;
+  // Far away, a red box all but melts into the fog (fog from 150 to 600 metres).
+  engine::Object& far = e.CreateObject("Far");
+  far.localPosition = {0, 30, 500};
+  auto& fr = far.AddComponent<engine::MeshRenderer>();
+  fr.mesh = render_test::BoxMesh({40, 40, 1});
+  fr.material.color = {1, 0, 0, 1};
+  fr.material.unlit = true;
+  window.Shoot();
+  engine::Vec3 facing{0, 30, 499};
+  float fog = (engine::Distance(facing, scene.camera->Position()) - 150) / 450;
+  const engine::Color& fc = e.environment().fogColor;
+  Pixel f = Seen(facing);
+  EXPECT_NEAR(f.r, 255 * (1 - fog + fc.r * fog), 8);
+  EXPECT_NEAR(f.g, 255 * fc.g * fog, 8);
+  EXPECT_NEAR(f.b, 255 * fc.b * fog, 8);
+
+  Pixel t = Seen({-1.5f, 2.6f, -2.4f});
+  EXPECT_LT(t.r, 10);
+  EXPECT_GT(t.g, 245);
+  Pixel u = Seen({0, 2.6f, -2.4f});
+  EXPECT_NEAR(u.r, 51, 3);
+  EXPECT_NEAR(u.g, 102, 3);
+  EXPECT_NEAR(u.b, 153, 3);
+  // A glow adds its colour to whatever lies behind it.
+  Pixel g = Seen({1.5f, 2.6f, -2.4f});
+  e.Find("Glow")->SetActive(false);
+  window.Shoot();
+  Pixel behind = Seen({1.5f, 2.6f, -2.4f});
+  EXPECT_NEAR(g.r, std::min(255, behind.r + 128), 4);
+  EXPECT_NEAR(g.g, std::min(255, behind.g + 51), 4);
+  EXPECT_NEAR(g.b, behind.b, 4);
+}
+
 TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
   auto drawsWith = [](int cars, engine::RenderStats* stats) {
     engine::Engine e;
@@ -239,7 +294,8 @@ TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
     render_test::BuildTestScene(e, scene, cars, false);
     // Every car its own colour: colours travel per instance and split no batch.
     for (size_t i = 0; i < scene.cars.size(); ++i)
-      scene.cars[i]->FindChild("Body")->GetComponent<engine::MeshRenderer>()->material.color = {0.1f * i, 0.5f, 0.2f, 1};
+      scene.cars[i]->FindChild("Body")->GetComponent<engine::MeshRenderer>()->material.color = {0.1f * i, 0.5f, 0.2f,
+                                                                                                1};
     window.Shoot();
     *stats = window.backend->renderer().stats();
     return true;
