@@ -318,6 +318,7 @@ void Engine::Tick(float realSeconds) {
   ForEachLive([](Component& c) { c.OnFrame(); });
   scheduler_.RunDue(clock_.gameTime, clock_.frame);
   ForEachLive([](Component& c) { c.OnLateFrame(); });
+  for (size_t i = 0; i < frameListeners_.size(); ++i) frameListeners_[i]();
 
   FlushDestroyed();
   inFrame_ = false;

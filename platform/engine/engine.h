@@ -156,6 +156,8 @@ class Engine {
   const std::string& SceneNameAt(int index) const { return scenes_.at(index).name; }
   /// Runs once after each scene load, once its hooks have run (the physics layer, the renderer...).
   void OnSceneLoaded(std::function<void()> listener) { sceneLoadedListeners_.push_back(std::move(listener)); }
+  /// Runs once per frame after the late-frame hooks (platform services that deliver events on the main thread).
+  void OnEveryFrame(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
 
   // The frame loop.
   /// One frame of realSeconds: pointer and clicks, starts, physics steps, frame hooks, due routines,
@@ -228,6 +230,7 @@ class Engine {
   int sceneIndex_ = -1;
   int pendingScene_ = -1;
   std::vector<std::function<void()>> sceneLoadedListeners_;
+  std::vector<std::function<void()>> frameListeners_;
   Scheduler scheduler_;
   bool inFrame_ = false;
 };
