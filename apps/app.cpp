@@ -7,6 +7,7 @@
 #include "content/content.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
+#include "platform/services/ads.h"
 
 namespace app {
 
@@ -41,6 +42,8 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());
   }
   e.SetSettingsStore(std::move(store));
+  // Adverts come from the local stand-in: no network.
+  e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
