@@ -18,8 +18,10 @@
 #include "platform/engine/engine.h"
 #include "platform/services/games_service.h"
 #include "platform/services/local_store.h"
+#include "services/admob_req.h"
 #include "services/ads_manager.h"
 #include "services/in_app_manager.h"
+#include "services/sfx_manager.h"
 #include "services/ui_shop.h"
 
 namespace content {
@@ -32,6 +34,10 @@ using engine::Object;
 using engine::Vec2;
 using engine::Vec3;
 using engine::Weak;
+
+// Sound clips by resource path.
+constexpr const char* kClickClip = "Sounds/click";
+constexpr const char* kNosClip = "Sounds/nos";
 
 // ---- the look ----
 constexpr Color kBarColor{0.05f, 0.06f, 0.09f, 0.85f};
@@ -454,13 +460,14 @@ void BuildMenuScene(Engine& e) {
   // The game's persistent objects first, in start-up order: the catalog exists before the profile loads.
   e.CreateObject("GameData").AddComponent<kalo::GameData>();
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
-  // Stand-ins until the sound player and the social manager join the game.
-  e.CreateObject("SFXManager");
+  Object& sfxObject = e.CreateObject("SFXManager");
+  sfxObject.AddComponent<engine::AudioSource>();
+  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
+  // Stand-in until the social manager joins the game.
   e.CreateObject("SocialManager");
   e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
-  // Stand-in until the interstitial requester joins the game.
-  e.CreateObject("AdmobReq");
+  e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();
 
   // The showroom comes before the panels, so that the main panel finds its cameras.
   kalo::GI_Garage& garage = BuildShowroom(e);

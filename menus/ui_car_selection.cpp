@@ -5,14 +5,16 @@
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_manager.h"
 #include "menus/ui_top_bar.h"
+#include "services/admob_req.h"
 
 namespace kalo {
 
 namespace {
 
-// The live advert requester shows its interstitial. Placeholder until AdmobReq joins the game; then:
-// if (auto* ads = e.FindComponent<AdmobReq>()) ads->ShowInterstitial();
-void ShowInterstitialOf(engine::Engine& e) { e.log().Debug("interstitial requested"); }
+// The live advert requester (the first one found) shows its interstitial; without one the panel just opens.
+void ShowInterstitialOf(engine::Engine& e) {
+  if (AdmobReq* ads = AdmobReq::Find(e)) ads->ShowInterstitial();
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_top_bar.h"
+#include "services/sfx_manager.h"
 
 namespace kalo {
 
@@ -115,8 +116,7 @@ void UIManager::BackButtonClicked() {
 }
 
 void UIManager::PlayButtonClickSound() {
-  // Placeholder until the sound player joins the game: then SFXManager::instance->PlaySound("click").
-  engine().log().Debug("click");
+  if (SFXManager* sfx = SFXManager::instance.Get()) sfx->PlaySound("click");
 }
 
 UI_TopBar* TopBar() {
