@@ -275,7 +275,7 @@ void BuildTopBar(Engine& e, Object& canvas) {
   bar.buttonVideo = Weak<Object>(&video.object());
 }
 
-void BuildBottomBar(Engine& e, Object& canvas) {
+kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas) {
   Object& panel = Widget(e, canvas, "PANEL_BOTTOM", Anchor::Bottom, {0, 85}, {0, 170});
   auto& layout = *panel.GetComponent<engine::RectLayout>();
   layout.anchorMin = {0, 0};
@@ -319,6 +319,7 @@ void BuildBottomBar(Engine& e, Object& canvas) {
   // The bar is never reset by code: the scene starts with back and buy hidden, the rest shown.
   back.object().SetActive(false);
   buy.object().SetActive(false);
+  return bar;
 }
 
 void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
@@ -328,7 +329,7 @@ void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
   panel.SetActive(false);
 }
 
-void BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
+kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
   Object& panel = Widget(e, canvas, "PANEL_CARSELECTION", Anchor::Fill, {}, {});
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
@@ -351,6 +352,7 @@ void BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
   lock.GetComponent<engine::Image>()->blocksPointer = false;
   AddText(e, lock, "Text_Locked", "LOCKED", 36, Anchor::Bottom, {0, -30}, {240, 50});
   panel.SetActive(false);
+  return ui;
 }
 
 void BuildLevelSelection(Engine& e, Object& canvas) {
@@ -480,12 +482,13 @@ void BuildMenuScene(Engine& e) {
   canvas.matchHeight = 0.5f;
   // Every panel is a direct child of the canvas; the bars come last so that they draw over the panels.
   BuildMainPanel(e, canvasObject, garage);
-  BuildCarSelection(e, canvasObject, garage);
+  kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage);
   BuildLevelSelection(e, canvasObject);
   BuildAvatarSelection(e, canvasObject);
   BuildShop(e, canvasObject);
   for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"}) Widget(e, canvasObject, name, Anchor::Fill, {}, {}).SetActive(false);
-  BuildBottomBar(e, canvasObject);
+  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject);
+  bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject);
 }
 
