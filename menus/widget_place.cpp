@@ -24,8 +24,8 @@ engine::Vec3 SlerpPosition(engine::Vec3 a, engine::Vec3 b, float t) {
   float la = engine::Length(a), lb = engine::Length(b);
   if (la < 1e-6f || lb < 1e-6f) return engine::Lerp(a, b, t);
   engine::Vec3 da = a / la, db = b / lb;
-  float cosTheta = engine::Clamp(engine::Dot(da, db), -1, 1);
-  float theta = std::acos(cosTheta);
+  // atan2 keeps small angles exact, where acos of a dot product near 1 would round them to nothing.
+  float theta = std::atan2(engine::Length(engine::Cross(da, db)), engine::Dot(da, db));
   engine::Vec3 dir;
   if (theta < 1e-5f) {
     dir = da;
