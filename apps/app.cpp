@@ -8,6 +8,7 @@
 #include "platform/backends/desktop/desktop.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
+#include "platform/services/ads.h"
 
 namespace app {
 
@@ -43,6 +44,8 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());
   }
   e.SetSettingsStore(std::move(store));
+  // Adverts come from the local stand-in: no network.
+  e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
   engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
