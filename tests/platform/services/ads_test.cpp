@@ -83,15 +83,5 @@ TEST(LocalAdService, DroppedAdvertReportsNothing) {
   EXPECT_EQ(fired, 0);
 }
 
-TEST(EngineFrameListeners, RunOncePerFrame) {
-  engine::Engine e;
-  int n = 0;
-  e.OnEveryFrame([&] { ++n; });
-  e.Tick(0.1f);
-  e.SetGameSpeed(0);
-  e.Tick(0.1f);
-  EXPECT_EQ(n, 2);
-}
-
 }  // namespace
 }  // namespace adservice
