@@ -2,8 +2,7 @@
 // triangles with 40 waypoint triggers, for one simulated minute: the vehicle kit inside the engine's
 // frame loop against bare Bullet stepping the same bodies (Bullet's own raycast vehicle, steered at the
 // waypoints). Prints CPU milliseconds per simulated second for both, their ratio, steps per second and
-// the peak memory of the process.
-#include <benchmark/benchmark.h>
+// the peak memory of the process. Run: build/release/bench/physics_bench
 #include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
 
@@ -104,34 +103,6 @@ struct KitField {
     e.Tick(testing::kFrame);  // builds the Bullet objects
   }
 };
-
-void BM_VehicleKitField(benchmark::State& state) {
-  double cpu = 0;
-  int triangles = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto field = std::make_unique<KitField>();
-    triangles = field->triangles;
-    state.ResumeTiming();
-    double start = CpuSeconds();
-    for (int i = 0; i < kSteps; ++i) field->e.Tick(testing::kFrame);
-    cpu += CpuSeconds() - start;
-    state.PauseTiming();
-    // How the field drove: metres along the loop per computer car, and its resets.
-    double metres = 0;
-    int resets = 0;
-    for (auto* d : field->e.FindComponents<ComputerDriver>()) metres += d->progress(), resets += d->resets();
-    state.counters["metres_per_car"] = metres / kComputerCars;
-    state.counters["resets"] = resets;
-    field.reset();
-    state.ResumeTiming();
-  }
-  double perIteration = cpu / state.iterations();
-  state.counters["ms_per_sim_s"] = perIteration * 1000 / kSimulatedSeconds;
-  state.counters["steps_per_s"] = kSteps / perIteration;
-  state.counters["triangles"] = triangles;
-}
-BENCHMARK(BM_VehicleKitField)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- bare Bullet ----
 
@@ -254,61 +225,46 @@ struct BareField {
   }
 };
 
-void BM_BareBulletField(benchmark::State& state) {
-  double cpu = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto field = std::make_unique<BareField>();
-    state.ResumeTiming();
-    double start = CpuSeconds();
-    for (int i = 0; i < kSteps; ++i) field->Step();
-    cpu += CpuSeconds() - start;
-    state.PauseTiming();
-    double kmh = 0;
-    for (auto& v : field->vehicles) kmh += std::fabs(v->getCurrentSpeedKmHour());
-    state.counters["final_kmh_per_car"] = kmh / field->vehicles.size();
-    state.counters["waypoints_per_car"] = field->passed / static_cast<double>(field->vehicles.size());
-    field.reset();
-    state.ResumeTiming();
-  }
-  double perIteration = cpu / state.iterations();
-  state.counters["ms_per_sim_s"] = perIteration * 1000 / kSimulatedSeconds;
-  state.counters["steps_per_s"] = kSteps / perIteration;
-}
-BENCHMARK(BM_BareBulletField)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// One simulated minute of each kind, CPU seconds.
-double KitMinute() {
+// One simulated minute of each kind, CPU seconds (building the scene not counted), with how far the
+// cars got, so that a field that stands still cannot look cheap.
+double KitMinute(double& metresPerCar, int& resets) {
   KitField field;
   double start = CpuSeconds();
   for (int i = 0; i < kSteps; ++i) field.e.Tick(testing::kFrame);
-  return CpuSeconds() - start;
+  double cpu = CpuSeconds() - start;
+  metresPerCar = 0;
+  resets = 0;
+  for (auto* d : field.e.FindComponents<ComputerDriver>()) metresPerCar += d->progress() / kComputerCars, resets += d->resets();
+  return cpu;
 }
 
-double BareMinute() {
+double BareMinute(double& waypointsPerCar) {
   BareField field;
   double start = CpuSeconds();
   for (int i = 0; i < kSteps; ++i) field.Step();
-  return CpuSeconds() - start;
+  double cpu = CpuSeconds() - start;
+  waypointsPerCar = field.passed / static_cast<double>(field.vehicles.size());
+  return cpu;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The headline figures: kit and bare minutes taken in turns, the best of five of each, so that other
-  // work on the machine weighs on both alike.
-  double kit = 1e9, bare = 1e9;
+int main() {
+  // Kit and bare minutes taken in turns, the best of five of each, so that other work on the machine
+  // weighs on both alike.
+  double kit = 1e9, bare = 1e9, metres = 0, waypoints = 0;
+  int resets = 0;
   for (int round = 0; round < 5; ++round) {
-    kit = std::min(kit, KitMinute());
-    bare = std::min(bare, BareMinute());
+    kit = std::min(kit, KitMinute(metres, resets));
+    bare = std::min(bare, BareMinute(waypoints));
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("\nbest of 5 interleaved simulated minutes (11 cars, %d triangles, 40 triggers):\n", KitField().triangles);
+  testing::LoopTrackSettings track = BenchTrack();
+  std::printf("field: 11 cars (10 computer, 1 scripted), %d triangles, %d triggers, one simulated minute\n",
+              KitField().triangles, track.waypoints);
+  std::printf("kit drove %.0f m per computer car (%d resets); bare Bullet passed %.1f waypoints per car\n", metres,
+              resets, waypoints);
   std::printf("vehicle kit: %.3f CPU ms per simulated second, %.0f steps/s\n", kit * 1000 / kSimulatedSeconds, kSteps / kit);
   std::printf("bare Bullet: %.3f CPU ms per simulated second, %.0f steps/s\n", bare * 1000 / kSimulatedSeconds, kSteps / bare);
   std::printf("kit / bare: %.2f (target at most 1.3)\n", kit / bare);

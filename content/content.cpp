@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/menu_scene.h"
+#include "content/race_template.h"
 #include "platform/engine/engine.h"
 
 namespace content {
@@ -8,6 +9,7 @@ namespace content {
 void RegisterGame(engine::Engine& engine) {
   // Scene order: the menu first.
   engine.RegisterScene(kMenuSceneName, BuildMenuScene);
+  RegisterRaceTemplate(engine);
 }
 
 }  // namespace content
