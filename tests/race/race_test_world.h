@@ -14,6 +14,7 @@
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/testing/scenarios.h"
 #include "platform/physics/vehicle.h"
 #include "platform/services/ads.h"
 #include "race/race_car_script.h"
@@ -29,6 +30,8 @@ struct TrackSpec {
   int waypoints = 8;
   int startSlots = 11;
   float radius = 60;  ///< metres: waypoints stand on a circle
+  /// A drivable loop with road, walls and a grid on its straight instead of the bare circle.
+  bool drivable = false;
 };
 
 /// Builds a track scene: "Waypoints Container" with "Waypoint 0".."Waypoint N-1" (tagged "waypoint", each
@@ -83,8 +86,35 @@ inline engine::Vec3 WaypointPosition(const TrackSpec& spec, int k) {
   return {spec.radius * std::cos(a), 0, spec.radius * std::sin(a)};
 }
 
+/// The drivable loop: 60 m straights, 25 m bends; waypoint 0 mid-way along the right straight, the grid
+/// of two columns behind it.
+inline void BuildDrivableTrack(engine::Engine& e, const TrackSpec& spec) {
+  engine::testing::LoopTrackSettings loop;
+  loop.waypoints = spec.waypoints;
+  engine::testing::BuildLoopTrack(e, loop);
+  engine::Object& slots = e.CreateObject("StartPositions");
+  for (int n = 0; n < spec.startSlots; ++n) {
+    float side = (n % 2 == 0) ? -2.5f : 2.5f;
+    e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {loop.radius + side, 0.3f, -4.0f - 5.0f * (n / 2)};
+  }
+  e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
+}
+
+/// A driving car from the vehicle kit, with the hidden "NOS" flame.
+inline engine::Object& BuildDrivingCar(engine::Engine& e, int id) {
+  engine::CarBuildSettings s;
+  s.name = "Car" + std::to_string(id);
+  engine::Object& car = engine::BuildCarObject(e, s);
+  e.CreateObject("NOS", &car).SetActive(false);
+  return car;
+}
+
 inline void BuildTestTrack(engine::Engine& e, const TrackSpec& spec) {
   using engine::Vec3;
+  if (spec.drivable) {
+    BuildDrivableTrack(e, spec);
+    return;
+  }
   engine::Object& container = e.CreateObject("Waypoints Container");
   for (int k = 0; k < spec.waypoints; ++k) {
     engine::Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
