@@ -90,9 +90,8 @@ PhysicsWorld* PhysicsWorld::Of(Engine& engine) { return engine.Service<PhysicsWo
 PhysicsWorld::PhysicsWorld(Engine& engine, PhysicsWorldSettings settings)
     : engine_(engine), settings_(settings), impl_(std::make_unique<Impl>(*this, settings)) {}
 
-PhysicsWorld::~PhysicsWorld() {
-  if (engine_.physics() == this) engine_.SetPhysics(nullptr);
-}
+// The engine owns the world as a service and drops it only when it goes itself.
+PhysicsWorld::~PhysicsWorld() = default;
 
 int PhysicsWorld::bodyCount() const {
   int n = 0;
