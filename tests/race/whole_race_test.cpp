@@ -19,11 +19,12 @@ struct RaceOutcome {
   int timer = 0;
 };
 
-// Races level `level` with `laps` laps, the player's car `car` driven by a computer driver of `skill`.
-RaceOutcome RunWholeRace(int level, int laps, int car, float skill) {
+// Races level `level` (its field size) against opponents of `difficulty` with `laps` laps, the player's car
+// `car` driven by a computer driver of `skill`.
+RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float skill) {
   RaceTestWorld w({.waypoints = 8, .startSlots = 11, .drivable = true}, BuildDrivingCar, true);
   const Level& l = *w.data().levels[level];
-  w.SelectRaw(level, l.trackNumber, l.difficulty, laps);
+  w.SelectRaw(level, l.trackNumber, difficulty, laps);
   w.game().user.currentCarId = car;
   int coinsBefore = w.game().user.coins;
   w.StartRace();
@@ -92,19 +93,29 @@ RaceOutcome RunWholeRace(int level, int laps, int car, float skill) {
 }
 
 TEST(WholeRace, FastCarAgainstSlowFieldWins) {
-  RaceOutcome r = RunWholeRace(/*level=*/0, /*laps=*/2, /*car=*/9, /*skill=*/0.9f);
+  RaceOutcome r = RunWholeRace(/*level=*/0, /*difficulty=*/1, /*laps=*/2, /*car=*/9, /*skill=*/0.9f);
   EXPECT_EQ(r.place, 1);
   EXPECT_TRUE(r.wonShown);
   EXPECT_FALSE(r.lostShown);
   EXPECT_EQ(r.coinsPaid, 500);
 }
 
+// Finished cars stand where they stopped, past the line: a small field keeps the road clear for the
+// player's slow car.
 TEST(WholeRace, SlowCarAgainstFastFieldLoses) {
-  RaceOutcome r = RunWholeRace(/*level=*/47, /*laps=*/1, /*car=*/0, /*skill=*/0.5f);
+  RaceOutcome r = RunWholeRace(/*level=*/28, /*difficulty=*/13, /*laps=*/1, /*car=*/0, /*skill=*/0.5f);
   EXPECT_GT(r.place, 1);
   EXPECT_TRUE(r.lostShown);
   EXPECT_FALSE(r.wonShown);
   EXPECT_EQ(r.coinsPaid, 50);
+}
+
+TEST(WholeRace, FullFieldOfElevenFromTheBackOfTheGrid) {
+  RaceOutcome r = RunWholeRace(/*level=*/46, /*difficulty=*/1, /*laps=*/2, /*car=*/9, /*skill=*/0.9f);
+  EXPECT_GE(r.place, 1);
+  EXPECT_EQ(r.wonShown, r.place == 1);
+  EXPECT_EQ(r.lostShown, r.place > 1);
+  EXPECT_EQ(r.coinsPaid, r.place == 1 ? 50000 : 50);
 }
 
 }  // namespace
