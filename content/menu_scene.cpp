@@ -258,7 +258,7 @@ void BuildTopBar(Engine& e, Object& canvas) {
   auto& avatar = MakeButton(e, panel, "Button_Avatar", Anchor::Left, {100, 0}, {130, 130}, kWhite, "", 0,
                             OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION));
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
-  AddText(e, panel, "Text_Title", "KALO RACING", 60, Anchor::Center, {0, 0}, {700, 100});
+  AddText(e, panel, "Text_Title", "KALO RACING", 52, Anchor::Left, {450, 0}, {480, 100}, engine::TextAlign::Left);
 
   Object& purse = Widget(e, panel, "Coins", Anchor::Right, {-640, 0}, {560, 110});
   AddImage(purse, {0, 0, 0, 0.45f}, "", 55);
@@ -408,7 +408,7 @@ void BuildAvatarSelection(Engine& e, Object& canvas) {
   }
   ui.imageAvatarLocked = "UI/Lock";
   Object& highlight = Widget(e, window, "Image_Selected", Anchor::Center, {}, {168, 168});
-  auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.45f}, "UI/Highlight", 22);
+  auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.35f}, "UI/Highlight", 22);
   frame.blocksPointer = false;
   highlight.SetActive(false);
   ui.imageSelected = Weak<Object>(&highlight);
