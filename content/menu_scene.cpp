@@ -22,6 +22,7 @@
 #include "services/ads_manager.h"
 #include "services/in_app_manager.h"
 #include "services/sfx_manager.h"
+#include "services/social_manager.h"
 #include "services/ui_shop.h"
 
 namespace content {
@@ -465,8 +466,7 @@ void BuildMenuScene(Engine& e) {
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
   sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
-  // Stand-in until the social manager joins the game.
-  e.CreateObject("SocialManager");
+  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
   e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
   e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();

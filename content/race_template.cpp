@@ -7,7 +7,6 @@
 #include "platform/physics/vehicle.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
-#include "services/admob_req.h"
 
 namespace content {
 
@@ -141,9 +140,6 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   auto& light = sun.AddComponent<engine::Light>();
   light.color = {1, 0.96f, 0.88f, 1};
   light.intensity = 1.1f;
-
-  // Adverts for a race started without the menu; a copy next to the menu's own goes at once.
-  e.CreateObject("AdmobReq", &root).AddComponent<kalo::AdmobReq>();
 
   // ---- the display ----
   Object& uiObject = e.CreateObject("RaceUI", &root);

@@ -176,8 +176,6 @@ class Engine {
   /// their answers here, on the main thread). Returns an id for RemoveFrameListener.
   int AddFrameListener(std::function<void()> listener);
   void RemoveFrameListener(int id);
-  /// The same, for listeners that stay for the engine's whole life.
-  void OnEveryFrame(std::function<void()> listener) { AddFrameListener(std::move(listener)); }
 
   // The frame loop.
   /// One frame of realSeconds: pointer and clicks, starts, physics steps, frame hooks, due routines,

@@ -120,7 +120,7 @@ LocalAdService::LocalAdService(engine::Engine& engine, LocalAdSettings s) : sett
   state_->engine = &engine;
   state_->service = this;
   std::weak_ptr<State> weak = state_;
-  engine.OnEveryFrame([weak] {
+  engine.AddFrameListener([weak] {
     if (auto st = weak.lock()) st->Pump();
   });
 }

@@ -66,7 +66,7 @@ LocalStore::LocalStore(Engine& engine, LocalStoreSettings settings) : engine_(en
   }
   // The engine keeps its frame listeners for good; this one goes quiet once the store is gone.
   std::weak_ptr<Liveness> alive = alive_;
-  engine_.OnEveryFrame([this, alive] {
+  engine_.AddFrameListener([this, alive] {
     if (auto a = alive.lock(); a && a->alive) Frame();
   });
 }

@@ -368,7 +368,7 @@ TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
 TEST(FrameListeners, RunOncePerFrameAfterTheFrameHooksUntilRemoved) {
   Engine e;
   int kept = 0, removable = 0;
-  e.OnEveryFrame([&] { ++kept; });
+  e.AddFrameListener([&] { ++kept; });
   int id = e.AddFrameListener([&] { ++removable; });
   e.Tick(1.0f / 60);
   e.Tick(1.0f / 60);
