@@ -63,7 +63,9 @@ TEST(Garage, MovingCameraCirclesTheCarAtOneDistance) {
 }
 
 TEST(Garage, MissingTemplatesLeaveTheOtherModels) {
-  MenuWorld w({.cars = 3});
+  MenuWorldOptions o;
+  o.cars = 3;
+  MenuWorld w(o);
   EXPECT_EQ(w.At("Garage/carsParent")->childCount(), 3);
   EXPECT_EQ(w.log.Count("No template at \"Cars/3\""), 1);
   // A car without a model shows nothing and keeps what was shown.
