@@ -1,13 +1,15 @@
 #include "content/content.h"
 
+#include "content/content_assets.h"
 #include "content/menu_scene.h"
 #include "platform/engine/engine.h"
 
 namespace content {
 
 void RegisterGame(engine::Engine& engine) {
-  // Scene order: the menu first.
+  // Scene order: the menu first, then the tracks.
   engine.RegisterScene(kMenuSceneName, BuildMenuScene);
+  RegisterContent(engine);
 }
 
 }  // namespace content
