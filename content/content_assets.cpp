@@ -1,5 +1,8 @@
 #include "content/content_assets.h"
 
+#include "content/cars.h"
+#include "content/pictures.h"
+#include "content/sounds.h"
 #include "content/track_scene.h"
 #include "platform/engine/engine.h"
 
@@ -7,6 +10,9 @@ namespace content {
 
 void RegisterContent(engine::Engine& engine) {
   RegisterTrackScenes(engine);
+  RegisterCarTemplates(engine);
+  RegisterPictures(engine.resources());
+  RegisterClips(engine.resources());
 }
 
 }  // namespace content
