@@ -20,7 +20,9 @@ namespace {
 constexpr float kWaypointDepth = 4;     // metres along the road
 constexpr float kWaypointHeight = 7;    // metres
 constexpr float kGroundDrop = 0.3f;     // the ground lies this far below the lowest road
-constexpr float kGridFirstRow = 6;      // metres behind the start line
+// Cars are turned to face waypoint 0 when they spawn, so the front row stands well back: the closer to
+// the line, the more the outer slots would point across the road.
+constexpr float kGridFirstRow = 14;     // metres behind the start line
 constexpr float kGridRowSpacing = 7.5f; // metres between rows
 constexpr float kGridStagger = 3.5f;    // the right-hand column stands this much further back
 constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
