@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "content/content.h"
+#include "platform/backends/desktop/desktop.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
+#include "platform/services/ads.h"
 
 namespace app {
 
@@ -33,6 +35,7 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   std::unique_ptr<engine::SettingsStore> store;
   if (dirOk) {
     game->dataDir = dir;
+    e.SetDataFolder(dir);
     if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
     store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
   }
@@ -41,7 +44,10 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());
   }
   e.SetSettingsStore(std::move(store));
+  // Adverts come from the local stand-in: no network.
+  e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
+  engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
   return game;

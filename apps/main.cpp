@@ -1,10 +1,47 @@
 // The game's executable: a window when it can open one, headless on request.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "apps/app.h"
 
+#if KALO_WINDOW
+#include "platform/backends/sdl/sdl_backend.h"
+
+namespace {
+
+int RunWindow(app::Game& game) {
+  const app::Options& o = game.options;
+  engine::WindowSettings ws;
+  ws.width = o.windowWidth;
+  ws.height = o.windowHeight;
+  ws.fullscreen = o.fullscreen;
+  if (o.screenshotAfter) {
+    ws.screenshotAfter = *o.screenshotAfter;
+    ws.screenshotFile = o.screenshotFile;
+  }
+  engine::SdlBackend backend(*game.engine, ws);
+  switch (backend.Open()) {
+    case engine::OpenResult::Opened:
+      return backend.Run();
+    case engine::OpenResult::NoDisplay:
+      std::fprintf(stderr, "kalo: no display found (%s); running headless instead\n", backend.problem().c_str());
+      return app::RunHeadless(game);
+    case engine::OpenResult::Failed:
+      break;
+  }
+  std::fprintf(stderr, "kalo: %s\n", backend.problem().c_str());
+  return 1;
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+#if KALO_WINDOW
+  return app::Main(args, RunWindow);
+#else
   return app::Main(args, nullptr);
+#endif
 }

@@ -218,11 +218,24 @@ std::shared_ptr<const engine::Mesh> FlameMesh(const CarLook& c) {
 
 const CarLook& LookOf(int carId) { return kLooks[carId < 0 || carId >= kCarCount ? 0 : carId]; }
 
+namespace {
+
+// Shows the body's own set of wheels when the body stands without its car, as the garage's display
+// models do; on a car the kit's wheels, which steer and spin, are the ones seen.
+class ShowWheelsWhenAlone : public engine::Component {
+ protected:
+  void OnStart() override {
+    bool onCar = false;
+    for (Object* o = object().parent(); o; o = o->parent())
+      if (o->GetComponent<engine::CarController>()) onCar = true;
+    if (Object* wheels = object().FindChild("Display Wheels")) wheels->SetActive(!onCar);
+  }
+};
+
+}  // namespace
+
 Object& BuildCar(Engine& e, int id) {
   const CarLook& c = LookOf(id);
-  Object& car = e.CreateObject(std::to_string(id));
-  Object& body = e.CreateObject("Body", &car);
-
   MeshBuilder hull, glow;
   std::vector<Section> sections;
   Hull(hull, c, sections);
@@ -230,25 +243,45 @@ Object& BuildCar(Engine& e, int id) {
   Wings(hull, c, sections);
   for (Vec3 p : Exhausts(c)) hull.Box(p + Vec3{0, 0, 0.04f}, {0.055f, 0.055f, 0.08f}, kRim);
   Lamps(glow, c, sections);
-  auto& paint = body.AddComponent<engine::MeshRenderer>();
-  paint.mesh = hull.Finish();
-  paint.material.shininess = 0.7f;
+
+  engine::CarBuildSettings s;
+  s.name = std::to_string(id);  // the garage names its display model after the template: the car's id
+  s.mass = c.massKg;
+  float top = c.clearance + c.bodyHeight + (c.openTop ? 0.25f : c.cabinHeight * 0.85f);
+  float bottom = c.clearance + 0.05f;
+  s.size = {c.width * 0.98f, top - bottom, c.length * 0.98f};
+  s.boxCenter = {0, (top + bottom) / 2, 0};
+  s.centerOfMass = {0, c.clearance + c.bodyHeight * 0.35f, 0};
+  s.wheelRadius = c.wheelRadius;
+  s.wheelWidth = c.wheelWidth;
+  s.suspensionRestLength = c.clearance > 0.3f ? 0.35f : 0.25f;
+  for (int i = 0; i < 4; ++i) {
+    float x = (i % 2 ? 1 : -1) * (c.width / 2 - c.wheelWidth * 0.45f);
+    float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;
+    s.wheelPositions[i] = {x, c.wheelRadius, z};
+  }
+  s.bodyMesh = hull.Finish();
+  s.bodyMaterial.shininess = 0.7f;
+  s.wheelMesh = WheelMesh(c);
+  s.wheelMaterial = engine::Material{};
+  // The hatchback pulls with its front wheels, the truck and the hypercar with all four.
+  s.drivenWheels = id == 0 ? engine::DrivenWheels::Front : (id == 5 || id == 9) ? engine::DrivenWheels::All : engine::DrivenWheels::Rear;
+  Object& car = engine::BuildCarObject(e, s);
+
+  Object& body = *car.FindChild("Body");
   Object& lamps = e.CreateObject("Lamps", &body);
   auto& lampRenderer = lamps.AddComponent<engine::MeshRenderer>();
   lampRenderer.mesh = glow.Finish();
   lampRenderer.material.unlit = true;
   lampRenderer.castShadows = false;
-
-  // Wheels ride under the body so that the showroom's model keeps them.
-  auto wheel = WheelMesh(c);
-  const char* names[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+  Object& shown = e.CreateObject("Display Wheels", &body);
   for (int i = 0; i < 4; ++i) {
-    Object& w = e.CreateObject(names[i], &body);
-    float x = (i % 2 ? 1 : -1) * (c.width / 2 - c.wheelWidth * 0.45f);
-    float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;
-    w.localPosition = {x, c.wheelRadius, z};
-    w.AddComponent<engine::MeshRenderer>().mesh = wheel;
+    Object& w = e.CreateObject(engine::CarController::kWheelNames[i], &shown);
+    w.localPosition = s.wheelPositions[i];
+    w.AddComponent<engine::MeshRenderer>().mesh = s.wheelMesh;
   }
+  shown.SetActive(false);
+  body.AddComponent<ShowWheelsWhenAlone>();
 
   Object& nos = e.CreateObject("NOS", &car);
   auto& flame = nos.AddComponent<engine::MeshRenderer>();
@@ -260,18 +293,6 @@ Object& BuildCar(Engine& e, int id) {
   flame.castShadows = false;
   flame.receiveShadows = false;
   nos.SetActive(false);
-
-  auto& rigid = car.AddComponent<engine::RigidBody>();
-  rigid.mass = c.massKg;
-  rigid.centerOfMassOffset = {0, -0.15f, 0};
-  auto& box = car.AddComponent<engine::BoxCollider>();
-  float top = c.clearance + c.bodyHeight + (c.openTop ? 0.2f : c.cabinHeight * 0.8f);
-  box.center = {0, (c.clearance + 0.05f + top) / 2, 0};
-  box.size = {c.width, top - c.clearance - 0.05f, c.length};
-
-  auto& controller = car.AddComponent<engine::CarController>();
-  controller.bodyObject = engine::Weak<Object>(&body);
-  controller.drivenWheels = id == 0 ? engine::DrivenWheels::Front : (id == 9 || id == 5) ? engine::DrivenWheels::All : engine::DrivenWheels::Rear;
   return car;
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/content_assets.h"
 #include "content/menu_scene.h"
+#include "content/race_template.h"
 #include "platform/engine/engine.h"
 
 namespace content {
@@ -9,6 +10,7 @@ namespace content {
 void RegisterGame(engine::Engine& engine) {
   // Scene order: the menu first, then the tracks.
   engine.RegisterScene(kMenuSceneName, BuildMenuScene);
+  RegisterRaceTemplate(engine);
   RegisterContent(engine);
 }
 

@@ -291,6 +291,26 @@ void Engine::DoLoadScene(int index) {
 
 // ---- the frame ----
 
+int Engine::AddFrameListener(std::function<void()> listener) {
+  int id = nextFrameListenerId_++;
+  frameListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Engine::RemoveFrameListener(int id) {
+  for (auto& l : frameListeners_)
+    if (l.first == id) l.second = nullptr;
+}
+
+void Engine::RunFrameListeners() {
+  // Listeners may add or remove listeners; removed ones are skipped and swept afterwards.
+  for (size_t i = 0; i < frameListeners_.size(); ++i) {
+    auto listener = frameListeners_[i].second;
+    if (listener) listener();
+  }
+  std::erase_if(frameListeners_, [](const auto& l) { return !l.second; });
+}
+
 void Engine::Tick(float realSeconds) {
   inFrame_ = true;
   ++clock_.frame;
@@ -318,6 +338,7 @@ void Engine::Tick(float realSeconds) {
   ForEachLive([](Component& c) { c.OnFrame(); });
   scheduler_.RunDue(clock_.gameTime, clock_.frame);
   ForEachLive([](Component& c) { c.OnLateFrame(); });
+  RunFrameListeners();
 
   FlushDestroyed();
   inFrame_ = false;

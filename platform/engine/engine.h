@@ -51,11 +51,24 @@ struct EngineSettings {
   float physicsStep = 1.0f / 60.0f;
 };
 
+/// Answered with the frame just drawn (RGBA8, rows from the top, screen-sized), or null when the platform
+/// has no picture of the screen.
+using CaptureCallback = std::function<void(std::shared_ptr<const Picture>)>;
+
 /// Requests the game makes of the platform, drained by the backend.
 struct PlatformRequests {
   std::vector<std::string> linksToOpen;
   std::vector<std::string> screenshots;  ///< file paths to write the next rendered frame to
+  std::vector<CaptureCallback> captures;  ///< answered once the current frame has been drawn
   bool quit = false;
+};
+
+/// Turns pictures into PNG bytes away from the main thread; answers arrive on the main thread in a later
+/// frame (empty bytes when encoding failed).
+class PngEncoder {
+ public:
+  virtual ~PngEncoder() = default;
+  virtual void Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) = 0;
 };
 
 class Engine {
@@ -84,6 +97,9 @@ class Engine {
   float gameSpeed() const { return clock_.gameSpeed; }
   void SetGameSpeed(float speed) { clock_.gameSpeed = speed < 0 ? 0 : speed; }
   void OpenLink(std::string url) { requests_.linksToOpen.push_back(std::move(url)); }
+  /// The player's data folder (saves, log, screenshots); empty when the game runs without one.
+  const std::string& dataFolder() const { return dataFolder_; }
+  void SetDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
   void Quit() { requests_.quit = true; }
 
   /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...).
@@ -156,6 +172,10 @@ class Engine {
   const std::string& SceneNameAt(int index) const { return scenes_.at(index).name; }
   /// Runs once after each scene load, once its hooks have run (the physics layer, the renderer...).
   void OnSceneLoaded(std::function<void()> listener) { sceneLoadedListeners_.push_back(std::move(listener)); }
+  /// Runs once per frame after the late-frame hooks, before the frame's destroys (outside services deliver
+  /// their answers here, on the main thread). Returns an id for RemoveFrameListener.
+  int AddFrameListener(std::function<void()> listener);
+  void RemoveFrameListener(int id);
 
   // The frame loop.
   /// One frame of realSeconds: pointer and clicks, starts, physics steps, frame hooks, due routines,
@@ -196,6 +216,7 @@ class Engine {
   void FlushDestroyed();
   void DoLoadScene(int index);
   void RunStarts();
+  void RunFrameListeners();
   template <class F>
   void ForEachLive(F&& hook);
 
@@ -209,6 +230,7 @@ class Engine {
   Clock clock_;
   Environment environment_;
   PlatformRequests requests_;
+  std::string dataFolder_;
   int screenWidth_;
   int screenHeight_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
@@ -228,6 +250,8 @@ class Engine {
   int sceneIndex_ = -1;
   int pendingScene_ = -1;
   std::vector<std::function<void()>> sceneLoadedListeners_;
+  std::vector<std::pair<int, std::function<void()>>> frameListeners_;
+  int nextFrameListenerId_ = 1;
   Scheduler scheduler_;
   bool inFrame_ = false;
 };

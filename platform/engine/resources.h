@@ -16,10 +16,11 @@ namespace engine {
 class Engine;
 class Object;
 
-/// RGBA8 pixels, rows from the top.
+/// 8-bit pixels, rows from the top: RGBA (4 channels) unless `channels` says RGB (3).
 struct Picture {
   int width = 0;
   int height = 0;
+  int channels = 4;
   std::vector<uint8_t> rgba;
   uint64_t version = 0;  ///< bumped when the pixels change, so a renderer re-uploads
 };

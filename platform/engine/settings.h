@@ -55,7 +55,11 @@ class MemorySettingsStore : public SettingsStore {
 /// Opens (or creates) the SQLite store at path. When the file is not a readable database it is renamed aside
 /// to "<path>.corrupt-<UTC time>" and a fresh one is started; returns null only when no database can be
 /// opened at that path at all (for example a folder that cannot be written). Every outcome is logged.
-std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& log);
+struct SqliteSettingsOptions {
+  /// Caps the database's size in pages (0: no cap); lets tests run out of room as a full disk would.
+  int64_t maxPageCount = 0;
+};
+std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& log, SqliteSettingsOptions options = {});
 
 /// The wrong-type error line both stores write.
 std::string WrongTypeMessage(std::string_view key, std::string_view wanted);

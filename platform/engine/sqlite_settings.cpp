@@ -163,7 +163,7 @@ class SqliteSettingsStore : public SettingsStore {
 };
 
 /// Opens the database and checks that it is ours and readable; null with a reason otherwise.
-sqlite3* OpenChecked(const std::string& path, std::string& reason) {
+sqlite3* OpenChecked(const std::string& path, const SqliteSettingsOptions& options, std::string& reason) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -196,6 +196,8 @@ sqlite3* OpenChecked(const std::string& path, std::string& reason) {
     if (!ok) reason = sqlite3_errmsg(db);
     sqlite3_finalize(s);
   }
+  if (ok && options.maxPageCount > 0)
+    ok = exec(("PRAGMA max_page_count=" + std::to_string(options.maxPageCount)).c_str());
   if (!ok) {
     sqlite3_close(db);
     return nullptr;
@@ -214,10 +216,10 @@ std::string UtcStamp() {
 
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& log) {
+std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& log, SqliteSettingsOptions options) {
   namespace fs = std::filesystem;
   std::string reason;
-  if (sqlite3* db = OpenChecked(path, reason)) return std::make_unique<SqliteSettingsStore>(db, log);
+  if (sqlite3* db = OpenChecked(path, options, reason)) return std::make_unique<SqliteSettingsStore>(db, log);
 
   std::error_code ec;
   if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
@@ -238,7 +240,7 @@ std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& 
   }
   log.Error("Settings store \"" + path + "\" was unreadable (" + reason + "); moved it to \"" + aside +
             "\" and started a fresh one");
-  if (sqlite3* db = OpenChecked(path, reason)) return std::make_unique<SqliteSettingsStore>(db, log);
+  if (sqlite3* db = OpenChecked(path, options, reason)) return std::make_unique<SqliteSettingsStore>(db, log);
   log.Error("Settings store \"" + path + "\" cannot be created: " + reason);
   return nullptr;
 }

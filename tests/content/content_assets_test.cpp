@@ -35,10 +35,10 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     ASSERT_NE(body->GetComponent<engine::MeshRenderer>(), nullptr);
     EXPECT_NE(car->GetComponent<engine::RigidBody>(), nullptr);
     EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
-    int wheels = 0;
-    for (auto* child : body->children())
-      if (child->name().rfind("Wheel", 0) == 0) ++wheels;
-    EXPECT_EQ(wheels, 4) << "wheels ride with the body, so the showroom model has them";
+    for (const char* wheel : engine::CarController::kWheelNames) EXPECT_NE(car->FindChild(wheel), nullptr) << wheel;
+    engine::Object* shown = body->FindChild("Display Wheels");
+    ASSERT_NE(shown, nullptr) << "the garage's model, the body alone, keeps a set of wheels";
+    EXPECT_EQ(shown->childCount(), 4);
     engine::Object* nos = car->FindChild("NOS");
     ASSERT_NE(nos, nullptr);
     EXPECT_FALSE(nos->activeSelf()) << "nitro flames stay hidden until nitro burns";
@@ -118,6 +118,25 @@ TEST_F(ContentAssets, ClipsAreAudibleAndTheEngineLoopIsSeamless) {
   float biggestStep = 0;
   for (size_t i = 1; i < loop->samples.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(loop->samples[i] - loop->samples[i - 1]));
   EXPECT_LE(std::fabs(loop->samples.front() - loop->samples.back()), biggestStep);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarTemplates, TheBodyAloneShowsItsOwnWheelsAndOnTheCarHidesThem) {
+  engine::Engine e;
+  content::RegisterGame(e);
+  engine::Object* raced = e.Instantiate("Cars/3");
+  engine::Object* shown = e.Instantiate("Cars/3");
+  // What the garage does with a car: the body moves out from under it, the rest goes.
+  engine::Object* body = shown->GetComponent<engine::CarController>()->bodyObject.Get();
+  engine::Object& stand = e.CreateObject("carsParent");
+  body->SetParent(&stand);
+  e.Destroy(*shown);
+  e.Tick(1.0f / 60);
+  EXPECT_TRUE(body->FindChild("Display Wheels")->activeSelf());
+  EXPECT_FALSE(raced->GetComponent<engine::CarController>()->bodyObject->FindChild("Display Wheels")->activeSelf());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/content.h"
+#include "tests/content/content_test_game.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
 #include "platform/engine/engine.h"
@@ -45,12 +46,13 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   const content::TrackData& track = *parsed.track;
   const content::TrackPath path = content::SampleTrack(track);
 
-  engine::Engine e;
+  // As in the game: the menu scene first (the catalog and the profile live there), then the race.
+  auto game = content::testing::MakeGame();
+  engine::Engine& e = *game;
   engine::LogCapture log(e.log());
-  content::RegisterGame(e);
   ASSERT_TRUE(e.LoadScene(content::TrackSceneName(n)));
   e.Tick(1.0f / 60);
-  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+  for (auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
   EXPECT_EQ(e.sceneName(), "Track" + std::to_string(n));
 
   // Waypoints: named by their index, tagged, each a trigger across the whole road, in driving order.
@@ -112,7 +114,11 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   EXPECT_NE(e.Find("Scenery"), nullptr);
   EXPECT_NE(e.FindComponent<engine::Light>(), nullptr);
   EXPECT_NE(e.Find("RaceLoader"), nullptr);
-  EXPECT_EQ(e.roots().back()->name(), "RaceLoader") << "built last, after everything the race looks up";
+  // The loader comes last of the track's own objects, after everything the race looks up.
+  int loaderAt = e.Find("RaceLoader")->SiblingIndex();
+  for (const char* name : {"Track", "Sun", "Waypoints Container", "StartPositions"})
+    EXPECT_LT(e.Find(name)->SiblingIndex(), loaderAt) << name;
+  EXPECT_NE(e.Find("RaceManager"), nullptr) << "the loader brought the race in";
   EXPECT_EQ(e.environment().fogEnd, track.fogEnd);
 }
 

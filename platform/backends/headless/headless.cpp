@@ -1,5 +1,7 @@
 #include "platform/backends/headless/headless.h"
 
+#include "platform/services/links.h"
+
 namespace engine {
 
 void HeadlessBackend::Frame() {
@@ -7,9 +9,13 @@ void HeadlessBackend::Frame() {
   engine_.Tick(settings_.frameSeconds);
   engine_.audio().Drain();
   auto& req = engine_.requests();
-  for (auto& link : req.linksToOpen) engine_.log().Info("Would open link " + link);
-  req.linksToOpen.clear();
+  // Nothing leaves a headless game: links are checked and logged, and there is no screen to capture.
+  DeliverLinks(engine_, [&](const std::string& link) { engine_.log().Info("Would open link " + link); });
   req.screenshots.clear();
+  auto captures = std::move(req.captures);
+  req.captures.clear();
+  for (auto& answer : captures)
+    if (answer) answer(nullptr);
 }
 
 uint64_t HeadlessBackend::RunFrames(uint64_t frames, const std::function<bool()>& until) {

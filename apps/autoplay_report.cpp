@@ -1,0 +1,85 @@
+#include "apps/autoplay_report.h"
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+bool ParseNumber(std::string_view s, int& out) {
+  if (s.empty() || s.size() > 6) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int levelCount, std::string& error) {
+  int first = 0, last = 0;
+  size_t dash = text.find('-');
+  bool ok = dash == std::string_view::npos ? ParseNumber(text, first) && ParseNumber(text, last)
+                                           : ParseNumber(text.substr(0, dash), first) && ParseNumber(text.substr(dash + 1), last);
+  if (!ok) {
+    error = "levels must be a number or a range like 1-5, not \"" + std::string(text) + "\"";
+    return std::nullopt;
+  }
+  if (first < 1 || last > levelCount || first > last) {
+    error = "levels run from 1 to " + std::to_string(levelCount) + " and a range goes upwards: \"" + std::string(text) + "\"";
+    return std::nullopt;
+  }
+  std::vector<int> out;
+  for (int l = first; l <= last; ++l) out.push_back(l - 1);
+  return out;
+}
+
+std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins) {
+  std::string j = "{\"races\": [";
+  int wins = 0;
+  for (size_t i = 0; i < races.size(); ++i) {
+    const RaceRecord& r = races[i];
+    wins += r.won;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", r.raceSeconds);
+    j += (i ? ", " : "") + std::string("{\"level\": ") + std::to_string(r.level) +
+         ", \"levelIndex\": " + std::to_string(r.levelIndex) + ", \"track\": " + std::to_string(r.track) +
+         ", \"car\": " + JsonString(r.car) + ", \"place\": " + std::to_string(r.place) +
+         ", \"fieldSize\": " + std::to_string(r.fieldSize) + ", \"raceSeconds\": " + seconds +
+         ", \"coinsBefore\": " + std::to_string(r.coinsBefore) + ", \"coinsAfter\": " + std::to_string(r.coinsAfter) +
+         ", \"won\": " + (r.won ? "true" : "false") + ", \"finished\": " + (r.finished ? "true" : "false") + "}";
+  }
+  j += "], \"totals\": {\"races\": " + std::to_string(races.size()) + ", \"wins\": " + std::to_string(wins) +
+       ", \"coins\": " + std::to_string(finalCoins) + "}}\n";
+  return j;
+}
+
+std::string RaceLine(const RaceRecord& r) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "LEVEL %d (track %d, %s): %s, place %d/%d in %.1f s, coins %d -> %d", r.level, r.track,
+                r.car.c_str(), !r.finished ? "not finished" : (r.won ? "won" : "lost"), r.place, r.fieldSize,
+                r.raceSeconds, r.coinsBefore, r.coinsAfter);
+  return buf;
+}
+
+}  // namespace app

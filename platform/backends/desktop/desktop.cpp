@@ -1,0 +1,106 @@
+#include "platform/backends/desktop/desktop.h"
+
+#include <spawn.h>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+
+#include "platform/services/links.h"
+
+extern char** environ;
+
+namespace engine {
+
+DesktopLinkOpener::~DesktopLinkOpener() { Reap(); }
+
+void DesktopLinkOpener::Open(const std::string& url) {
+  Reap();
+  // The address travels as a single argument vector entry: nothing in it is interpreted by a shell.
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    log_.Error("Cannot open \"" + url + "\": no desktop link opener (xdg-open) found");
+    return;
+  }
+  log_.Info("Opening link " + url);
+  children_.push_back(pid);
+}
+
+void DesktopLinkOpener::Reap() {
+  std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+std::vector<uint8_t> EncodePng(const Picture& p) {
+  std::vector<uint8_t> out;
+  const int ch = p.channels;
+  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) || p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
+    return out;
+  auto sink = [](void* ctx, void* data, int size) {
+    auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+    auto* b = static_cast<uint8_t*>(data);
+    v->insert(v->end(), b, b + size);
+  };
+  if (!stbi_write_png_to_func(sink, &out, p.width, p.height, ch, p.rgba.data(), p.width * ch)) out.clear();
+  return out;
+}
+
+ThreadedPngEncoder::ThreadedPngEncoder() : worker_([this] { Work(); }) {}
+
+ThreadedPngEncoder::~ThreadedPngEncoder() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  worker_.join();
+}
+
+void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    todo_.push_back({std::move(picture), std::move(done), {}});
+  }
+  cv_.notify_all();
+}
+
+void ThreadedPngEncoder::Work() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (true) {
+    cv_.wait(lock, [&] { return stop_ || !todo_.empty(); });
+    if (todo_.empty()) return;
+    Job job = std::move(todo_.front());
+    todo_.pop_front();
+    ++busy_;
+    lock.unlock();
+    if (job.picture) job.bytes = EncodePng(*job.picture);
+    lock.lock();
+    --busy_;
+    finished_.push_back(std::move(job));
+    cv_.notify_all();
+  }
+}
+
+void ThreadedPngEncoder::Deliver() {
+  std::deque<Job> ready;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ready.swap(finished_);
+  }
+  for (auto& job : ready)
+    if (job.done) job.done(std::move(job.bytes));
+}
+
+void ThreadedPngEncoder::Flush() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [&] { return todo_.empty() && busy_ == 0; });
+}
+
+void InstallDesktopServices(Engine& engine, bool openLinks) {
+  auto* encoder = static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
+  engine.AddFrameListener([encoder] { encoder->Deliver(); });
+  if (!openLinks) return;
+  auto& opener = engine.SetService(std::make_unique<DesktopLinkOpener>(engine.log()));
+  engine.AddFrameListener([&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// Encodes frames as PNG files on a worker thread, so that the frame loop never waits for the encoder.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/resources.h"
+
+namespace engine {
+
+class ScreenshotWriter {
+ public:
+  struct Result {
+    std::string path;
+    bool ok = false;
+    std::string error;  ///< why the file could not be written
+  };
+
+  ScreenshotWriter();
+  /// Finishes every queued file first.
+  ~ScreenshotWriter();
+  ScreenshotWriter(const ScreenshotWriter&) = delete;
+  ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
+
+  /// Queues a picture (rows from the top) to be written to path as PNG.
+  void Write(std::string path, std::shared_ptr<const Picture> picture);
+  /// Files finished since the last call.
+  std::vector<Result> TakeResults();
+  /// Waits until every queued file is written (for a program about to exit, never inside a frame).
+  void WaitIdle();
+
+ private:
+  struct Job {
+    std::string path;
+    std::shared_ptr<const Picture> picture;
+  };
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<Job> jobs_;
+  std::vector<Result> results_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+/// Encodes and writes one PNG file at once (the worker's job); false with a reason when it cannot.
+bool WritePng(const std::string& path, const Picture& picture, std::string* error);
+
+}  // namespace engine

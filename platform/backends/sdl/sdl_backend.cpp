@@ -1,0 +1,395 @@
+#include "platform/backends/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/render/gl.h"
+
+namespace engine {
+
+namespace {
+
+std::string KeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool DriverAsked() {
+  const char* d = std::getenv("SDL_VIDEODRIVER");
+  return d && *d;
+}
+
+double Ms(uint64_t from, uint64_t to) {
+  return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void AudioCallback(void* user, Uint8* stream, int bytes) {
+  static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * 2));
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(Engine& engine, WindowSettings settings)
+    : engine_(engine), settings_(std::move(settings)), fullscreen_(settings_.fullscreen) {}
+
+SdlBackend::~SdlBackend() {
+  screenshots_.reset();  // finishes files still being written
+  if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
+  if (gamepad_) SDL_GameControllerClose(gamepad_);
+  if (accelerometer_) SDL_SensorClose(accelerometer_);
+  if (glContext_) SDL_GL_MakeCurrent(window_, glContext_);
+  renderer_.reset();
+  if (glContext_) SDL_GL_DeleteContext(glContext_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+}
+
+OpenResult SdlBackend::Open() {
+  Log& log = engine_.log();
+  bool asked = DriverAsked();
+  auto noWindow = [&](const std::string& what) {
+    problem_ = what + ": " + SDL_GetError();
+    if (!asked) return OpenResult::NoDisplay;
+    log.Error(problem_);
+    return OpenResult::Failed;
+  };
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("No display");
+  sdlStarted_ = true;
+  // Gamepads and sensors are optional; most desktops have neither.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_InitSubSystem(SDL_INIT_SENSOR);
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(settings_.width, 64), std::max(settings_.height, 64), flags);
+  if (!window_) return noWindow("No window can be opened");
+  glContext_ = SDL_GL_CreateContext(window_);
+  if (!glContext_) {
+    problem_ = std::string("No OpenGL ES 3.0 context can be made: ") + SDL_GetError();
+    log.Error(problem_);
+    return OpenResult::Failed;
+  }
+  SDL_GL_MakeCurrent(window_, glContext_);
+  SDL_GL_SetSwapInterval(settings_.vsync ? 1 : 0);
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  log.Debug(std::string("Drawing with ") + (version ? version : "?") + " on " + (gpu ? gpu : "?"));
+
+  renderer_ = std::make_unique<Renderer>(engine_, settings_.renderer);
+  if (!renderer_->Init()) {
+    problem_ = "The renderer cannot start on this OpenGL ES context";
+    log.Error(problem_);
+    return OpenResult::Failed;
+  }
+  SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  engine_.SetScreenSize(width_, height_);
+  screenshots_ = std::make_unique<ScreenshotWriter>();
+
+  for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
+    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
+  for (int i = 0; i < SDL_NumJoysticks() && !gamepad_; ++i)
+    if (SDL_IsGameController(i)) gamepad_ = SDL_GameControllerOpen(i);
+
+  OpenAudio();
+  lastCounter_ = SDL_GetPerformanceCounter();
+  return OpenResult::Opened;
+}
+
+void SdlBackend::OpenAudio() {
+  // Without a device the game goes on silently; this is said once.
+  auto silent = [&](const std::string& why) {
+    engine_.log().Info("No audio device (" + why + "); playing without sound");
+    engine_.audio().muted = true;
+  };
+  if (!settings_.audio) {
+    silent("sound switched off for this run");
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    silent(SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;
+  want.callback = AudioCallback;
+  want.userdata = &mixer_;
+  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (!audioDevice_) {
+    silent(SDL_GetError());
+    return;
+  }
+  mixer_.SetOutputRate(have.freq);
+  SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+Vec2 SdlBackend::WindowToPixels(float x, float y) const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  float sx = static_cast<float>(width_) / std::max(ww, 1), sy = static_cast<float>(height_) / std::max(wh, 1);
+  // The game counts pixels from the bottom-left corner.
+  return {x * sx, static_cast<float>(height_) - y * sy};
+}
+
+void SdlBackend::HandleEvents() {
+  Input& in = engine_.input();
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        quitEvent_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          engine_.audio().muted = true;
+          in.keysReleased.insert("focus_lost");
+          in.keysHeld.clear();
+          in.pointerHeld = false;  // let go without clicking whatever lies beneath
+          pointerOwner_ = PointerOwner::None;
+        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          engine_.audio().muted = !audioOpen();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        if (pointerOwner_ == PointerOwner::Touch) break;
+        pointerOwner_ = PointerOwner::Mouse;
+        in.PressPointer(WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        if (pointerOwner_ != PointerOwner::Mouse) break;
+        in.pointerPosition = WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+        in.ReleasePointer();
+        pointerOwner_ = PointerOwner::None;
+        break;
+      case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID || pointerOwner_ == PointerOwner::Touch) break;
+        in.pointerPosition = WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::None) break;
+        pointerOwner_ = PointerOwner::Touch;
+        pointerFinger_ = ev.tfinger.fingerId;
+        in.PressPointer({ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_});
+        break;
+      case SDL_FINGERMOTION:
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
+            ev.tfinger.fingerId != pointerFinger_)
+          break;
+        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
+        break;
+      case SDL_FINGERUP:
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
+            ev.tfinger.fingerId != pointerFinger_)
+          break;
+        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
+        in.ReleasePointer();
+        pointerOwner_ = PointerOwner::None;
+        break;
+      case SDL_KEYDOWN:
+        if (!ev.key.repeat) {
+          std::string k = KeyName(ev.key.keysym.sym);
+          if (!k.empty()) in.keysHeld.insert(k);
+        }
+        break;
+      case SDL_KEYUP: {
+        std::string k = KeyName(ev.key.keysym.sym);
+        if (k.empty()) break;
+        in.ReleaseKey(k);
+        if (k == "f11" && window_) {
+          fullscreen_ = !fullscreen_;
+          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else if (k == "f3") {
+          settings_.showOverlay = !settings_.showOverlay;
+        }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (gamepad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad_)) == ev.cdevice.which) {
+          SDL_GameControllerClose(gamepad_);
+          gamepad_ = nullptr;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlBackend::UpdateTilt(float seconds) {
+  Input& in = engine_.input();
+  bool left = in.KeyHeld("left") || in.KeyHeld("a");
+  bool right = in.KeyHeld("right") || in.KeyHeld("d");
+  float stick = 0;
+  if (gamepad_) {
+    stick = SDL_GameControllerGetAxis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
+    if (std::fabs(stick) < settings_.gamepadDeadZone) stick = 0;
+  }
+  if (left != right || (!accelerometer_ && stick == 0)) {
+    // Keys ease the tilt toward full lock and, once let go, back to level.
+    float target = left == right ? 0.0f : (left ? -1.0f : 1.0f);
+    float step = settings_.keyTiltRate * seconds;
+    float x = in.acceleration.x;
+    in.acceleration.x = x < target ? std::min(x + step, target) : std::max(x - step, target);
+  } else if (stick != 0) {
+    in.acceleration.x = Clamp(stick, -1, 1);
+  } else if (accelerometer_) {
+    float v[3] = {0, 0, 0};
+    if (SDL_SensorGetData(accelerometer_, v, 3) == 0) {
+      // SDL gives the device's push against gravity in m/s²; the game wants gravity in g, in screen axes.
+      float dx = -v[0] / SDL_STANDARD_GRAVITY, dy = -v[1] / SDL_STANDARD_GRAVITY, dz = -v[2] / SDL_STANDARD_GRAVITY;
+      float sx = dx, sy = dy;
+      switch (SDL_GetDisplayOrientation(0)) {
+        case SDL_ORIENTATION_LANDSCAPE: sx = -dy, sy = dx; break;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: sx = dy, sy = -dx; break;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: sx = -dx, sy = -dy; break;
+        default: break;
+      }
+      in.acceleration = {sx, sy, dz};
+    }
+  }
+}
+
+void SdlBackend::FeedAudio() {
+  Audio& audio = engine_.audio();
+  bool silent = audio.paused || audio.muted;
+  mixer_.SetPaused(silent);
+  Resources& res = engine_.resources();
+  auto clipAt = [&](const std::string& path) {
+    auto clip = res.GetClip(path);
+    if (!clip && missingClips_.insert(path).second) engine_.log().Error("No sound clip at \"" + path + "\"");
+    return clip;
+  };
+  for (OneShot& shot : audio.Drain())
+    if (!silent)
+      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch);
+  std::vector<LoopState> loops;
+  for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
+    if (!src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
+    if (auto clip = clipAt(src->clip)) loops.push_back({src, std::move(clip), src->volume, src->pitch});
+  }
+  mixer_.SetLoops(loops);
+}
+
+std::vector<std::string> SdlBackend::OverlayLines() const {
+  const RenderStats& s = renderer_->stats();
+  char buf[160];
+  std::vector<std::string> lines;
+  double fps = smoothedFrameMs_ > 0 ? 1000.0 / smoothedFrameMs_ : 0;
+  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms", smoothedFrameMs_, fps,
+                times_.tickMs, times_.submitMs);
+  lines.push_back(buf);
+  std::snprintf(buf, sizeof buf, "Draw calls %d  triangles %lld", s.drawCalls, static_cast<long long>(s.triangles));
+  lines.push_back(buf);
+  std::snprintf(buf, sizeof buf, "Meshes %d drawn, %d culled, %d casting shadows", s.meshesDrawn, s.meshesCulled,
+                s.shadowCasters);
+  lines.push_back(buf);
+  std::snprintf(buf, sizeof buf, "%d x %d  scene %s", width_, height_, engine_.sceneName().c_str());
+  lines.push_back(buf);
+  return lines;
+}
+
+void SdlBackend::ReportScreenshots() {
+  for (auto& r : screenshots_->TakeResults()) {
+    if (r.ok) {
+      engine_.log().Info("Saved screenshot " + r.path);
+    } else {
+      engine_.log().Error("Could not write screenshot " + r.path + ": " + r.error);
+      if (r.path == settings_.screenshotFile) exitStatus_ = 1;
+    }
+  }
+}
+
+bool SdlBackend::Frame() {
+  if (!window_ || !renderer_) return false;
+  uint64_t start = SDL_GetPerformanceCounter();
+  float seconds = settings_.fixedFrameSeconds > 0
+                      ? settings_.fixedFrameSeconds
+                      : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
+  lastCounter_ = start;
+
+  SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  width_ = std::max(width_, 1);
+  height_ = std::max(height_, 1);
+  engine_.SetScreenSize(width_, height_);
+  HandleEvents();
+  if (quitEvent_) return false;
+  UpdateTilt(seconds);
+
+  uint64_t t0 = SDL_GetPerformanceCounter();
+  engine_.Tick(seconds);
+  uint64_t t1 = SDL_GetPerformanceCounter();
+  FeedAudio();
+
+  renderer_->Render(width_, height_);
+  uint64_t t2 = SDL_GetPerformanceCounter();
+
+  // The frame asked for by --screenshot-after, and any the game asked for, are read before the overlay.
+  bool timedShot = settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
+                   engine_.clock().realTime + 1e-9 >= settings_.screenshotAfter;
+  PlatformRequests& req = engine_.requests();
+  std::vector<CaptureCallback> captures;
+  captures.swap(req.captures);
+  if (captureNext_ || timedShot || !req.screenshots.empty() || !captures.empty()) {
+    auto screen = std::make_shared<Picture>();
+    screen->width = width_;
+    screen->height = height_;
+    screen->rgba = renderer_->ReadPixels(width_, height_);
+    screen->version = engine_.clock().frame;
+    for (auto& path : req.screenshots) screenshots_->Write(path, screen);
+    req.screenshots.clear();
+    if (timedShot) {
+      screenshotTaken_ = true;
+      screenshots_->Write(settings_.screenshotFile, screen);
+    }
+    if (captureNext_) {
+      capture_ = screen->rgba;
+      captureNext_ = false;
+    }
+    for (auto& answer : captures)
+      if (answer) answer(screen);
+  }
+  if (settings_.showOverlay) renderer_->DrawOverlay(OverlayLines(), width_, height_);
+  if (settings_.finishEachFrame) glFinish();
+  SDL_GL_SwapWindow(window_);
+  uint64_t end = SDL_GetPerformanceCounter();
+
+  times_ = {Ms(t0, t1), Ms(t1, t2), Ms(start, end)};
+  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
+  if (screenshotTaken_) {
+    // The one frame the run was for: wait for its file, say how it went, and stop.
+    screenshots_->WaitIdle();
+    ReportScreenshots();
+    return false;
+  }
+  ReportScreenshots();
+  return !req.quit;
+}
+
+int SdlBackend::Run() {
+  while (Frame()) {
+  }
+  return exitStatus_;
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+// The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, mouse/touch as the primary pointer,
+// tilt from an accelerometer, the keyboard or a gamepad, SDL audio through the mixer, PNG screenshots.
+// One Frame() call is one frame of the game, so that a browser can own the loop instead of Run().
+//
+// Window focus: losing it mutes the audio and reports the key "focus_lost" in Input::keysReleased for
+// that frame (the game pauses a race on it); held keys and the held pointer are let go without a click.
+// Links are the desktop services' business (they drain the requests during the frame), not the window's.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/backends/sdl/mixer.h"
+#include "platform/backends/sdl/screenshot_writer.h"
+#include "platform/engine/engine.h"
+#include "platform/render/renderer.h"
+
+struct SDL_Window;
+struct _SDL_GameController;
+struct _SDL_Sensor;
+
+namespace engine {
+
+struct WindowSettings {
+  int width = 1280;   ///< pixels
+  int height = 720;   ///< pixels
+  bool fullscreen = false;
+  std::string title = "Kalo Racing";
+  /// Save the frame drawn once this much frame time has passed to screenshotFile, then stop; < 0: never.
+  double screenshotAfter = -1;  ///< seconds
+  std::string screenshotFile;
+  /// Real time per frame given to the game; 0 measures the clock (clamped to maxFrameSeconds).
+  float fixedFrameSeconds = 0;
+  float maxFrameSeconds = 0.1f;
+  bool vsync = true;
+  /// Waits for the GPU at the end of each frame, so that frame times include the rasterising.
+  bool finishEachFrame = false;
+  bool showOverlay = false;
+  /// How fast keyboard tilt eases toward ±1 and back, per second.
+  float keyTiltRate = 3.0f;
+  float gamepadDeadZone = 0.15f;
+  /// Audio output; a bogus SDL_AUDIODRIVER just leaves the game silent.
+  bool audio = true;
+  RendererSettings renderer;
+};
+
+enum class OpenResult {
+  Opened,
+  NoDisplay,  ///< no driver was asked for and none found a display: the caller may run headless
+  Failed,     ///< the asked-for driver, the window or the GL context failed (logged)
+};
+
+/// Milliseconds spent in the parts of the last frame.
+struct FrameTimes {
+  double tickMs = 0;    ///< the game's own frame: Engine::Tick
+  double submitMs = 0;  ///< culling, batching and issuing the draws (CPU)
+  double frameMs = 0;   ///< the whole frame from events to swap
+};
+
+class SdlBackend {
+ public:
+  explicit SdlBackend(Engine& engine, WindowSettings settings = {});
+  ~SdlBackend();
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  OpenResult Open();
+  /// Why Open() did not give a window.
+  const std::string& problem() const { return problem_; }
+
+  /// One frame: events and input, the game's Tick, audio, drawing, screenshots, swap. False once the
+  /// game should stop (window closed, quit requested, the --screenshot-after frame saved).
+  bool Frame();
+  /// Frames until Frame() returns false; returns the exit status.
+  int Run();
+  int exitStatus() const { return exitStatus_; }
+
+  /// Keeps the pixels of the next drawn frame (RGBA8, rows from the top) for capture().
+  void CaptureNextFrame() { captureNext_ = true; }
+  const std::vector<uint8_t>& capture() const { return capture_; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool audioOpen() const { return audioDevice_ != 0; }
+  bool overlayShown() const { return settings_.showOverlay; }
+  const FrameTimes& times() const { return times_; }
+  Renderer& renderer() { return *renderer_; }
+  Mixer& mixer() { return mixer_; }
+
+ private:
+  void HandleEvents();
+  void UpdateTilt(float seconds);
+  void FeedAudio();
+  void OpenAudio();
+  void ReportScreenshots();
+  Vec2 WindowToPixels(float x, float y) const;
+  std::vector<std::string> OverlayLines() const;
+
+  Engine& engine_;
+  WindowSettings settings_;
+  std::string problem_;
+  SDL_Window* window_ = nullptr;
+  void* glContext_ = nullptr;
+  bool sdlStarted_ = false;
+  std::unique_ptr<Renderer> renderer_;
+  Mixer mixer_;
+  uint32_t audioDevice_ = 0;
+  std::unique_ptr<ScreenshotWriter> screenshots_;
+  _SDL_GameController* gamepad_ = nullptr;
+  _SDL_Sensor* accelerometer_ = nullptr;
+  std::set<std::string> missingClips_;
+
+  int width_ = 1, height_ = 1;
+  enum class PointerOwner { None, Mouse, Touch } pointerOwner_ = PointerOwner::None;
+  int64_t pointerFinger_ = 0;
+  bool quitEvent_ = false;
+  bool fullscreen_ = false;
+  uint64_t lastCounter_ = 0;
+  bool captureNext_ = false;
+  std::vector<uint8_t> capture_;
+  bool screenshotTaken_ = false;
+  int exitStatus_ = 0;
+  FrameTimes times_;
+  double smoothedFrameMs_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#include "platform/render/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "stb_truetype.h"
+
+namespace engine {
+
+std::vector<char32_t> DecodeUtf8(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size(), i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    int extra;
+    char32_t cp;
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n || (s[j] & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (s[j] & 0x3F);
+    }
+    bool complete = j == i + 1 + static_cast<size_t>(extra);
+    // Overlong forms, surrogates and values past U+10FFFF are as bad as a broken sequence.
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (!complete || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    out.push_back(cp);
+    i = complete ? j : std::max(j, i + 1);
+  }
+  return out;
+}
+
+struct FontAtlas::Face {
+  std::vector<unsigned char> bytes;
+  stbtt_fontinfo info{};
+};
+
+namespace {
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  bool ok = size > 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+}  // namespace
+
+FontAtlas::FontAtlas() : pixels_(kAtlasSize * kAtlasSize, 0) {}
+
+FontAtlas::~FontAtlas() {
+  for (auto* f : faces_) delete f;
+}
+
+bool FontAtlas::Load(const std::vector<std::string>& regularPaths, const std::vector<std::string>& boldPaths,
+                     const std::vector<std::string>& fallbackPaths) {
+  auto loadFirst = [&](const std::vector<std::string>& paths) -> bool {
+    for (auto& p : paths) {
+      auto* face = new Face;
+      if (ReadFile(p, face->bytes) &&
+          stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
+        faces_.push_back(face);
+        return true;
+      }
+      delete face;
+    }
+    return false;
+  };
+  if (!loadFirst(regularPaths)) return false;
+  if (loadFirst(boldPaths)) boldFace_ = static_cast<int>(faces_.size()) - 1;
+  firstFallback_ = static_cast<int>(faces_.size());
+  for (auto& p : fallbackPaths) loadFirst({p});
+  return true;
+}
+
+int FontAtlas::FaceFor(bool bold) const { return bold && boldFace_ >= 0 ? boldFace_ : 0; }
+
+LineMetrics FontAtlas::Metrics(bool bold, float pixelHeight) const {
+  LineMetrics m;
+  if (faces_.empty()) return m;
+  const stbtt_fontinfo& info = faces_[FaceFor(bold)]->info;
+  int a, d, g;
+  stbtt_GetFontVMetrics(&info, &a, &d, &g);
+  float s = stbtt_ScaleForMappingEmToPixels(&info, pixelHeight);
+  m.ascent = a * s;
+  m.descent = d * s;
+  m.lineGap = g * s;
+  return m;
+}
+
+void FontAtlas::Clear() {
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  glyphs_.clear();
+  shelfX_ = shelfY_ = 1;
+  shelfH_ = 0;
+  ++generation_;
+  dirty = true;
+}
+
+bool FontAtlas::Pack(int w, int h, int& x, int& y) {
+  if (w + 2 > kAtlasSize || h + 2 > kAtlasSize) return false;
+  if (shelfX_ + w + 1 > kAtlasSize) {
+    shelfX_ = 1;
+    shelfY_ += shelfH_ + 1;
+    shelfH_ = 0;
+  }
+  if (shelfY_ + h + 1 > kAtlasSize) return false;
+  x = shelfX_;
+  y = shelfY_;
+  shelfX_ += w + 1;
+  shelfH_ = std::max(shelfH_, h);
+  return true;
+}
+
+const Glyph& FontAtlas::GetGlyph(int face, int pixelSize, char32_t cp) {
+  auto key = std::make_tuple(face, pixelSize, cp);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+
+  // A letter the face lacks comes from the first fallback face that has it, else it shows as '?'.
+  int use = face;
+  if (stbtt_FindGlyphIndex(&faces_[face]->info, static_cast<int>(cp)) == 0) {
+    use = -1;
+    for (int f = firstFallback_; f < static_cast<int>(faces_.size()) && use < 0; ++f)
+      if (stbtt_FindGlyphIndex(&faces_[f]->info, static_cast<int>(cp)) != 0) use = f;
+    if (use < 0) {
+      if (cp != U'?') {
+        Glyph question = GetGlyph(face, pixelSize, U'?');
+        return glyphs_[key] = question;
+      }
+      use = face;
+    }
+  }
+  const stbtt_fontinfo& info = faces_[use]->info;
+  float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(pixelSize));
+  Glyph g;
+  int adv, lsb;
+  stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &adv, &lsb);
+  g.advance = adv * scale;
+  int x0, y0, x1, y1;
+  stbtt_GetCodepointBitmapBox(&info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+  int w = x1 - x0, h = y1 - y0;
+  if (w > 0 && h > 0) {
+    int px, py;
+    if (!Pack(w, h, px, py)) {
+      // Full: start again with an empty atlas (text drawn this frame is laid out afresh next frame).
+      Clear();
+      if (!Pack(w, h, px, py)) return glyphs_[key] = g;
+    }
+    stbtt_MakeCodepointBitmap(&info, &pixels_[static_cast<size_t>(py) * kAtlasSize + px], w, h, kAtlasSize, scale,
+                              scale, static_cast<int>(cp));
+    const float inv = 1.0f / kAtlasSize;
+    g.x0 = static_cast<float>(x0);
+    g.y0 = static_cast<float>(y0);
+    g.x1 = static_cast<float>(x1);
+    g.y1 = static_cast<float>(y1);
+    g.u0 = px * inv;
+    g.v0 = py * inv;
+    g.u1 = (px + w) * inv;
+    g.v1 = (py + h) * inv;
+    g.hasPixels = true;
+    dirty = true;
+  }
+  return glyphs_[key] = g;
+}
+
+float FontAtlas::LayoutLine(const std::vector<char32_t>& line, bool bold, float pixelHeight,
+                            std::vector<PlacedGlyph>* out) {
+  if (faces_.empty() || pixelHeight <= 0) return 0;
+  int face = FaceFor(bold);
+  int size = std::clamp(static_cast<int>(std::lround(pixelHeight)), 4, 256);
+  const stbtt_fontinfo& info = faces_[face]->info;
+  float kernScale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(size));
+  float pen = 0;
+  char32_t prev = 0;
+  for (char32_t cp : line) {
+    if (cp == U'\r') continue;
+    if (prev) pen += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(prev), static_cast<int>(cp)) * kernScale;
+    const Glyph& g = GetGlyph(face, size, cp);
+    if (g.hasPixels && out)
+      out->push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v0, g.u1, g.v1});
+    pen += g.advance;
+    prev = cp;
+  }
+  return pen;
+}
+
+}  // namespace engine

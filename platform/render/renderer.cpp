@@ -1,0 +1,666 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <tuple>
+
+namespace engine {
+
+namespace {
+
+// Per-vertex and per-instance attribute slots shared by the scene and shadow programs.
+enum : GLuint { kPos = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4, kNormalMatrix = 8, kTint = 11 };
+constexpr int kInstanceFloats = 16 + 9 + 4;
+
+const char* kMeshVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec3 iNormal0;
+layout(location = 9) in vec3 iNormal1;
+layout(location = 10) in vec3 iNormal2;
+layout(location = 11) in vec4 iTint;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;  // metres: looks the shadow up a little off the surface (no acne)
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+out vec4 vShadowPos;
+void main() {
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vColor = aColor * iTint;
+  vUv = aUv;
+  float nl = length(vNormal);
+  vec3 offset = nl > 0.0 ? vNormal / nl * uShadowNormalOffset : vec3(0.0);
+  vShadowPos = uShadowMatrix * vec4(world.xyz + offset, 1.0);
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFS = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+in vec4 vShadowPos;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uSunDir;      // from a surface toward the sun
+uniform vec3 uSunColor;
+uniform vec3 uLightDir[3]; // further lights without shadows
+uniform vec3 uLightColor[3];
+uniform int uLightCount;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec3 uCameraPos;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+uniform int uUnlit;
+uniform int uTextured;
+uniform int uAdditive;
+uniform float uShininess;
+uniform float uReceiveShadows;
+out vec4 outColor;
+
+float SunVisibility() {
+  vec3 p = vShadowPos.xyz / vShadowPos.w;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float s = 0.0;
+  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z));
+  return s * 0.25;
+}
+
+void main() {
+  vec4 base = vColor;
+  if (uTextured == 1) base *= texture(uTexture, vUv);
+  vec3 color = base.rgb;
+  if (uUnlit == 0) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = max(dot(n, uSunDir), 0.0);
+    float sun = ndl > 0.0 ? mix(1.0, SunVisibility(), uShadowStrength * uReceiveShadows) : 1.0;
+    vec3 light = uAmbient + uSunColor * ndl * sun;
+    for (int i = 0; i < 3; ++i)
+      if (i < uLightCount) light += uLightColor[i] * max(dot(n, uLightDir[i]), 0.0);
+    color = base.rgb * light;
+    if (uShininess > 0.0) {
+      vec3 v = normalize(uCameraPos - vWorld);
+      vec3 h = normalize(uSunDir + v);
+      float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, uShininess));
+      color += uSunColor * (sun * uShininess * spec * 0.7);
+    }
+  }
+  float dist = length(vWorld - uCameraPos);
+  float fog = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  if (uAdditive == 1) color *= 1.0 - fog;  // glow fades into the distance rather than into fog colour
+  else color = mix(color, uFogColor, fog);
+  outColor = vec4(color, base.a);
+}
+)";
+
+const char* kShadowVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0)); }
+)";
+
+const char* kShadowFS = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* kSkyVS = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;  // of the camera's rotation only
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 outColor;
+void main() {
+  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(p.xyz / p.w);
+  vec3 c;
+  if (d.y >= 0.0) c = mix(uHorizon, uTop, pow(d.y, 0.6));
+  else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
+  float s = max(dot(d, uSunDir), 0.0);
+  c += uSunColor * (pow(s, 900.0) * 0.9 + pow(s, 24.0) * 0.12);
+  outColor = vec4(c, 1.0);
+}
+)";
+
+Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
+
+/// Inverse-transpose of the upper 3x3 (column-major), so that normals stay normal under any scale.
+void NormalMatrix(const Mat4& m, float out[9]) {
+  float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
+  float d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
+  float g = m.at(2, 0), h = m.at(2, 1), i = m.at(2, 2);
+  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+  float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+  float det = a * A + b * B + c * C;
+  float s = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+  // Cofactor matrix / det is the inverse-transpose; stored column by column.
+  out[0] = A * s, out[1] = D * s, out[2] = G * s;
+  out[3] = B * s, out[4] = E * s, out[5] = H * s;
+  out[6] = C * s, out[7] = F * s, out[8] = I * s;
+}
+
+float Determinant3(const Mat4& m) {
+  return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+         m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+         m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+}  // namespace
+
+struct Renderer::GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  Bounds bounds;
+  ~GpuMesh() {
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+  }
+};
+
+/// A mesh renderer seen this frame.
+struct Renderer::Item {
+  const MeshRenderer* renderer;
+  GpuMesh* mesh;
+  GLuint texture;
+  Mat4 world;
+  Bounds bounds;
+  bool mirrored;
+};
+
+/// Instances drawn with one call: the same mesh with the same material state.
+struct Renderer::Batch {
+  GpuMesh* mesh;
+  GLuint texture;  // 0: untextured
+  bool unlit, transparent, additive, doubleSided, receiveShadows, mirrored;
+  float shininess;
+  int firstInstance = 0;
+  int instanceCount = 0;
+};
+
+Renderer::Renderer(Engine& engine, RendererSettings settings)
+    : engine_(engine), settings_(std::move(settings)), textures_(engine.resources(), engine.log()) {}
+
+Renderer::~Renderer() {
+  meshes_.clear();
+  painter_.reset();
+  for (GLuint p : {meshProgram_, shadowProgram_, skyProgram_})
+    if (p) glDeleteProgram(p);
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+}
+
+GLint Renderer::U(GLuint program, const char* name) {
+  std::string key = std::to_string(program) + ":" + name;
+  auto it = uniforms_.find(key);
+  if (it != uniforms_.end()) return it->second;
+  return uniforms_[key] = glGetUniformLocation(program, name);
+}
+
+bool Renderer::Init() {
+  Log& log = engine_.log();
+  meshProgram_ = BuildProgram(kMeshVS, kMeshFS, "mesh", log);
+  shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
+  skyProgram_ = BuildProgram(kSkyVS, kSkyFS, "sky", log);
+  if (!meshProgram_ || !shadowProgram_ || !skyProgram_) return false;
+  glUseProgram(meshProgram_);
+  glUniform1i(U(meshProgram_, "uTexture"), 0);
+  glUniform1i(U(meshProgram_, "uShadowMap"), 1);
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &instanceBuffer_);
+  textures_.Init();
+
+  int size = std::max(256, settings_.shadowMapSize);
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool shadowsOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!shadowsOk) {
+    log.Error("The shadow map cannot be rendered to here; drawing without shadows");
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
+  settings_.shadowMapSize = size;
+
+  painter_ = std::make_unique<WidgetPainter>(log, textures_, settings_.painter);
+  return painter_->Init();
+}
+
+Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    // The same address may now belong to a new mesh: trust the entry only while its mesh lives.
+    if (it->second->source.lock() == mesh) return it->second.get();
+    meshes_.erase(it);
+  }
+  const Mesh& m = *mesh;
+  if (m.positions.empty() || m.indices.empty()) return nullptr;
+  struct V {
+    float p[3], n[3];
+    uint8_t c[4];
+    float uv[2];
+  };
+  std::vector<V> verts(m.positions.size());
+  auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)); };
+  Bounds b{m.positions[0], m.positions[0]};
+  for (size_t i = 0; i < verts.size(); ++i) {
+    Vec3 p = m.positions[i];
+    Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
+    Color c = i < m.colors.size() ? m.colors[i] : Color{};
+    Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
+    verts[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}, {uv.x, uv.y}};
+    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+  }
+  // Indices past the vertex list would read outside the buffer: such triangles are dropped.
+  std::vector<uint32_t> indices;
+  indices.reserve(m.indices.size());
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    if (m.indices[i] >= verts.size() || m.indices[i + 1] >= verts.size() || m.indices[i + 2] >= verts.size()) continue;
+    indices.insert(indices.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+  }
+  if (indices.empty()) return nullptr;
+
+  auto g = std::make_unique<GpuMesh>();
+  g->source = mesh;
+  g->bounds = b;
+  g->indexCount = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &g->vao);
+  glGenBuffers(1, &g->vbo);
+  glGenBuffers(1, &g->ibo);
+  glBindVertexArray(g->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(kPos);
+  glVertexAttribPointer(kPos, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
+  glEnableVertexAttribArray(kNormal);
+  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
+  glEnableVertexAttribArray(kColor);
+  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
+  glEnableVertexAttribArray(kUv);
+  glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
+  for (GLuint a = kModel; a <= kTint; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  GpuMesh* raw = g.get();
+  meshes_[mesh.get()] = std::move(g);
+  return raw;
+}
+
+void Renderer::ForgetDeadMeshes() {
+  for (auto it = meshes_.begin(); it != meshes_.end();)
+    it = it->second->source.expired() ? meshes_.erase(it) : std::next(it);
+}
+
+void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  GLuint boundTexture = ~0u;
+  int cull = -1, mirrored = -1, unlit = -1, textured = -1, additive = -1;
+  float shininess = -1, receive = -1;
+  for (const Batch& b : batches) {
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    auto base = static_cast<size_t>(b.firstInstance) * stride;
+    for (int col = 0; col < 4; ++col)
+      glVertexAttribPointer(kModel + col, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + col * 16));
+    for (int col = 0; col < 3; ++col)
+      glVertexAttribPointer(kNormalMatrix + col, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + 64 + col * 12));
+    glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
+    if (!shadowPass) {
+      int wantCull = b.doubleSided ? 0 : 1;
+      if (wantCull != cull) {
+        wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        cull = wantCull;
+      }
+      if (int m = b.mirrored ? 1 : 0; m != mirrored) {
+        glFrontFace(m ? GL_CCW : GL_CW);
+        mirrored = m;
+      }
+      GLuint tex = b.texture ? b.texture : textures_.white();
+      if (tex != boundTexture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        boundTexture = tex;
+      }
+      if (int v = b.unlit ? 1 : 0; v != unlit) glUniform1i(U(meshProgram_, "uUnlit"), unlit = v);
+      if (int v = b.texture ? 1 : 0; v != textured) glUniform1i(U(meshProgram_, "uTextured"), textured = v);
+      if (int v = b.additive ? 1 : 0; v != additive) glUniform1i(U(meshProgram_, "uAdditive"), additive = v);
+      if (b.shininess != shininess) glUniform1f(U(meshProgram_, "uShininess"), shininess = b.shininess);
+      if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive)
+        glUniform1f(U(meshProgram_, "uReceiveShadows"), receive = v);
+      if (b.transparent || b.additive) {
+        glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      }
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, b.instanceCount);
+    stats_.Count(static_cast<int64_t>(b.mesh->indexCount / 3) * b.instanceCount);
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CW);
+}
+
+void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir) {
+  Mat4 rotation = view;
+  rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
+  Mat4 inv = (projection * rotation).Inverse();
+  const Environment& env = engine_.environment();
+  glUseProgram(skyProgram_);
+  glUniformMatrix4fv(U(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m);
+  glUniform3f(U(skyProgram_, "uTop"), env.skyTop.r, env.skyTop.g, env.skyTop.b);
+  glUniform3f(U(skyProgram_, "uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+  glUniform3f(U(skyProgram_, "uGround"), env.ground.r, env.ground.g, env.ground.b);
+  glUniform3f(U(skyProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+  glUniform3f(U(skyProgram_, "uSunColor"), 1, 0.95f, 0.8f);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  stats_.Count(1);
+}
+
+void Renderer::Render(int width, int height) {
+  stats_ = {};
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (++frames_ % 120 == 0) ForgetDeadMeshes();
+  const Environment& env = engine_.environment();
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // The deepest enabled camera draws the scene; without one only the widgets show.
+  Camera* camera = nullptr;
+  for (Camera* c : engine_.FindComponents<Camera>())
+    if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+
+  if (camera) {
+    // Lights: the first shadow-casting directional light is the sun; up to three more add light.
+    Light* sun = nullptr;
+    std::vector<Light*> others;
+    for (Light* l : engine_.FindComponents<Light>()) {
+      if (!l->IsActiveAndEnabled()) continue;
+      if (!sun || (l->castShadows && !sun->castShadows)) {
+        if (sun) others.push_back(sun);
+        sun = l;
+      } else {
+        others.push_back(l);
+      }
+    }
+    Vec3 toSun = sun ? Normalize(-sun->object().Forward()) : Normalize(Vec3{0.3f, 1, 0.2f});
+    Vec3 sunColor = sun ? Rgb(sun->color) * sun->intensity : Vec3{};
+
+    Object& camObj = camera->object();
+    Vec3 eye = camObj.Position();
+    Vec3 forward = camObj.Forward();
+    // The world is left-handed (x right, y up, z forward): mirror x into GL's right-handed view space.
+    Mat4 mirror;
+    mirror.at(0, 0) = -1;
+    Mat4 view = mirror * Mat4::LookAt(eye, eye + forward, camObj.Up());
+    float nearClip = std::max(camera->nearClip, 0.01f);
+    float farClip = std::max(camera->farClip, nearClip * 2);
+    Mat4 projection = Mat4::Perspective(Clamp(camera->fieldOfView, 1, 170) * kDegToRad,
+                                        static_cast<float>(width) / height, nearClip, farClip);
+    Mat4 viewProj = projection * view;
+    Frustum frustum = Frustum::FromMatrix(viewProj);
+
+    DrawSky(projection, view, toSun);
+
+    // Everything that could be drawn this frame.
+    std::vector<Item> items;
+    for (MeshRenderer* mr : engine_.FindComponents<MeshRenderer>()) {
+      if (!mr->IsActiveAndEnabled() || !mr->mesh) continue;
+      GpuMesh* g = Upload(mr->mesh);
+      if (!g) continue;
+      Mat4 world = mr->object().WorldMatrix();
+      GLuint tex = mr->material.texture.empty() ? 0 : textures_.Get(mr->material.texture).texture;
+      items.push_back({mr, g, tex, world, TransformBounds(g->bounds, world), Determinant3(world) < 0});
+    }
+
+    instanceData_.clear();
+    auto addInstance = [&](const Item& it) {
+      const Mat4& w = it.world;
+      instanceData_.insert(instanceData_.end(), w.m, w.m + 16);
+      float n[9];
+      NormalMatrix(w, n);
+      instanceData_.insert(instanceData_.end(), n, n + 9);
+      const Color& c = it.renderer->material.color;
+      instanceData_.insert(instanceData_.end(), {c.r, c.g, c.b, c.a});
+    };
+    auto batchKey = [](const Batch& b) {
+      return std::make_tuple(b.transparent || b.additive, b.doubleSided, b.mirrored, b.texture, b.unlit, b.additive,
+                             b.shininess, b.receiveShadows, b.mesh);
+    };
+    // Groups items into instanced batches (in key order), their instances appended to instanceData_.
+    auto buildBatches = [&](std::vector<const Item*>& list) {
+      std::vector<Batch> out;
+      auto keyOf = [](const Item* it) {
+        const Material& m = it->renderer->material;
+        return Batch{it->mesh, it->texture, m.unlit, m.transparent, m.additive, m.doubleSided,
+                     it->renderer->receiveShadows, it->mirrored, m.shininess};
+      };
+      std::stable_sort(list.begin(), list.end(),
+                       [&](const Item* a, const Item* b) { return batchKey(keyOf(a)) < batchKey(keyOf(b)); });
+      for (const Item* it : list) {
+        Batch k = keyOf(it);
+        if (out.empty() || batchKey(out.back()) != batchKey(k)) {
+          k.firstInstance = static_cast<int>(instanceData_.size() / kInstanceFloats);
+          out.push_back(k);
+        }
+        addInstance(*it);
+        ++out.back().instanceCount;
+      }
+      return out;
+    };
+
+    // The sun's shadow map covers a box around the part of the road ahead of the camera.
+    Mat4 shadowMatrix;
+    std::vector<Batch> shadowBatches;
+    float shadowStrength = 0;
+    Mat4 lightViewProj;
+    float shadowTexelMetres = 0;
+    if (sun && sun->castShadows && shadowFbo_ && settings_.shadowStrength > 0) {
+      float radius = settings_.shadowDistance * 0.55f;
+      Vec3 center = eye + forward * (settings_.shadowDistance * 0.45f);
+      Vec3 lightDir = -toSun;
+      Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+      // Snap the centre to whole texels in the light's frame so that shadow edges do not crawl.
+      Mat4 orient = Mat4::LookAt({}, lightDir, up);
+      Vec3 lc = orient.TransformPoint(center);
+      float texel = 2 * radius / settings_.shadowMapSize;
+      shadowTexelMetres = texel;
+      lc.x = std::floor(lc.x / texel) * texel;
+      lc.y = std::floor(lc.y / texel) * texel;
+      center = orient.Inverse().TransformPoint(lc);
+      float depth = radius * 6;
+      Mat4 lightView = Mat4::LookAt(center - lightDir * (depth * 0.5f), center, up);
+      Mat4 lightProj = Mat4::Orthographic(-radius, radius, -radius, radius, 0.1f, depth);
+      lightViewProj = lightProj * lightView;
+      Mat4 bias;
+      bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
+      bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
+      shadowMatrix = bias * lightViewProj;
+      Frustum lightFrustum = Frustum::FromMatrix(lightViewProj);
+      std::vector<const Item*> casters;
+      for (const Item& it : items)
+        if (it.renderer->castShadows && !it.renderer->material.transparent && !it.renderer->material.additive &&
+            lightFrustum.Intersects(it.bounds))
+          casters.push_back(&it);
+      stats_.shadowCasters = static_cast<int>(casters.size());
+      shadowBatches = buildBatches(casters);
+      shadowStrength = settings_.shadowStrength;
+    }
+
+    std::vector<const Item*> opaque, blended;
+    for (const Item& it : items) {
+      if (!frustum.Intersects(it.bounds)) {
+        ++stats_.meshesCulled;
+        continue;
+      }
+      ++stats_.meshesDrawn;
+      (it.renderer->material.transparent || it.renderer->material.additive ? blended : opaque).push_back(&it);
+    }
+    std::vector<Batch> opaqueBatches = buildBatches(opaque);
+    // Blended effects go back to front, one draw each, so that nearer ones cover further ones.
+    auto distanceTo = [&](const Item* it) { return Distance((it->bounds.min + it->bounds.max) * 0.5f, eye); };
+    std::stable_sort(blended.begin(), blended.end(),
+                     [&](const Item* a, const Item* b) { return distanceTo(a) > distanceTo(b); });
+    std::vector<Batch> blendedBatches;
+    for (const Item* it : blended) {
+      std::vector<const Item*> one{it};
+      auto b = buildBatches(one);
+      blendedBatches.push_back(b[0]);
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
+                 GL_STREAM_DRAW);
+
+    if (!shadowBatches.empty()) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glViewport(0, 0, settings_.shadowMapSize, settings_.shadowMapSize);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      glDisable(GL_BLEND);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(2.0f, 4.0f);
+      glUseProgram(shadowProgram_);
+      glUniformMatrix4fv(U(shadowProgram_, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
+      DrawBatches(shadowBatches, true);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+    }
+
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(U(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(U(meshProgram_, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+    glUniform3f(U(meshProgram_, "uSunDir"), toSun.x, toSun.y, toSun.z);
+    glUniform3f(U(meshProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+    float dirs[9] = {}, colors[9] = {};
+    int count = std::min<int>(3, static_cast<int>(others.size()));
+    for (int i = 0; i < count; ++i) {
+      Vec3 d = Normalize(-others[i]->object().Forward());
+      Vec3 c = Rgb(others[i]->color) * others[i]->intensity;
+      dirs[i * 3] = d.x, dirs[i * 3 + 1] = d.y, dirs[i * 3 + 2] = d.z;
+      colors[i * 3] = c.x, colors[i * 3 + 1] = c.y, colors[i * 3 + 2] = c.z;
+    }
+    glUniform3fv(U(meshProgram_, "uLightDir"), 3, dirs);
+    glUniform3fv(U(meshProgram_, "uLightColor"), 3, colors);
+    glUniform1i(U(meshProgram_, "uLightCount"), count);
+    glUniform3f(U(meshProgram_, "uAmbient"), env.ambient.r, env.ambient.g, env.ambient.b);
+    glUniform3f(U(meshProgram_, "uFogColor"), env.fogColor.r, env.fogColor.g, env.fogColor.b);
+    glUniform2f(U(meshProgram_, "uFogRange"), env.fogStart, env.fogEnd);
+    glUniform3f(U(meshProgram_, "uCameraPos"), eye.x, eye.y, eye.z);
+    glUniform1f(U(meshProgram_, "uShadowStrength"), shadowBatches.empty() ? 0.0f : shadowStrength);
+    glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / settings_.shadowMapSize, 1.0f / settings_.shadowMapSize);
+    glUniform1f(U(meshProgram_, "uShadowNormalOffset"), shadowTexelMetres * 1.5f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    DrawBatches(opaqueBatches, false);
+    if (!blendedBatches.empty()) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+      DrawBatches(blendedBatches, false);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  painter_->DrawWidgets(engine_, width, height, stats_);
+}
+
+void Renderer::DrawOverlay(const std::vector<std::string>& lines, int width, int height) {
+  RenderStats ignored;
+  painter_->DrawOverlay(lines, width, height, ignored);
+}
+
+std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  // GL reads bottom row first; pictures and PNG files start at the top.
+  std::vector<uint8_t> out(raw.size());
+  size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &out[static_cast<size_t>(y) * row]);
+  return out;
+}
+
+}  // namespace engine

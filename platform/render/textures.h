@@ -1,0 +1,48 @@
+// GL textures of the resources' pictures, uploaded on first use and again when a picture's version changes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/log.h"
+#include "platform/engine/resources.h"
+#include "platform/render/gl.h"
+
+namespace engine {
+
+struct TextureInfo {
+  GLuint texture = 0;
+  int width = 1;
+  int height = 1;
+  bool found = false;  ///< false: the plain white texture stands in for a missing picture
+};
+
+class TextureCache {
+ public:
+  TextureCache(Resources& resources, Log& log) : resources_(resources), log_(log) {}
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  void Init();
+  /// The picture's texture; a missing picture logs one error line (once per path) and draws plain.
+  TextureInfo Get(std::string_view path);
+  GLuint white() const { return white_; }
+
+ private:
+  struct Entry {
+    GLuint texture = 0;
+    std::shared_ptr<const Picture> picture;
+    uint64_t version = 0;
+  };
+  Resources& resources_;
+  Log& log_;
+  GLuint white_ = 0;
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::set<std::string, std::less<>> reported_;
+};
+
+}  // namespace engine

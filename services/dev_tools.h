@@ -1,0 +1,41 @@
+// Developer tools: periodic screenshots, and wiping the stored settings.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace kalo {
+
+/// Captures the screen every `timeFactor` seconds of game time and writes each capture as a PNG file into
+/// the screenshot folder.
+class AutoScreenshot : public engine::Component {
+ public:
+  /// Seconds between screenshots; none is taken unless it is greater than 2.
+  float timeFactor = 10;
+
+  /// Settings key of the screenshot folder; default "screenshots/" in the data folder.
+  static constexpr const char* kFolderKey = "Kalo_ScreenshotFolder";
+  std::string ScreenshotFolder();
+  void takeScreenshot();
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void Capture();
+  void Encode();
+  void Write(std::vector<uint8_t> png);
+
+  std::shared_ptr<engine::Picture> buffer_;
+};
+
+/// Wipes the whole settings store when its object starts; the profile already in memory stays as it is.
+class deleteplayer : public engine::Component {
+ protected:
+  void OnStart() override;
+};
+
+}  // namespace kalo

@@ -1,0 +1,28 @@
+#include "apps/autoplay_report.h"
+
+#include <gtest/gtest.h>
+
+TEST(AutoplayLevels, RangesCountLikeTheTitles) {
+  std::string err;
+  EXPECT_EQ(*app::ParseLevelRange("1-5", 50, err), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(*app::ParseLevelRange("12", 50, err), (std::vector<int>{11}));
+  EXPECT_EQ(*app::ParseLevelRange("50-50", 50, err), (std::vector<int>{49}));
+  for (const char* bad : {"", "0", "51", "5-1", "1-", "-3", "a-b", "1-5-7", " 3", "2-51"}) {
+    err.clear();
+    EXPECT_FALSE(app::ParseLevelRange(bad, 50, err).has_value()) << bad;
+    EXPECT_FALSE(err.empty()) << bad;
+  }
+}
+
+TEST(AutoplayReport, JsonCarriesEveryFieldAndTheTotals) {
+  app::RaceRecord a{.level = 1, .levelIndex = 0, .track = 0, .car = "Hydra \"1\"", .place = 1, .fieldSize = 3,
+                    .raceSeconds = 61.5, .coinsBefore = 2500, .coinsAfter = 3000, .won = true, .finished = true};
+  app::RaceRecord b = a;
+  b.won = false;
+  b.place = 2;
+  b.coinsAfter = 3050;
+  std::string j = app::ReportJson({a, b}, 3050);
+  EXPECT_NE(j.find("\"car\": \"Hydra \\\"1\\\"\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"raceSeconds\": 61.50"), std::string::npos);
+  EXPECT_NE(j.find("\"totals\": {\"races\": 2, \"wins\": 1, \"coins\": 3050}"), std::string::npos) << j;
+}

@@ -1,0 +1,293 @@
+#include "platform/backends/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/platform/backends/sdl/offscreen_window.h"
+#include "tests/platform/render/render_scene.h"
+
+namespace {
+
+using render_test::OffscreenWindow;
+
+/// Records what the game saw of the input in each frame.
+class InputProbe : public engine::Component {
+ public:
+  int focusLost = 0;
+  float tilt = 0;
+  void OnFrame() override {
+    if (engine().input().KeyReleased("focus_lost")) ++focusLost;
+    tilt = engine().input().acceleration.x;
+  }
+};
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  bool Start(const char* audioDriver = "dummy") {
+    if (!window.Open(e, 540, 960, audioDriver)) return false;
+    render_test::BuildTestScene(e, scene);
+    probe = &e.CreateObject("Probe").AddComponent<InputProbe>();
+    return true;
+  }
+  uint32_t WindowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
+  /// Window coordinates (y from the top) of a widget's centre.
+  SDL_Point CentreOf(engine::Object& o) {
+    engine::Rect r = e.widgets().ScreenRect(o);
+    return {static_cast<int>(r.Center().x), window.backend->height() - static_cast<int>(r.Center().y)};
+  }
+  void PushMouse(Uint32 type, SDL_Point at, Uint32 which = 0) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.button.windowID = WindowId();
+    ev.button.which = which;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = at.x;
+    ev.button.y = at.y;
+    SDL_PushEvent(&ev);
+  }
+  void PushFinger(Uint32 type, SDL_Point at, SDL_FingerID finger = 7) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.tfinger.touchId = 1;
+    ev.tfinger.fingerId = finger;
+    ev.tfinger.x = static_cast<float>(at.x) / window.backend->width();
+    ev.tfinger.y = static_cast<float>(at.y) / window.backend->height();
+    SDL_PushEvent(&ev);
+  }
+  void PushKey(Uint32 type, SDL_Keycode key) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.key.windowID = WindowId();
+    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = key;
+    SDL_PushEvent(&ev);
+  }
+
+  engine::Engine e;
+  OffscreenWindow window;
+  render_test::TestScene scene;
+  InputProbe* probe = nullptr;
+};
+
+TEST_F(SdlBackendTest, ClickOnAButtonClicksItAndHoldingItDarkensIt) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  window.Shoot();
+  SDL_Point c = CentreOf(*scene.button);
+  render_test::Pixel up = window.Mean(c.x, c.y);
+
+  PushMouse(SDL_MOUSEBUTTONDOWN, c);
+  window.Shoot();
+  render_test::Pixel held = window.Mean(c.x, c.y);
+  EXPECT_TRUE(e.input().pointerHeld);
+  EXPECT_EQ(scene.clicks, 0);
+  EXPECT_LT(held.r, up.r - 20) << "a held button looks pressed";
+
+  PushMouse(SDL_MOUSEBUTTONUP, c);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  EXPECT_FALSE(e.input().pointerHeld);
+
+  // A click beside the button does nothing.
+  SDL_Point beside{c.x, c.y + 200};
+  PushMouse(SDL_MOUSEBUTTONDOWN, beside);
+  PushMouse(SDL_MOUSEBUTTONUP, beside);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+}
+
+TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAreIgnored) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  SDL_Point c = CentreOf(*scene.button);
+  PushFinger(SDL_FINGERDOWN, c);
+  window.backend->Frame();
+  EXPECT_TRUE(e.input().pointerHeld);
+  // Pixels from the bottom-left, as the game counts them.
+  engine::Rect r = e.widgets().ScreenRect(*scene.button);
+  EXPECT_NEAR(e.input().pointerPosition.x, r.Center().x, 1.5f);
+  EXPECT_NEAR(e.input().pointerPosition.y, r.Center().y, 1.5f);
+
+  // A second finger does not take over the pointer.
+  PushFinger(SDL_FINGERDOWN, {10, 10}, 8);
+  PushFinger(SDL_FINGERUP, {10, 10}, 8);
+  window.backend->Frame();
+  EXPECT_TRUE(e.input().pointerHeld);
+
+  PushFinger(SDL_FINGERUP, c);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  EXPECT_FALSE(e.input().pointerHeld);
+
+  // SDL's mouse copy of that tap arrives later: it must not click again.
+  PushMouse(SDL_MOUSEBUTTONDOWN, c, SDL_TOUCH_MOUSEID);
+  PushMouse(SDL_MOUSEBUTTONUP, c, SDL_TOUCH_MOUSEID);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+
+  // Nor does the touch copy of a real mouse click.
+  PushMouse(SDL_MOUSEBUTTONDOWN, c);
+  PushMouse(SDL_MOUSEBUTTONUP, c);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 2);
+  SDL_Event ev{};
+  ev.type = SDL_FINGERDOWN;
+  ev.tfinger.touchId = SDL_MOUSE_TOUCHID;
+  ev.tfinger.x = static_cast<float>(c.x) / window.backend->width();
+  ev.tfinger.y = static_cast<float>(c.y) / window.backend->height();
+  SDL_PushEvent(&ev);
+  ev.type = SDL_FINGERUP;
+  SDL_PushEvent(&ev);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 2);
+}
+
+TEST_F(SdlBackendTest, KeysEaseTheTiltTowardFullLockAndBack) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  PushKey(SDL_KEYDOWN, SDLK_RIGHT);
+  window.backend->Frame();
+  float early = probe->tilt;
+  EXPECT_GT(early, 0.0f);
+  EXPECT_LT(early, 0.2f);  // eases, does not jump
+  for (int i = 0; i < 40; ++i) window.backend->Frame();
+  EXPECT_FLOAT_EQ(probe->tilt, 1.0f);
+
+  PushKey(SDL_KEYUP, SDLK_RIGHT);
+  PushKey(SDL_KEYDOWN, SDLK_a);
+  for (int i = 0; i < 80; ++i) window.backend->Frame();
+  EXPECT_FLOAT_EQ(probe->tilt, -1.0f);
+  PushKey(SDL_KEYUP, SDLK_a);
+  for (int i = 0; i < 40; ++i) window.backend->Frame();
+  EXPECT_FLOAT_EQ(probe->tilt, 0.0f);
+}
+
+TEST_F(SdlBackendTest, KeysArriveByLowerCaseNameAndF3ShowsTheOverlay) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  struct Seen : engine::Component {
+    std::set<std::string, std::less<>> keys;
+    void OnFrame() override {
+      for (auto& k : engine().input().keysReleased) keys.insert(k);
+    }
+  };
+  auto& seen = e.CreateObject("Keys").AddComponent<Seen>();
+  for (SDL_Keycode k : {SDLK_n, SDLK_ESCAPE, SDLK_F3}) {
+    PushKey(SDL_KEYDOWN, k);
+    PushKey(SDL_KEYUP, k);
+  }
+  window.backend->Frame();
+  EXPECT_TRUE(seen.keys.count("n"));
+  EXPECT_TRUE(seen.keys.count("escape"));
+  EXPECT_TRUE(seen.keys.count("f3"));
+  EXPECT_TRUE(window.backend->overlayShown());
+}
+
+TEST_F(SdlBackendTest, LosingFocusMutesAndTellsTheGameOnce) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  window.backend->Frame();
+  ASSERT_FALSE(e.audio().muted);
+  PushMouse(SDL_MOUSEBUTTONDOWN, CentreOf(*scene.button));
+  window.backend->Frame();
+
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.windowID = WindowId();
+  ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&ev);
+  window.backend->Frame();
+  window.backend->Frame();
+  EXPECT_EQ(probe->focusLost, 1);
+  EXPECT_TRUE(e.audio().muted);
+  EXPECT_FALSE(e.input().pointerHeld);
+  EXPECT_EQ(scene.clicks, 0) << "letting go on focus loss is not a click";
+
+  ev.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&ev);
+  window.backend->Frame();
+  EXPECT_FALSE(e.audio().muted);
+}
+
+TEST_F(SdlBackendTest, AMissingAudioDeviceLeavesTheGameRunningSilently) {
+  engine::LogCapture log(e.log());
+  if (!Start("no-such-audio-driver")) GTEST_SKIP() << "no GL ES context here";
+  EXPECT_FALSE(window.backend->audioOpen());
+  EXPECT_TRUE(e.audio().muted);
+  EXPECT_EQ(log.CountContaining("No audio device"), 1);
+
+  e.resources().RegisterClip("Sfx/Beep", [] {
+    engine::SoundClip c;
+    c.samples.assign(2205, 0.5f);
+    return c;
+  });
+  engine::Object& car = *scene.cars[0];
+  auto& engineSound = car.AddComponent<engine::AudioSource>();
+  engineSound.clip = "Sfx/Beep";
+  engineSound.loop = engineSound.playing = true;
+  uint64_t before = e.clock().frame;
+  for (int i = 0; i < 10; ++i) {
+    engineSound.PlayOneShot("Sfx/Beep");
+    EXPECT_TRUE(window.backend->Frame());
+  }
+  EXPECT_EQ(e.clock().frame, before + 10);
+  EXPECT_EQ(log.CountContaining("No audio device"), 1);
+  EXPECT_EQ(e.audio().Drain().size(), 0u) << "one-shots are drained even without a device";
+}
+
+TEST_F(SdlBackendTest, WithADeviceOneShotsAndLoopsReachTheMixer) {
+  if (!Start("dummy")) GTEST_SKIP() << "no GL ES context here";
+  if (!window.backend->audioOpen()) GTEST_SKIP() << "SDL's dummy audio driver is missing";
+  e.resources().RegisterClip("Sfx/Long", [] {
+    engine::SoundClip c;
+    c.samples.assign(22050 * 5, 0.1f);
+    return c;
+  });
+  auto& src = scene.cars[0]->AddComponent<engine::AudioSource>();
+  src.clip = "Sfx/Long";
+  src.loop = src.playing = true;
+  src.PlayOneShot("Sfx/Long");
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().loopCount(), 1);
+  EXPECT_GE(window.backend->mixer().oneShotCount(), 1);
+
+  // The game's sound switch pauses everything.
+  e.audio().paused = true;
+  window.backend->Frame();
+  EXPECT_TRUE(window.backend->mixer().paused());
+  src.playing = false;
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().loopCount(), 0);
+}
+
+TEST_F(SdlBackendTest, ScreenshotRequestsAreWrittenAsPngFiles) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  engine::LogCapture log(e.log());
+  std::string good = ::testing::TempDir() + "kalo_shot_test.png";
+  std::string bad = "/no/such/folder/shot.png";
+  std::remove(good.c_str());
+  e.requests().screenshots = {good, bad};
+  std::shared_ptr<const engine::Picture> captured;
+  e.requests().captures.push_back([&](std::shared_ptr<const engine::Picture> p) { captured = p; });
+  window.backend->Frame();
+  ASSERT_TRUE(captured);
+  EXPECT_EQ(captured->width, 540);
+  EXPECT_EQ(captured->height, 960);
+  for (int i = 0; i < 200 && (log.CountContaining("screenshot") < 2); ++i) {
+    SDL_Delay(5);
+    window.backend->Frame();
+  }
+  EXPECT_TRUE(log.Has("Saved screenshot " + good));
+  EXPECT_EQ(log.CountContaining("Could not write screenshot " + bad), 1);
+  std::FILE* f = std::fopen(good.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char sig[8] = {};
+  EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(sig[1], 'P');
+  EXPECT_EQ(sig[2], 'N');
+  EXPECT_EQ(sig[3], 'G');
+  std::remove(good.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+#include "platform/engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Writes every hook it receives into a shared journal as "name:hook".
+class Recorder : public Component {
+ public:
+  Recorder(std::vector<std::string>* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  int frames = 0;
+  int steps = 0;
+  bool journalFrames = false;
+  std::function<void(Recorder&)> onCreate;
+
+ protected:
+  void OnCreate() override {
+    Note("create");
+    if (onCreate) onCreate(*this);
+  }
+  void OnEnable() override { Note("enable"); }
+  void OnStart() override { Note("start"); }
+  void OnFrame() override {
+    ++frames;
+    if (journalFrames) Note("frame");
+  }
+  void OnPhysicsStep(float) override { ++steps; }
+  void OnTriggerEnter(Object& t) override { Note("trigger " + t.name()); }
+  void OnDisable() override { Note("disable"); }
+  void OnDestroy() override { Note("destroy"); }
+
+ private:
+  void Note(const std::string& hook) { journal_->push_back(name_ + ":" + hook); }
+  std::vector<std::string>* journal_;
+  std::string name_;
+};
+
+class Solo : public Component {
+ public:
+  static Weak<Solo> instance;
+  bool survived = false;
+
+ protected:
+  void OnCreate() override { survived = KeepSingleton(*this, instance); }
+};
+Weak<Solo> Solo::instance;
+
+}  // namespace
+
+TEST(ComponentHooks, RunCreateEnableStartThenFramesInThatOrder) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  auto& r = e.CreateObject("A").AddComponent<Recorder>(&j, "A");
+  EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable"}));
+  e.Tick(kFrame);
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable", "A:start"}));
+  EXPECT_EQ(r.frames, 2);
+}
+
+TEST(ComponentHooks, ActivationRunsEnablingOnlyOnRealChange) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  Object& parent = e.CreateObject("P");
+  parent.SetActive(false);
+  Object& child = e.CreateObject("C", &parent);
+  child.AddComponent<Recorder>(&j, "C");
+  EXPECT_TRUE(j.empty()) << "an object inactive in the hierarchy is not created yet";
+
+  parent.SetActive(true);
+  EXPECT_EQ(j, (std::vector<std::string>{"C:create", "C:enable"}));
+  parent.SetActive(true);  // already active: nothing
+  child.SetActive(true);
+  EXPECT_EQ(j.size(), 2u);
+
+  parent.SetActive(false);
+  parent.SetActive(true);
+  EXPECT_EQ(j, (std::vector<std::string>{"C:create", "C:enable", "C:disable", "C:enable"}));
+}
+
+TEST(ComponentHooks, DestroyedObjectGetsNoFurtherHooksAndLeavesLookupsAtOnce) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  Object& a = e.CreateObject("A");
+  auto& r = a.AddComponent<Recorder>(&j, "A");
+  Weak<Object> ref(a);
+  Weak<Recorder> cref(r);
+  e.Tick(kFrame);
+  r.journalFrames = true;
+  e.Destroy(a);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(cref);
+  EXPECT_EQ(e.Find("A"), nullptr);
+  EXPECT_EQ(e.CountLive<Recorder>(), 0);
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"A:disable", "A:destroy"})) << "only its destroy hooks, at the frame's end";
+  EXPECT_EQ(e.liveObjectCount(), 0u);
+}
+
+TEST(ComponentHooks, DestroyInsideAFrameRunsDestroyHooksAtItsEnd) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  Object& a = e.CreateObject("A");
+  a.AddComponent<Recorder>(&j, "A");
+  e.Tick(kFrame);
+  struct Killer : Component {
+    Object* victim;
+    void OnFrame() override {
+      if (victim) engine().Destroy(*victim), victim = nullptr;
+    }
+  };
+  e.CreateObject("K").AddComponent<Killer>().victim = &a;
+  j.clear();
+  e.Tick(kFrame);  // Killer starts and destroys A in its first frame
+  EXPECT_EQ(j, (std::vector<std::string>{"A:disable", "A:destroy"}));
+}
+
+TEST(ComponentHooks, SceneObjectsAreCreatedInSceneOrderAfterTheWholeSceneExists) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  bool secondSeenFromFirst = false;
+  e.RegisterScene("S", [&](Engine& en) {
+    auto& first = en.CreateObject("First").AddComponent<Recorder>(&j, "First");
+    first.onCreate = [&](Recorder& r) { secondSeenFromFirst = r.engine().Find("Second") != nullptr; };
+    en.CreateObject("Second").AddComponent<Recorder>(&j, "Second");
+  });
+  e.LoadScene("S");
+  EXPECT_EQ(j, (std::vector<std::string>{"First:create", "First:enable", "Second:create", "Second:enable"}));
+  EXPECT_TRUE(secondSeenFromFirst);
+}
+
+TEST(ComponentHooks, InstantiatedTemplateRunsHooksOnceFullyBuilt) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  bool childSeen = false;
+  e.resources().RegisterTemplate("Misc/Thing", [&](Engine& en) -> Object& {
+    Object& root = en.CreateObject("Thing");
+    root.AddComponent<Recorder>(&j, "root").onCreate = [&](Recorder& r) {
+      childSeen = r.object().FindChild("Part") != nullptr;
+    };
+    en.CreateObject("Part", &root);
+    return root;
+  });
+  Object* t = e.Instantiate("Misc/Thing");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(childSeen);
+  LogCapture cap(e.log());
+  EXPECT_EQ(e.Instantiate("Misc/Missing"), nullptr);
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+}
+
+TEST(Singleton, ReloadedCopyDestroysItselfAndTheFirstStays) {
+  Engine e;
+  e.RegisterScene("Menu", [](Engine& en) { en.CreateObject("Solo").AddComponent<Solo>(); });
+  e.RegisterScene("Other", [](Engine& en) { en.CreateObject("Thing"); });
+  e.LoadScene("Menu");
+  Solo* first = Solo::instance.Get();
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    e.LoadScene("Other");
+    EXPECT_EQ(e.Find("Thing") != nullptr, true);
+    e.LoadScene("Menu");
+    e.Tick(kFrame);
+    EXPECT_EQ(e.CountLive<Solo>(), 1);
+    EXPECT_EQ(Solo::instance.Get(), first);
+  }
+  EXPECT_TRUE(first->survived);
+}
+
+TEST(Scenes, LoadRequestedInAFrameHappensAtItsEnd) {
+  Engine e;
+  e.RegisterScene("A", [](Engine& en) { en.CreateObject("InA"); });
+  e.RegisterScene("B", [](Engine& en) { en.CreateObject("InB"); });
+  e.LoadScene(0);
+  struct Loader : Component {
+    bool sawOldScene = false;
+    void OnFrame() override {
+      engine().LoadScene("B");
+      sawOldScene = engine().Find("InA") != nullptr;
+    }
+  };
+  auto& l = e.CreateObject("Loader").AddComponent<Loader>();
+  Weak<Loader> ref(l);
+  e.Tick(kFrame);  // start
+  e.Tick(kFrame);
+  EXPECT_EQ(e.sceneName(), "B");
+  EXPECT_EQ(e.sceneIndex(), 1);
+  EXPECT_EQ(e.Find("InA"), nullptr);
+  EXPECT_NE(e.Find("InB"), nullptr);
+  EXPECT_FALSE(ref);
+  LogCapture cap(e.log());
+  EXPECT_FALSE(e.LoadScene("Nope"));
+  EXPECT_FALSE(e.LoadScene(7));
+  EXPECT_EQ(cap.Count(LogLevel::Error), 2);
+}
+
+TEST(Routines, WaitInGameTimeAndDelayZeroMeansNextFrame) {
+  Engine e;
+  auto& c = e.CreateObject("R").AddComponent<Component>();
+  std::vector<uint64_t> ranAt;
+  c.StartRoutine("now", 0, [&] { ranAt.push_back(e.clock().frame); });
+  c.StartRoutine("quarter", 0.25f, [&] { ranAt.push_back(100 + e.clock().frame); });
+  EXPECT_TRUE(c.IsRoutineRunning("quarter"));
+  for (int i = 0; i < 20; ++i) e.Tick(kFrame);
+  EXPECT_EQ(ranAt, (std::vector<uint64_t>{1, 115}));  // 15 frames of 1/60 s make 0.25 s
+}
+
+TEST(Routines, SelfRestartingRoutineHoldsAtGameSpeedZeroAndStopsByName) {
+  Engine e;
+  auto& c = e.CreateObject("R").AddComponent<Component>();
+  int runs = 0;
+  std::function<void()> tick = [&] {
+    ++runs;
+    c.StartRoutine("Tick", 0.1f, tick);
+  };
+  c.StartRoutine("Tick", 0.1f, tick);
+  for (int i = 0; i < 60; ++i) e.Tick(kFrame);
+  EXPECT_EQ(runs, 10);  // at 0.1, 0.2 ... 1.0 s
+  e.SetGameSpeed(0);
+  for (int i = 0; i < 120; ++i) e.Tick(kFrame);
+  EXPECT_EQ(runs, 10);
+  e.SetGameSpeed(1);
+  c.StopRoutine("Tick");
+  for (int i = 0; i < 60; ++i) e.Tick(kFrame);
+  EXPECT_EQ(runs, 10);
+  EXPECT_EQ(e.scheduler().pending(), 0u);
+}
+
+TEST(Routines, DieWithOwnerAndStopWhenItsObjectIsDeactivated) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  auto& c = a.AddComponent<Component>();
+  int runs = 0;
+  c.StartRoutine("x", 0.05f, [&] { ++runs; });
+  a.SetActive(false);
+  a.SetActive(true);
+  auto& d = e.CreateObject("B").AddComponent<Component>();
+  d.StartRoutine("y", 0.05f, [&] { ++runs; });
+  e.Destroy(d.object());
+  for (int i = 0; i < 10; ++i) e.Tick(kFrame);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(e.scheduler().pending(), 0u);
+}
+
+TEST(Physics, OneStepPerFixedFrameAndNoneWhilePaused) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  auto& r = e.CreateObject("A").AddComponent<Recorder>(&j, "A");
+  for (int i = 0; i < 10; ++i) e.Tick(kFrame);
+  EXPECT_EQ(r.steps, 10);  // start runs before the first frame's step
+  e.SetGameSpeed(0);
+  for (int i = 0; i < 10; ++i) e.Tick(kFrame);
+  EXPECT_EQ(r.steps, 10);
+  EXPECT_EQ(r.frames, 20) << "frames go on while paused";
+}
+
+TEST(Lookups, ByNamePathTagAndClass) {
+  Engine e;
+  Object& panel = e.CreateObject("Panel");
+  Object& status = e.CreateObject("Image_Status", &panel);
+  Object& price = e.CreateObject("Text_Price", &status);
+  price.SetTag("label");
+  panel.AddComponent<Component>();
+  Object& hidden = e.CreateObject("Hidden");
+  hidden.SetActive(false);
+  hidden.SetTag("label");
+
+  EXPECT_EQ(e.Find("Text_Price"), &price);
+  EXPECT_EQ(e.Find("Panel/Image_Status/Text_Price"), &price);
+  EXPECT_EQ(panel.FindChild("Image_Status/Text_Price"), &price);
+  EXPECT_EQ(panel.FindChild("Image_Status/Nope"), nullptr);
+  EXPECT_EQ(e.Find("Hidden"), nullptr) << "lookups by name see active objects only";
+  EXPECT_EQ(e.FindAllWithTag("label").size(), 1u);
+  status.SetActive(false);
+  EXPECT_EQ(e.Find("Text_Price"), nullptr);
+  EXPECT_EQ(panel.FindChild("Image_Status/Text_Price"), &price) << "children are found even when inactive";
+  EXPECT_EQ(e.FindComponents<Component>().size(), 1u);
+}
+
+TEST(Transforms, WorldFollowsParentsAndSetPositionInverts) {
+  Engine e;
+  Object& p = e.CreateObject("P");
+  p.localPosition = {10, 0, 0};
+  p.localRotation = Quat::AxisAngle({0, 1, 0}, 90 * kDegToRad);  // +Z turns to +X
+  Object& c = e.CreateObject("C", &p);
+  c.localPosition = {0, 0, 2};
+  Vec3 w = c.Position();
+  EXPECT_NEAR(w.x, 12, 1e-5);
+  EXPECT_NEAR(w.z, 0, 1e-5);
+  EXPECT_NEAR(c.Forward().x, 1, 1e-5);
+  c.SetPosition({10, 5, -3});
+  Vec3 back = c.Position();
+  EXPECT_NEAR(back.y, 5, 1e-4);
+  EXPECT_NEAR(back.z, -3, 1e-4);
+  c.LookAt({0, 0, 0});
+  Vec3 f = c.Forward();
+  Vec3 want = Normalize(Vec3{0, 0, 0} - c.Position());
+  EXPECT_NEAR(Dot(f, want), 1, 1e-4);
+}
+
+TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
+  Engine e({.screenWidth = 960, .screenHeight = 540});
+  Object& canvasObj = e.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>();  // 1920x1080 reference: half scale on this screen
+  Object& b = e.CreateObject("Button_Race", &canvasObj);
+  auto& layout = b.AddComponent<RectLayout>();
+  layout.anchorMin = layout.anchorMax = {1, 0};
+  layout.pivot = {1, 0};
+  layout.position = {-40, 40};
+  layout.size = {300, 120};
+  b.AddComponent<Image>();
+  int clicks = 0;
+  b.AddComponent<Button>().AddListener([&] { ++clicks; });
+
+  Rect r = e.widgets().ScreenRect(b);
+  EXPECT_FLOAT_EQ(r.x, 960 - 20 - 150);
+  EXPECT_FLOAT_EQ(r.y, 20);
+  EXPECT_FLOAT_EQ(r.width, 150);
+  EXPECT_FLOAT_EQ(r.height, 60);
+
+  auto clickAt = [&](Vec2 p) {
+    e.input().PressPointer(p);
+    e.Tick(kFrame);
+    e.input().ReleasePointer();
+    e.Tick(kFrame);
+  };
+  clickAt(r.Center());
+  EXPECT_EQ(clicks, 1);
+  clickAt({10, 10});
+  EXPECT_EQ(clicks, 1);
+
+  // A panel drawn over the button takes the pointer.
+  Object& cover = e.CreateObject("Cover", &canvasObj);
+  cover.AddComponent<Image>();
+  clickAt(r.Center());
+  EXPECT_EQ(clicks, 1);
+  cover.SetActive(false);
+  b.SetActive(false);
+  clickAt(r.Center());
+  EXPECT_EQ(clicks, 1) << "a hidden button does not click";
+  b.SetActive(true);
+  clickAt(r.Center());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
+  Random a(42), b(42);
+  std::vector<int> seen(5, 0);
+  for (int i = 0; i < 1000; ++i) {
+    int x = a.Range(0, 5);
+    ASSERT_EQ(x, b.Range(0, 5));
+    ASSERT_GE(x, 0);
+    ASSERT_LT(x, 5);
+    ++seen[x];
+  }
+  for (int n : seen) EXPECT_GT(n, 150);
+  EXPECT_EQ(a.Range(3, 3), 3);
+}

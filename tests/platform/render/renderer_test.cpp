@@ -1,0 +1,151 @@
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/backends/desktop/desktop.h"
+#include "tests/platform/backends/sdl/offscreen_window.h"
+#include "tests/platform/render/render_scene.h"
+
+namespace {
+
+using render_test::OffscreenWindow;
+using render_test::Pixel;
+
+struct Size {
+  int width, height;
+};
+
+class RendererFrame : public ::testing::TestWithParam<Size> {
+ protected:
+  void SetUp() override {
+    if (!window.Open(e, GetParam().width, GetParam().height)) GTEST_SKIP() << "no GL ES context here";
+    render_test::BuildTestScene(e, scene);
+  }
+
+  /// Where a world point lands on screen (pixels, y from the top), as the scene camera sees it.
+  engine::Vec2 ToScreen(engine::Vec3 p) const {
+    int w = window.backend->width(), h = window.backend->height();
+    engine::Object& cam = *scene.camera;
+    engine::Mat4 mirror;
+    mirror.at(0, 0) = -1;
+    engine::Mat4 view = mirror * engine::Mat4::LookAt(cam.Position(), cam.Position() + cam.Forward(), cam.Up());
+    engine::Mat4 proj = engine::Mat4::Perspective(60 * engine::kDegToRad, static_cast<float>(w) / h, 0.3f, 1000);
+    engine::Mat4 vp = proj * view;
+    float x = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
+    float y = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
+    float wc = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+    return {(x / wc * 0.5f + 0.5f) * w, (1 - (y / wc * 0.5f + 0.5f)) * h};
+  }
+  Pixel Seen(engine::Vec3 p) const {
+    engine::Vec2 s = ToScreen(p);
+    return window.Mean(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+  /// Centre of a widget, y from the top.
+  Pixel WidgetCentre(engine::Object& o) {
+    engine::Rect r = e.widgets().ScreenRect(o);
+    return window.Mean(static_cast<int>(r.Center().x), window.backend->height() - static_cast<int>(r.Center().y));
+  }
+  void SaveForLooking(const std::string& name) {
+    auto pic = std::make_shared<engine::Picture>();
+    pic->width = window.backend->width();
+    pic->height = window.backend->height();
+    pic->rgba = window.backend->capture();
+    auto png = engine::EncodePng(*pic);
+    if (std::FILE* f = std::fopen(("/tmp/kalo_" + name + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+
+  engine::Engine e;
+  OffscreenWindow window;
+  render_test::TestScene scene;
+};
+
+TEST_P(RendererFrame, ShowsSkyGroundCarAndWidgetsWhereTheyBelong) {
+  window.Shoot();
+  SaveForLooking("frame_" + std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height));
+  int w = window.backend->width(), h = window.backend->height();
+  ASSERT_EQ(w, GetParam().width);
+  ASSERT_EQ(h, GetParam().height);
+
+  // Not blank: many colours.
+  std::set<int> colours;
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7) {
+      Pixel p = window.At(x, y);
+      colours.insert(p.r << 16 | p.g << 8 | p.b);
+    }
+  EXPECT_GT(colours.size(), 50u);
+
+  // Sky above the horizon: blue.
+  Pixel sky = window.Mean(w / 2, h / 8 + 10);
+  EXPECT_GT(sky.b, sky.r + 40) << sky.r << "," << sky.g << "," << sky.b;
+  // The car's body: red.
+  Pixel car = Seen({0, 0.75f, -2.0f});
+  EXPECT_GT(car.r, 2 * car.g) << car.r << "," << car.g << "," << car.b;
+  EXPECT_GT(car.r, 120);
+  // Ground in front of the car: the ground's lit grey-green, not sky.
+  Pixel ground = Seen({-1.5f, 0, -4});
+  EXPECT_GE(ground.g, ground.b) << ground.r << "," << ground.g << "," << ground.b;
+  EXPECT_GT(ground.g, 60);
+  // The sun shines along +x: the car's shadow falls on its +x side, the other side is lit.
+  Pixel shaded = Seen({1.3f, 0, -1});
+  Pixel lit = Seen({-1.3f, 0, -1});
+  EXPECT_LT(shaded.g + 30, lit.g) << "shadow " << shaded.g << " vs lit " << lit.g;
+
+  // Widgets: the panel's plain blue, the yellow button.
+  Pixel panel = WidgetCentre(*scene.panel);
+  EXPECT_NEAR(panel.r, 26, 3);
+  EXPECT_NEAR(panel.g, 77, 3);
+  EXPECT_NEAR(panel.b, 242, 3);
+  Pixel button = WidgetCentre(*scene.button);
+  EXPECT_GT(button.r, 200);
+  EXPECT_GT(button.g, 170);
+  EXPECT_LT(button.b, 60);
+  // The panel's rounded corner lets the scene through.
+  engine::Rect pr = e.widgets().ScreenRect(*scene.panel);
+  Pixel corner = window.At(static_cast<int>(pr.x) + 1, h - static_cast<int>(pr.y + pr.height) + 1);
+  EXPECT_FALSE(std::abs(corner.r - 26) < 4 && std::abs(corner.b - 242) < 4);
+
+  // The label's white letters inside its rectangle, none of that white outside text.
+  engine::Rect lr = e.widgets().ScreenRect(*scene.label);
+  int white = 0;
+  for (int y = h - static_cast<int>(lr.y + lr.height); y < h - static_cast<int>(lr.y); ++y)
+    for (int x = static_cast<int>(lr.x); x < static_cast<int>(lr.x + lr.width); ++x) {
+      if (x < 0 || x >= w) continue;
+      Pixel p = window.At(x, y);
+      if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+    }
+  EXPECT_GT(white, 300);
+}
+
+TEST_P(RendererFrame, CountsDrawCallsAndTrianglesAndCullsWhatIsBehindTheCamera) {
+  window.Shoot();
+  const engine::RenderStats first = window.backend->renderer().stats();
+  // A ground, six parts of a car, three widgets: the car's four wheels share one instanced draw.
+  EXPECT_GT(first.drawCalls, 0);
+  EXPECT_EQ(first.meshesDrawn, 7);
+  EXPECT_EQ(first.meshesCulled, 0);
+  EXPECT_EQ(first.triangles >= 2 + 6 * 12, true);
+
+  // A second car far behind the camera is culled and costs no draw of the camera pass.
+  scene.cars[0]->localPosition = {0, 0, -60};
+  window.Shoot();
+  const engine::RenderStats moved = window.backend->renderer().stats();
+  EXPECT_EQ(moved.meshesDrawn, 1);
+  EXPECT_EQ(moved.meshesCulled, 6);
+  EXPECT_LT(moved.drawCalls, first.drawCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "services/dev_tools.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "content/menu_scene.h"
+#include "data/game.h"
+#include "platform/backends/desktop/desktop.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A backend stand-in that "draws" every frame as a small grey picture and answers captures with it.
+struct ScreenshotRig {
+  Engine e{{.screenWidth = 8, .screenHeight = 4}};
+  ThreadedPngEncoder* encoder = nullptr;
+  int captures = 0;
+  fs::path folder = fs::temp_directory_path() / ("kalo-shots-" + std::to_string(::getpid()));
+
+  ScreenshotRig() {
+    fs::remove_all(folder);
+    encoder = static_cast<ThreadedPngEncoder*>(&e.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
+    e.settings().SetString(kalo::AutoScreenshot::kFolderKey, folder.string());
+  }
+  ~ScreenshotRig() { fs::remove_all(folder); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      e.Tick(1.0f / 60);
+      auto pending = std::move(e.requests().captures);
+      e.requests().captures.clear();
+      for (auto& answer : pending) {
+        ++captures;
+        auto pic = std::make_shared<Picture>();
+        pic->width = 8;
+        pic->height = 4;
+        pic->rgba.assign(8 * 4 * 4, 128);
+        answer(pic);
+      }
+      encoder->Flush();
+      encoder->Deliver();
+    }
+  }
+};
+
+}  // namespace
+
+TEST(AutoScreenshotTool, TimeFactorOfTwoOrLessNeverCaptures) {
+  ScreenshotRig rig;
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 2;
+  rig.Frames(400);
+  EXPECT_EQ(rig.captures, 0);
+  EXPECT_FALSE(fs::exists(rig.folder));
+}
+
+TEST(AutoScreenshotTool, WritesAPngEveryCycleUnderTheFrameTimeNameAndHoldsWhilePaused) {
+  ScreenshotRig rig;
+  LogCapture cap(rig.e.log());
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 2.5f;
+  rig.e.SetGameSpeed(0);
+  rig.Frames(400);
+  EXPECT_EQ(rig.captures, 0) << "the wait is in game time";
+  rig.e.SetGameSpeed(1);
+  rig.Frames(160);  // 2.5 s and a few frames
+  ASSERT_EQ(rig.captures, 1);
+  std::string path = (rig.folder / "Screenshot0.01666667.png").string();
+  EXPECT_EQ(cap.Count("Took Screenshot at " + path), 1);
+  std::ifstream f(path, std::ios::binary);
+  char sig[8] = {};
+  f.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  rig.Frames(160);
+  EXPECT_EQ(rig.captures, 2);
+  EXPECT_EQ(cap.Count("Took Screenshot at " + path), 2) << "equal frame times: the same file, replaced";
+}
+
+TEST(AutoScreenshotTool, AFileThatCannotBeWrittenEndsTheTool) {
+  ScreenshotRig rig;
+  fs::create_directories(rig.folder);
+  std::ofstream(rig.folder / "blocker") << "x";
+  rig.e.settings().SetString(kalo::AutoScreenshot::kFolderKey, (rig.folder / "blocker").string());
+  LogCapture cap(rig.e.log());
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 3;
+  rig.Frames(600);
+  EXPECT_EQ(rig.captures, 1);
+  EXPECT_EQ(cap.CountContaining("Took Screenshot at "), 1);
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+}
+
+TEST(DeletePlayer, WipesTheStoreButNotTheLoadedProfile) {
+  Engine e;
+  e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
+  e.RegisterScene("Dev", [](Engine& en) { en.CreateObject("Wipe").AddComponent<kalo::deleteplayer>(); });
+  e.LoadScene(0);
+  kalo::GAME& game = *kalo::GAME::instance;
+  game.user.coins = 4000;
+  game.SaveUser();
+  e.LoadScene("Dev");
+  e.Tick(1.0f / 60);
+  EXPECT_TRUE(e.settings().Snapshot().empty());
+  EXPECT_EQ(game.user.coins, 4000);
+  game.SaveUser();
+  EXPECT_EQ(e.settings().GetInt("Kalo_Coins"), 4000);
+}
