@@ -149,6 +149,21 @@ std::string CheckTrackShape(const TrackData& track, const TrackPath& path) {
       return o.str();
     }
   }
+  // Slopes a car can climb: measured over about 10 m of road.
+  const int span = std::max(1, static_cast<int>(10 / path.spacing));
+  for (int k = 0; k < n; ++k) {
+    const TrackSample& a = path.samples[k];
+    const TrackSample& b = path.samples[(k + span) % n];
+    float rise = std::fabs(b.position.y - a.position.y);
+    float run = std::hypot(b.position.x - a.position.x, b.position.z - a.position.z);
+    if (run > 0 && rise / run > kMaxGradient) {
+      std::ostringstream o;
+      o.precision(3);
+      o << "the road after point " << a.controlPoint << " is too steep (" << 100 * rise / run << " %; at most "
+        << 100 * kMaxGradient << " %)";
+      return o.str();
+    }
+  }
   // Two stretches of road far apart along the loop must not meet (no crossings, no overlapping walls).
   const int stride = std::max(1, static_cast<int>(4 / path.spacing));
   for (int i = 0; i < n; i += stride) {

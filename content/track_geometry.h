@@ -15,6 +15,8 @@ namespace content {
 inline constexpr float kKerbWidth = 1.2f;
 inline constexpr float kShoulderWidth = 2.5f;
 inline constexpr float kWallThickness = 0.6f;
+/// Steepest climb or descent a road may have (rise over run).
+inline constexpr float kMaxGradient = 0.12f;
 /// Distance from the road's edge to the inner face of a wall.
 inline constexpr float kEdgeToWall = kKerbWidth + kShoulderWidth;
 
@@ -45,7 +47,8 @@ TrackSample SampleAt(const TrackPath& path, float distance);
 float BendRadius(const TrackPath& path, int sample);
 
 /// Empty when the loop is drivable; otherwise what is wrong and near which control point: bends
-/// tighter than the road's width allows, or two parts of the road running into each other.
+/// tighter than the road's width allows, slopes too steep to climb, or two parts of the road running
+/// into each other.
 std::string CheckTrackShape(const TrackData& track, const TrackPath& path);
 
 }  // namespace content

@@ -101,6 +101,7 @@ TEST(TrackParser, EveryBrokenFileGivesOneClearError) {
       {"points on top of each other", tooClose, "point 1: less than 4 m from the point before it"},
       {"bend too tight", Header() + CirclePoints(9, 8), "is too tight"},
       {"road crossing itself", crossing, "the road runs into itself"},
+      {"too steep", Replace(v, " 0 12 0\n", " 15 12 0\n"), "is too steep"},
       {"binary data", std::string("name = a\0b\n", 11), "not a text file"},
   };
   for (const BrokenCase& c : cases) {

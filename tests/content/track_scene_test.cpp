@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "content/content.h"
-#include "tests/content/content_test_game.h"
+#include "content/testing/field_race.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
 #include "platform/engine/engine.h"
