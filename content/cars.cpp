@@ -39,7 +39,7 @@ const CarLook kLooks[kCarCount] = {
     {"grand tourer", 4.85f, 1.92f, 0.15f, 0.52f, 0.72f, 0.85f, -0.55f, 0.1f, 0.42f, 0.75f, 0.7f, 0.35f, 0.26f, 2.9f,
      {0.55f, 0.5f, 0.7f, 1}, {0.85f, 0.85f, 0.9f, 1}, {}, false, Wing::None, false, false, 1550},
     // Behemoth: a huge, high-riding super-truck on big wheels.
-    {"super-truck", 4.9f, 2.1f, 0.4f, 0.85f, 0.9f, 0.95f, -0.6f, 0.3f, 0.7f, 0.35f, 0.2f, 0.46f, 0.32f, 3.0f,
+    {"super-truck", 4.9f, 2.1f, 0.42f, 0.9f, 0.95f, 0.95f, -0.62f, 0.32f, 0.74f, 0.25f, 0.12f, 0.47f, 0.34f, 3.0f,
      {0.2f, 0.38f, 0.22f, 1}, {0.12f, 0.12f, 0.12f, 1}, {0.9f, 0.75f, 0.1f, 1}, true, Wing::None, false, false, 1900},
     // Viper: a green roadster with a long nose and the driver sat far back.
     {"roadster", 4.4f, 1.86f, 0.13f, 0.5f, 0.62f, 0.9f, -0.62f, -0.1f, 0.3f, 0.25f, 0.1f, 0.33f, 0.26f, 2.55f,

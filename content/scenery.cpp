@@ -248,7 +248,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
                          float w = dd.Range(10, 20), dep = dd.Range(10, 20), h = dd.Range(10, night ? 45 : 35);
                          Building(lit, glow, p, Yaw(f), w, dep, h, buildingColour(dd), night, dd);
                        }});
-      props.push_back({2, 3, [&](Vec3 p, Vec3, Dice& dd) { Tree(lit, p, dd.Range(0.8f, 1.2f), dd); }});
+      props.push_back({2, 4, [&](Vec3 p, Vec3, Dice& dd) { Tree(lit, p, dd.Range(1.2f, 1.8f), dd); }});
       props.push_back({1, 5, [&](Vec3 p, Vec3 f, Dice& dd) { Billboard(night ? glow : lit, p, f, dd); }});
       meanGap = 18;
       break;
@@ -280,7 +280,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
       props.push_back({1, 5, [&](Vec3 p, Vec3 f, Dice&) { Cabin(lit, p, Yaw(f), false); }});
       break;
     case TrackTheme::Stadium:
-      props.push_back({3, 3, [&](Vec3 p, Vec3, Dice& dd) { Tree(lit, p, dd.Range(0.9f, 1.3f), dd); }});
+      props.push_back({3, 4, [&](Vec3 p, Vec3, Dice& dd) { Tree(lit, p, dd.Range(1.2f, 1.8f), dd); }});
       props.push_back({2, 5, [&](Vec3 p, Vec3 f, Dice& dd) { Billboard(lit, p, f, dd); }});
       meanGap = 30;
       break;
