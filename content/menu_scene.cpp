@@ -1,5 +1,7 @@
 #include "content/menu_scene.h"
 
+#include "services/social_manager.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -466,7 +468,7 @@ void BuildMenuScene(Engine& e) {
   sfxObject.AddComponent<engine::AudioSource>();
   sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
   // Stand-in until the social manager joins the game.
-  e.CreateObject("SocialManager");
+  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
   e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
   e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();

@@ -1,5 +1,7 @@
 #include "menus/ui_result_panels.h"
 
+#include "services/social_manager.h"
+
 #include "data/game.h"
 #include "data/game_data.h"
 #include "race/race_manager.h"
@@ -40,8 +42,7 @@ void PayCoins(engine::Engine& e, int amount) {
 }
 
 void RequestLeaderboard(engine::Engine& e) {
-  // The games service arrives with the social manager; until then the request is only logged.
-  e.log().Info("Leaderboard screen requested");
+  if (SocialManager* social = SocialManager::instance.Get()) social->ShowLeaderboard();
 }
 
 }  // namespace
