@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "data/game.h"
 #include "data/game_data.h"
@@ -295,6 +296,14 @@ void AutoPlayer::RaceStep() {
     if (Object* o = w.Get()) path.push_back(o->Position());
   Drive d = Steer(path, car->Position(), car->Forward(), speed);
   in.acceleration.x = d.tilt;
+  if (e_.clock().frame % 300 == 0) {
+    Vec3 p = car->Position();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
+                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "", rm->myCar ? rm->myCar->currentLap : -1,
+                  rm->myCar ? rm->myCar->currentWaypoint : -1);
+    e_.log().Debug(buf);
+  }
   if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
       in.ReleasePointer();
