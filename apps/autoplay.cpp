@@ -93,16 +93,25 @@ AutoPlayer::Drive AutoPlayer::Steer(const std::vector<Vec3>& path, Vec3 position
   PathPoint aim = Advance(path, here, look);
   float angle = SignedAngle(Flat(forward), Flat(aim.point - position));
   d.tilt = engine::Clamp(angle * 2.2f, -1, 1);
-  // Brake for the sharpest turn within the stopping distance ahead.
-  float horizon = 12 + speed * speed / (2 * 7.0f);
-  float sharpest = 0;
-  Vec3 t0 = Tangent(path, here);
-  for (float s = 4; s < horizon; s += 4) {
-    float turn = std::fabs(SignedAngle(t0, Tangent(path, Advance(path, here, s))));
-    sharpest = std::max(sharpest, turn / std::max(1.0f, s / 12.0f));
+  // The fastest speed from which every bend ahead can still be taken: each path corner allows
+  // sqrt(grip / curvature), and braking at kBrake buys sqrt(v^2 + 2 kBrake s) of distance s.
+  constexpr float kGrip = 9.0f;   // m/s^2 of sideways grip the autopilot trusts
+  constexpr float kBrake = 7.0f;  // m/s^2 of braking it counts on
+  float allowed = 90;
+  float horizon = 20 + speed * speed / (2 * kBrake);
+  size_t n = path.size();
+  float s = -here.t * engine::Distance(Flat(path[here.segment]), Flat(path[(here.segment + 1) % n]));
+  for (size_t k = 1; k <= n && s < horizon; ++k) {
+    Vec3 p0 = Flat(path[(here.segment + k - 1) % n]), p1 = Flat(path[(here.segment + k) % n]),
+         p2 = Flat(path[(here.segment + k + 1) % n]);
+    s += engine::Distance(p0, p1);
+    float turn = std::fabs(SignedAngle(engine::Normalize(p1 - p0), engine::Normalize(p2 - p1)));
+    float span = 0.5f * (engine::Distance(p0, p1) + engine::Distance(p1, p2));
+    if (turn < 1e-3f || span < 1e-3f) continue;
+    float corner = std::sqrt(kGrip * span / turn);
+    allowed = std::min(allowed, std::sqrt(corner * corner + 2 * kBrake * std::max(0.0f, s)));
   }
-  float allowed = sharpest > 0.05f ? engine::Clamp(9.0f / sharpest, 9, 90) : 90;
-  d.brake = speed > allowed * 1.08f || (std::fabs(angle) > 0.9f && speed > 10);
+  d.brake = speed > allowed * 1.05f || (std::fabs(angle) > 0.9f && speed > 10);
   return d;
 }
 
