@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/handle.h"
+#include "platform/engine/log.h"
 #include "platform/engine/object.h"
 
 namespace kalo {
@@ -31,6 +32,13 @@ class Car {
   std::vector<int32_t> waypointsInCurrentLap;
   float distanceToPreviousWaypoint = 0;
   UserType carType = UserType::AI;
+
+  /// Records a waypoint of the current lap, each number at most once ("Waypoint already exists" otherwise).
+  void AddWaypointForLap(int32_t number, engine::Log& log);
+  /// One more lap done; the lap's waypoints start over, `currentWaypoint` stays.
+  void IncreaseLap();
+  /// Back to the state of a new racer: lap 0, waypoint 0, no waypoints recorded.
+  void ResetLapState();
 };
 
 using CarRef = std::shared_ptr<Car>;

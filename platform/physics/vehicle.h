@@ -1,7 +1,10 @@
-// The vehicle kit: a car controller on a raycast-vehicle body, a computer driver that follows a path,
-// and a chase camera.
+// The vehicle kit: a car controller on a raycast-wheel body, a computer driver that follows a path,
+// a chase camera, a body-lean effect and a builder of car objects from plain settings.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -11,14 +14,49 @@ namespace engine {
 
 enum class DrivenWheels { Front, Rear, All };
 
-/// Drives a car: sits on the car's root object beside its RigidBody; the wheels are the children named
-/// in `wheelNames` (visual only; the physics uses rays). (Full mapping of the values in the .cpp comment.)
-class CarController : public Component {
+/// What the controller makes of its four game values (see CarController::TuningFor).
+struct CarTuning {
+  float topSpeedKmh = 150;         ///< steady speed on a long flat straight
+  float driveAcceleration = 3;     ///< metres per second squared at full gas from standstill
+  float brakeDeceleration = 9;     ///< metres per second squared at full brake (before tyre grip limits it)
+  float steerLockDegrees = 22;     ///< front wheels' largest angle at low speed
+};
+
+/// Drives a car on four raycast wheels: sits on the car's root object beside its RigidBody, which is
+/// made of the car's colliders (a box on the root or a child). The wheels are found among the root's
+/// direct children by the names in kWheelNames (front left, front right, rear left, rear right); each
+/// wheel object's local position when the controller starts is its centre with the suspension fully
+/// out, and the controller moves and spins the wheel objects every frame (visual only: the physics
+/// uses one ray per wheel, which never sees trigger volumes). Missing wheels: the car cannot drive
+/// (one error line).
+///
+/// The game's four values and what they mean here (TuningFor, pure):
+/// - maxSpeed (300..900): top speed in km/h = 75 + maxSpeed / 4, so 300 tops out at 150 km/h and
+///   900 at 300 km/h. The engine's pull fades to nothing at that speed.
+/// - engineTorque (6000..18000): acceleration from standstill at full gas in m/s² = 1.5 + engineTorque
+///   / 4000 (3 m/s² for 6000, 6 m/s² for 18000), shaped by the per-gear torque curves.
+/// - brakeTorque (4000..14400): braking in m/s² = 4 + brakeTorque / 1600 (6.5 for 4000, 13 for 14400).
+/// - steerAngle (21..98): the front wheels' lock in degrees = 15 + steerAngle / 5 (19.2° for 21,
+///   34.6° for 98). With speedSensitiveSteering the lock shrinks to 30 % at top speed; without it to 60 %.
+/// Every value is monotonic: higher is faster, stronger or sharper. Arcade aids keep every car drivable:
+/// the rear tyres grip more than the front (cars run wide rather than spin), yaw faster than the grip
+/// allows is damped, anti-roll bars and downforce (half the car's weight at 300 km/h) keep it flat and
+/// planted, and lateral grip has priority over drive on the rear wheels.
+///
+/// Inputs while `controllable` is off are ignored: gas 0, steering centred, all four brakes hold the
+/// car still. Brake held at (near) standstill without gas drives backwards, up to 30 km/h.
+///
+/// Recovery: every half second with all wheels down and the car upright, the pose is remembered. A car
+/// that falls below the world's kill height goes back to that pose at rest; a car lying on its side or
+/// roof and nearly still for 2.5 s is set back on its wheels where it is.
+class CarController : public Component, public PhysicsAction {
  public:
+  static constexpr std::array<const char*, 4> kWheelNames{"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+
   // ---- settings the game writes ----
   /// No driving input of any source acts while this is off; the car then holds still under its brakes.
   bool controllable = true;
-  float maxSpeed = 300;        ///< game units; see the mapping in the class comment of the implementation
+  float maxSpeed = 300;        ///< game units; see the mapping above
   float engineTorque = 6000;   ///< game units
   float brakeTorque = 4000;    ///< game units
   float steerAngle = 35;       ///< base steering angle, game units
@@ -26,8 +64,20 @@ class CarController : public Component {
   DrivenWheels drivenWheels = DrivenWheels::Rear;
   /// The child that holds the car's visible body.
   Weak<Object> bodyObject;
-  /// Rebuilds the per-gear torque curves and gear speeds after the values above change.
+  /// Rebuilds the per-gear torque curves and gear speeds after the values above change. (A change the
+  /// controller notices at its next step rebuilds them too.)
   void RebuildTorqueCurves();
+
+  // ---- chassis settings (read at each step) ----
+  float wheelRadius = 0.34f;           ///< metres
+  float suspensionRestLength = 0.3f;   ///< metres of travel from fully out to fully in
+  float suspensionFrequency = 2.0f;    ///< hertz, the car bouncing on its springs (stiff: low cars clear the road)
+  float suspensionDampingRatio = 0.5f; ///< 1 = critically damped
+  float frontGrip = 1.25f;             ///< tyre friction coefficient
+  float rearGrip = 1.45f;              ///< higher than the front: the car runs wide instead of spinning
+  float antiRoll = 0.6f;               ///< 0..1, share of the spring rate that resists roll
+  float downforce = 0.5f;              ///< extra load at 300 km/h, in car weights (grows with speed squared)
+  int gearCount = 5;
 
   // ---- inputs (whoever drives writes these every frame) ----
   float gas = 0;        ///< 0..1
@@ -38,9 +88,59 @@ class CarController : public Component {
   // ---- read-outs ----
   float speedKmh() const;
   float engineRpm() const;
+  /// 1.. gearCount forward, -1 reversing, 0 standing still.
   int gear() const;
   /// Forward speed in metres per second (negative when reversing).
   float forwardSpeed() const;
+  const CarTuning& tuning() const { return tuning_; }
+  /// Largest front-wheel angle at the current speed, radians.
+  float steerLockNow() const;
+  int groundedWheels() const;
+  bool wheelGrounded(int index) const { return index >= 0 && index < 4 && wheels_[index].grounded; }
+
+  /// The mapping of the game's values (see the class comment).
+  static CarTuning TuningFor(float maxSpeed, float engineTorque, float brakeTorque, float steerAngle);
+  /// Engine pull at a forward speed as a share of driveAcceleration (0 at and above top speed), from the
+  /// per-gear torque curves.
+  float DriveShare(float speedMs) const;
+
+  void BeforeStep(PhysicsWorld& world, float stepSeconds) override;
+
+ protected:
+  void OnEnable() override;
+  void OnStart() override;
+  void OnLateFrame() override;
+  void OnDisable() override;
+
+ private:
+  struct Wheel {
+    Weak<Object> object;
+    Vec3 center{};        // car space, suspension fully out
+    Quat baseRotation{};  // the wheel object's own local rotation at start
+    bool front = false;
+    bool grounded = false;
+    float suspension = 0;  // current length, metres
+    float spin = 0;        // radians
+  };
+  void FindWheels();
+  void PutBack(RigidBody& body);
+
+  PhysicsWorld* world_ = nullptr;
+  CarTuning tuning_{};
+  std::array<float, 4> builtFrom_{-1, -1, -1, -1};
+  std::vector<float> gearTopSpeeds_;          // m/s, per gear
+  std::vector<std::vector<float>> gearCurves_;  // per gear: pull share sampled over its speed range
+  std::array<Wheel, 4> wheels_{};
+  bool wheelsFound_ = false;
+  float steerNow_ = 0;  // smoothed steering input
+  float forwardSpeed_ = 0;
+  int gear_ = 0;
+  float rpm_ = 800;
+  float goodPoseClock_ = 0;
+  float upsideDownClock_ = 0;
+  bool haveGoodPose_ = false;
+  Vec3 goodPosition_{};
+  Quat goodRotation_{};
 };
 
 /// The path a computer driver follows: points in driving order around a closed loop.
@@ -49,21 +149,147 @@ struct DrivingPath {
   std::vector<float> widths;  ///< road width at each point, metres (optional)
 };
 
-/// Drives its car's CarController along the scene's path (see `pathSource`).
+/// Drives its car's CarController along the scene's path (see `pathContainer`): steers at a point ahead
+/// on a smoothed line through the path's points, brakes before corners by their curvature and its
+/// speed, keeps off other cars and walls, and recovers when stuck (reverses for a while; when that
+/// does not help within some seconds, or it left the path far behind, it puts the car back on the line
+/// facing along it). Acts only through the controller's inputs, in physics steps, so it obeys the
+/// controller's control switch.
 class ComputerDriver : public Component {
  public:
   /// 0..1: how close to the car's limit it drives.
   float skill = 0.8f;
   /// Where the path comes from: the children of this object in order (their world positions).
   std::string pathContainer = "Waypoints Container";
+  float stuckSeconds = 1.5f;     ///< nearly still while wanting to go: start reversing
+  float reverseSeconds = 1.5f;   ///< how long one reverse lasts
+  float resetSeconds = 7;        ///< no progress along the path for this long: put back on the path
+  float offPathDistance = 40;    ///< metres from the line: put back on the path
+
+  // ---- read-outs ----
+  const DrivingPath& path() const { return path_; }
+  /// Samples of the smoothed line, about 2 m apart.
+  const std::vector<Vec3>& line() const { return line_; }
+  int lineIndex() const { return index_; }
+  /// Distance driven along the line since the start, metres (laps add the line's length).
+  double progress() const { return progress_; }
+  int resets() const { return resets_; }
+  int reverses() const { return reverses_; }
+  /// Re-reads the path from `pathContainer`; false when it is missing or has fewer than 3 points.
+  bool ReadPath();
+
+ protected:
+  void OnStart() override;
+  void OnPhysicsStep(float stepSeconds) override;
+
+ private:
+  void BuildLine();
+  void BuildSpeedProfile();
+  int NearestSample(Vec3 p, int from, int window) const;
+  void PutBackOnLine(int sample);
+
+  DrivingPath path_;
+  std::vector<Vec3> line_;
+  std::vector<float> lineS_;       // distance along the line at each sample
+  std::vector<float> lineSpeed_;   // m/s the driver aims for at each sample
+  float lineLength_ = 0;
+  CarTuning profileFor_{};
+  float profileSkill_ = -1;
+  int index_ = -1;
+  double progress_ = 0;
+  double bestProgress_ = 0;
+  float noProgressClock_ = 0;
+  float stuckClock_ = 0;
+  float reverseClock_ = 0;
+  float pathRetryClock_ = 0;
+  bool pathMissingLogged_ = false;
+  int resets_ = 0;
+  int reverses_ = 0;
+  int stepCounter_ = 0;
+  float wallSteer_ = 0;
 };
 
-/// Follows a target from behind and above, looking at it, kept out of the ground.
+/// Follows a target from behind and above, looking at it, kept out of the ground. Follows in the
+/// late-frame phase; turns with the target smoothly, never lags in distance.
 class ChaseCamera : public Component {
  public:
   Weak<Object> target;
-  float distance = 2.6f;  ///< metres behind the target
-  float height = 1.09f;   ///< metres above the target
+  float distance = 2.6f;  ///< metres behind the back of the target (the back face of its box collider)
+  float height = 1.09f;   ///< metres above the target's origin
+  float lookHeight = 0.6f;       ///< metres above the target's origin the camera looks at
+  float turnSmoothing = 6;       ///< per second: how fast the camera swings round behind the target
+  float groundClearance = 0.4f;  ///< metres the camera keeps above the ground
+
+ protected:
+  void OnLateFrame() override;
+
+ private:
+  Vec3 heading_{};
+  bool hasHeading_ = false;
 };
+
+/// Leans a car's visible body with its motion (roll in turns, pitch under gas and brakes). Sits on the
+/// body object, a child of the car's root; does nothing once the body has no car above it.
+class BodyLean : public Component {
+ public:
+  float rollPerAcceleration = 0.35f;   ///< degrees per m/s² sideways
+  float pitchPerAcceleration = 0.25f;  ///< degrees per m/s² forward or back
+  float maxDegrees = 4;
+
+ protected:
+  void OnStart() override;
+  void OnLateFrame() override;
+
+ private:
+  Weak<RigidBody> body_;
+  Quat base_{};
+  Vec3 lastVelocity_{};
+  float roll_ = 0, pitch_ = 0;
+  bool primed_ = false;
+};
+
+/// Everything a car object is made of. The root's origin lies on the ground under the middle of the car
+/// when the suspension is fully out; +z is forward, +x right, +y up.
+struct CarBuildSettings {
+  std::string name = "Car";
+  float mass = 1200;                       ///< kilograms
+  Vec3 size{1.8f, 0.8f, 4.2f};             ///< collision box: width, height, length, metres
+  Vec3 boxCenter{0, 0.75f, 0};             ///< centre of the collision box, car space
+  Vec3 centerOfMass{0, 0.45f, 0};          ///< car space; low keeps it on its wheels
+  float wheelRadius = 0.34f;               ///< metres
+  float wheelWidth = 0.25f;                ///< metres (the generated wheel mesh)
+  float suspensionRestLength = 0.3f;       ///< metres
+  /// Wheel centres, car space, in kWheelNames order (FL, FR, RL, RR), suspension fully out.
+  std::array<Vec3, 4> wheelPositions{{{-0.8f, 0.34f, 1.35f}, {0.8f, 0.34f, 1.35f}, {-0.8f, 0.34f, -1.3f},
+                                      {0.8f, 0.34f, -1.3f}}};
+  /// The visible body, on the child "Body" (car space); none: no renderer on the body.
+  std::shared_ptr<const Mesh> bodyMesh;
+  Material bodyMaterial{};
+  /// Each wheel's mesh (axle along x); none: a generated cylinder of wheelRadius and wheelWidth.
+  std::shared_ptr<const Mesh> wheelMesh;
+  Material wheelMaterial = [] {
+    Material m;
+    m.color = {0.12f, 0.12f, 0.12f, 1};
+    return m;
+  }();
+  /// Collide with the convex hull of bodyMesh instead of the box.
+  bool hullFromBodyMesh = false;
+  // The controller's values.
+  float maxSpeed = 300;
+  float engineTorque = 6000;
+  float brakeTorque = 4000;
+  float steerAngle = 35;
+  bool speedSensitiveSteering = false;
+  DrivenWheels drivenWheels = DrivenWheels::Rear;
+};
+
+/// Builds a car: root `name` (RigidBody, CarController, a BoxCollider or a hull on the root), children
+/// "Body" (renderer, BodyLean; the controller's bodyObject) and "Wheel_FL", "Wheel_FR", "Wheel_RL",
+/// "Wheel_RR" (renderers). Hooks run once the whole car is built. Bad values (mass or size not above 0)
+/// are replaced by the defaults with one error line.
+Object& BuildCarObject(Engine& engine, const CarBuildSettings& settings, Object* parent = nullptr);
+
+/// A closed cylinder along x, centred on the origin (wheels).
+std::shared_ptr<Mesh> MakeWheelMesh(float radius, float width, int segments = 16);
 
 }  // namespace engine

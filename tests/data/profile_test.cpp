@@ -117,7 +117,7 @@ TEST_F(ProfileFixture, StoredListsLoadInOrderAndBadPiecesAreSkippedWithAnError) 
       ids.push_back(car->id);
     }
     EXPECT_EQ(ids, c.owned) << c.stored;
-    EXPECT_EQ(cap.Count(LogLevel::Error), c.errors) << c.stored;
+    EXPECT_EQ(cap.CountContaining("in Kalo_CarsOwned"), c.errors) << c.stored;
     EXPECT_EQ(en.settings().GetString("Kalo_CarsOwned"), c.storedAfter) << c.stored;
   }
 }
@@ -193,7 +193,8 @@ TEST_F(ProfileFixture, WrongTypeReadsAsDefaultWithOneError) {
   Start();
   EXPECT_EQ(game().user.coins, 2500);
   EXPECT_EQ(OwnedCarIds(), (std::vector<int>{0}));
-  EXPECT_EQ(cap.Count(LogLevel::Error), 2);
+  EXPECT_EQ(cap.CountContaining("\"Kalo_Coins\" does not hold"), 1);
+  EXPECT_EQ(cap.CountContaining("\"Kalo_CarsOwned\" does not hold"), 1);
 }
 
 TEST(Coins, AdditionsSaturateInsideTheIntegerRange) {

@@ -1,0 +1,114 @@
+#include "menus/ui_bottom_bar.h"
+
+#include "data/game.h"
+#include "data/game_data.h"
+#include "menus/number_format.h"
+#include "menus/ui_manager.h"
+#include "platform/services/games_service.h"
+
+namespace kalo {
+
+void SetShown(const engine::Weak<engine::Button>& button, bool shown) {
+  if (auto* b = button.Get()) b->object().SetActive(shown);
+}
+
+void UI_BottomBar::OnStart() {
+  UpdateButtons();
+  SetShown(buttonLeaderboard, false);
+}
+
+void UI_BottomBar::UpdateButtons() {
+  GAME* game = GAME::instance.Get();
+  auto* button = buttonSound.Get();
+  if (!game || !button) return;
+  if (auto* image = button->object().GetComponent<engine::Image>())
+    image->picture = game->user.isSoundEnabled ? spriteSoundOn : spriteSoundOff;
+}
+
+void UI_BottomBar::Button_Sound_Clicked() {
+  GAME* game = GAME::instance.Get();
+  if (!game) return;
+  game->UpdateSound(!game->user.isSoundEnabled);
+  UpdateButtons();
+}
+
+void UI_BottomBar::Button_Rate_Clicked() {
+  GameData* data = GameData::instance.Get();
+  engine().OpenLink(data ? data->rateLink : std::string());
+}
+
+void UI_BottomBar::Button_MoreGames_Clicked() {
+  GameData* data = GameData::instance.Get();
+  engine().OpenLink(data ? data->moreGamesLink : std::string());
+}
+
+void UI_BottomBar::oyla() { engine().OpenLink(storePageLink); }
+void UI_BottomBar::moregames() { engine().OpenLink(storePageLink); }
+void UI_BottomBar::face() { engine().OpenLink(storePageLink); }
+
+void UI_BottomBar::Button_Leaderboard_Clicked() {
+  if (auto* games = engine().Service<engine::services::GamesService>())
+    games->ShowLeaderboardUI();
+  else
+    engine().log().Error("No games service to show the leaderboard");
+}
+
+void UI_BottomBar::Button_Race_Clicked() {
+  UIManager* ui = UIManager::instance.Get();
+  if (!ui) return;
+  // 1.
+  PANELNAME current = ui->GetCurrentPanel();
+  // 2.
+  if (current != PANELNAME::PANEL_LEVELSELECTION) {
+    ui->OpenPanel(current == PANELNAME::PANEL_CARSELECTION ? PANELNAME::PANEL_LEVELSELECTION
+                                                           : PANELNAME::PANEL_CARSELECTION,
+                  false);
+    return;
+  }
+  // 3.
+  int track = engine().settings().GetInt("Kalo_TrackNumber", 0);
+  engine().LoadScene("Track" + std::to_string(track));
+}
+
+void UI_BottomBar::Button_Back_Clicked() {
+  UIManager* ui = UIManager::instance.Get();
+  if (!ui) return;
+  // 1.
+  ui->BackButtonClicked();
+  // 2.
+  PANELNAME current = ui->GetCurrentPanel();
+  if (current == PANELNAME::PANEL_MAIN) {
+    ShowButtons();
+    HideBuyButton();
+  }
+  // 3.
+  if (current == PANELNAME::PANEL_CARSELECTION) ShowRaceButton();
+}
+
+void UI_BottomBar::ShowButtons() {
+  SetShown(buttonMoreGames, true);
+  SetShown(buttonLeaderboard, true);
+  SetShown(buttonRate, true);
+  SetShown(buttonSound, true);
+  SetShown(buttonBack, false);
+}
+
+void UI_BottomBar::HideButtons() {
+  SetShown(buttonMoreGames, false);
+  SetShown(buttonLeaderboard, false);
+  SetShown(buttonRate, true);
+  SetShown(buttonBack, true);
+  SetShown(buttonSound, true);
+}
+
+void UI_BottomBar::ShowRaceButton() { SetShown(buttonRace, true); }
+void UI_BottomBar::HideRaceButton() { SetShown(buttonRace, false); }
+
+void UI_BottomBar::ShowBuyButton(int price) {
+  SetShown(buttonBuyCar, true);
+  if (auto* label = textCarPrice.Get()) label->text = FormatN0(price);
+}
+
+void UI_BottomBar::HideBuyButton() { SetShown(buttonBuyCar, false); }
+
+}  // namespace kalo

@@ -1,0 +1,53 @@
+// UI_BottomBar: the bar along the bottom of every menu panel: sound switch, links, leaderboard, buy-car,
+// back and race buttons. Its race and back buttons drive the way from the main panel into a race.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/engine.h"
+
+namespace kalo {
+
+class UI_BottomBar : public engine::Component {
+ public:
+  std::string spriteSoundOn;   ///< picture path
+  std::string spriteSoundOff;  ///< picture path
+  engine::Weak<engine::Button> buttonSound;
+  engine::Weak<engine::Button> buttonRate;
+  engine::Weak<engine::Button> buttonLeaderboard;
+  engine::Weak<engine::Button> buttonMoreGames;
+  engine::Weak<engine::Button> buttonBuyCar;
+  engine::Weak<engine::Button> buttonBack;
+  engine::Weak<engine::Button> buttonRace;
+  engine::Weak<engine::Label> textCarPrice;
+  /// The app-store page that oyla, moregames and face open; a setting.
+  std::string storePageLink;
+
+  void UpdateButtons();
+  void Button_Sound_Clicked();
+  void Button_Rate_Clicked();
+  void Button_MoreGames_Clicked();
+  void oyla();
+  void moregames();
+  void face();
+  void Button_Leaderboard_Clicked();
+  void Button_Race_Clicked();
+  void Button_Back_Clicked();
+  void ShowButtons();
+  void HideButtons();
+  void ShowRaceButton();
+  void HideRaceButton();
+  void ShowBuyButton(int price);
+  void HideBuyButton();
+
+  /// Settings key that configures storePageLink.
+  static constexpr const char* kStorePageLinkKey = "Kalo_StorePageLink";
+
+ protected:
+  void OnStart() override;
+};
+
+/// Shows or hides a button by its object.
+void SetShown(const engine::Weak<engine::Button>& button, bool shown);
+
+}  // namespace kalo

@@ -1,0 +1,270 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/vehicle.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+constexpr float kSampleSpacing = 2.0f;  // metres between samples of the smoothed line
+
+Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
+  float t2 = t * t, t3 = t2 * t;
+  return (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5f;
+}
+
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+}  // namespace
+
+bool ComputerDriver::ReadPath() {
+  path_ = {};
+  line_.clear();
+  Object* container = engine().Find(pathContainer);
+  if (container)
+    for (Object* c : container->children())
+      if (!c->destroyed()) path_.points.push_back(c->Position());
+  if (path_.points.size() < 3) {
+    if (!pathMissingLogged_)
+      engine().log().Error("Computer driver of " + object().name() + " found no path under \"" + pathContainer + "\"");
+    pathMissingLogged_ = true;
+    path_ = {};
+    return false;
+  }
+  BuildLine();
+  profileSkill_ = -1;  // the speed profile follows at the next step
+  index_ = -1;
+  return true;
+}
+
+void ComputerDriver::BuildLine() {
+  const auto& p = path_.points;
+  size_t n = p.size();
+  line_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    Vec3 a = p[(i + n - 1) % n], b = p[i], c = p[(i + 1) % n], d = p[(i + 2) % n];
+    int steps = std::max(1, static_cast<int>(std::ceil(Distance(b, c) / kSampleSpacing)));
+    for (int s = 0; s < steps; ++s) line_.push_back(CatmullRom(a, b, c, d, static_cast<float>(s) / steps));
+  }
+  lineS_.assign(line_.size(), 0);
+  for (size_t i = 1; i < line_.size(); ++i) lineS_[i] = lineS_[i - 1] + Distance(line_[i - 1], line_[i]);
+  lineLength_ = lineS_.back() + Distance(line_.back(), line_.front());
+}
+
+void ComputerDriver::BuildSpeedProfile() {
+  auto* car = object().GetComponent<CarController>();
+  if (!car || line_.empty()) return;
+  profileFor_ = car->tuning();
+  profileSkill_ = skill;
+  float s = Clamp(skill, 0, 1);
+  float grip = 0.5f * (car->frontGrip + car->rearGrip);
+  float cornerAccel = grip * kGravity * (0.45f + 0.35f * s);
+  float brakeAccel = std::min(profileFor_.brakeDeceleration, grip * kGravity) * (0.45f + 0.3f * s);
+  float top = profileFor_.topSpeedKmh / 3.6f;
+  size_t n = line_.size();
+  int k = std::max(2, static_cast<int>(6 / kSampleSpacing));  // measure bends over about ±6 m
+  lineSpeed_.assign(n, top);
+  for (size_t i = 0; i < n; ++i) {
+    Vec3 a = Flat(line_[(i + n - k) % n]), b = Flat(line_[i]), c = Flat(line_[(i + k) % n]);
+    // Radius of the circle through three points.
+    float ab = Distance(a, b), bc = Distance(b, c), ca = Distance(c, a);
+    float area2 = std::fabs(Cross(b - a, c - a).y);
+    float radius = area2 > 1e-4f ? ab * bc * ca / (2 * area2) : 1e6f;
+    lineSpeed_[i] = std::min(top, std::sqrt(cornerAccel * radius));
+  }
+  // Brake in time: going backwards round the loop twice, no sample may need more than brakeAccel.
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t j = n; j-- > 0;) {
+      size_t next = (j + 1) % n;
+      float ds = Distance(line_[j], line_[next]);
+      lineSpeed_[j] = std::min(lineSpeed_[j], std::sqrt(lineSpeed_[next] * lineSpeed_[next] + 2 * brakeAccel * ds));
+    }
+}
+
+int ComputerDriver::NearestSample(Vec3 p, int from, int window) const {
+  int n = static_cast<int>(line_.size());
+  int best = 0;
+  float bestD = 1e30f;
+  if (from < 0 || window >= n) {
+    for (int i = 0; i < n; ++i) {
+      float d = Length(Flat(line_[i] - p)) + std::fabs(line_[i].y - p.y) * 0.5f;
+      if (d < bestD) bestD = d, best = i;
+    }
+    return best;
+  }
+  for (int o = -window / 4; o <= window; ++o) {
+    int i = ((from + o) % n + n) % n;
+    float d = Length(Flat(line_[i] - p)) + std::fabs(line_[i].y - p.y) * 0.5f;
+    if (d < bestD) bestD = d, best = i;
+  }
+  return best;
+}
+
+void ComputerDriver::OnStart() { ReadPath(); }
+
+void ComputerDriver::PutBackOnLine(int sample) {
+  auto* body = object().GetComponent<RigidBody>();
+  if (!body || line_.empty()) return;
+  int n = static_cast<int>(line_.size());
+  // A little behind where it got stuck, facing along the line.
+  int at = ((sample - 2) % n + n) % n;
+  Vec3 p = line_[at];
+  Vec3 dir = Flat(line_[(at + 1) % n] - p);
+  Quat facing = Length(dir) > 1e-3f ? Quat::LookRotation(dir) : object().Rotation();
+  PhysicsWorld::RayHit hit;
+  Vec3 place = p;
+  if (auto* w = PhysicsWorld::Of(engine()))
+    if (w->Raycast(p + Vec3{0, 4, 0}, p - Vec3{0, 30, 0}, hit, &object())) place = hit.point;
+  body->Teleport(place + Vec3{0, 0.3f, 0}, facing, false);
+  ++resets_;
+  index_ = at;
+  stuckClock_ = reverseClock_ = noProgressClock_ = 0;
+  bestProgress_ = progress_;
+}
+
+void ComputerDriver::OnPhysicsStep(float dt) {
+  auto* car = object().GetComponent<CarController>();
+  if (!car) return;
+  if (line_.empty()) {
+    car->gas = car->brake = car->steering = 0;
+    pathRetryClock_ += dt;
+    if (pathRetryClock_ >= 1) {
+      pathRetryClock_ = 0;
+      ReadPath();
+    }
+    return;
+  }
+  const CarTuning& t = car->tuning();
+  if (profileSkill_ != skill || t.topSpeedKmh != profileFor_.topSpeedKmh ||
+      t.brakeDeceleration != profileFor_.brakeDeceleration)
+    BuildSpeedProfile();
+
+  Object& me = object();
+  Vec3 pos = me.Position();
+  Quat rot = me.Rotation();
+  Vec3 fwd = rot.Rotate({0, 0, 1}), right = rot.Rotate({1, 0, 0});
+  float speed = car->forwardSpeed();
+  int n = static_cast<int>(line_.size());
+
+  // Where on the line it is, and how far it has come.
+  int previous = index_;
+  index_ = NearestSample(pos, index_, 24);
+  if (previous >= 0) {
+    int delta = index_ - previous;
+    if (delta > n / 2) delta -= n;
+    if (delta < -n / 2) delta += n;
+    float ds = delta >= 0 ? lineS_[index_] - lineS_[previous] : -(lineS_[previous] - lineS_[index_]);
+    if (ds > lineLength_ / 2) ds -= lineLength_;
+    if (ds < -lineLength_ / 2) ds += lineLength_;
+    progress_ += ds;
+  }
+
+  // Steer at a point ahead; the faster, the further.
+  float s = Clamp(skill, 0, 1);
+  float lookAhead = 5 + std::fabs(speed) * (0.55f - 0.15f * s);
+  int ahead = index_;
+  float walked = 0;
+  while (walked < lookAhead) {
+    int next = (ahead + 1) % n;
+    walked += Distance(line_[ahead], line_[next]);
+    ahead = next;
+  }
+  Vec3 toTarget = line_[ahead] - pos;
+  float angle = std::atan2(Dot(toTarget, right), Dot(toTarget, fwd));
+  float steer = Clamp(angle / std::max(car->steerLockNow(), 0.05f), -1, 1);
+
+  // The speed it aims for: the slowest the line asks for over the next stretch.
+  float target = lineSpeed_[index_];
+  for (int i = 1, j = index_; i < 4; ++i) {
+    j = (j + 1) % n;
+    target = std::min(target, lineSpeed_[j]);
+  }
+  // Far off its line (or pointing away from it): slow down to get back.
+  if (std::fabs(angle) > 1.0f) target = std::min(target, 8.0f);
+
+  // Other cars ahead: pass beside them, ease off when about to run into one.
+  float avoid = 0;
+  float follow = 1e9f;  // speed that keeps a gap to the car ahead
+  if (auto* world = PhysicsWorld::Of(engine())) {
+    for (PhysicsAction* a : world->actions()) {
+      auto* other = dynamic_cast<CarController*>(a);
+      if (!other || other == car) continue;
+      Vec3 rel = other->object().Position() - pos;
+      float along = Dot(rel, fwd), beside = Dot(rel, right);
+      float range = 6 + std::fabs(speed) * 0.5f;
+      if (along <= 0 || along > range || std::fabs(beside) > 2.6f) continue;
+      float closeness = 1 - along / range;
+      avoid += (beside >= 0 ? -1.0f : 1.0f) * 0.5f * closeness;
+      // Right behind a slower car: keep a gap instead of running into it.
+      if (std::fabs(beside) < 2.0f) {
+        float otherSpeed = Dot(other->object().GetComponent<RigidBody>()->velocity(), fwd);
+        follow = std::min(follow, otherSpeed + (along - 6) * 0.6f);
+      }
+    }
+    // Walls: two feelers ahead-left and ahead-right, ten times a second (long rays over a detailed
+    // track are the dearest thing the driver does).
+    if (++stepCounter_ % 6 == 0) {
+      wallSteer_ = 0;
+      float feel = std::min(4 + std::fabs(speed) * 0.3f, 14.0f);
+      Vec3 eye = pos + Vec3{0, 0.6f, 0} + fwd * 1.5f;
+      for (int side = -1; side <= 1; side += 2) {
+        Vec3 dir = Normalize(fwd + right * (0.55f * side));
+        PhysicsWorld::RayHit hit;
+        if (world->Raycast(eye, eye + dir * feel, hit, &me) && hit.normal.y < 0.6f &&
+            !(hit.object && hit.object->GetComponent<RigidBody>()))
+          wallSteer_ += -side * 0.6f * (1 - hit.distance / feel);
+      }
+    }
+  }
+  steer = Clamp(steer + avoid + wallSteer_, -1, 1);
+  target = std::min(target, std::max(follow, 3.0f));
+
+  float gasOut = 0, brakeOut = 0;
+  float err = target - speed;
+  if (err > 0)
+    gasOut = Clamp(0.35f + err * 0.25f, 0, 1);
+  else if (err < -0.5f)
+    brakeOut = Clamp(-err * 0.3f, 0, 1);
+
+  // Stuck: reverse out, and when that does not help, go back on the line.
+  if (!car->controllable) {
+    stuckClock_ = reverseClock_ = noProgressClock_ = 0;
+    bestProgress_ = progress_;
+  } else {
+    if (reverseClock_ > 0) {
+      reverseClock_ -= dt;
+      gasOut = 0;
+      brakeOut = 1;
+      steer = -steer;
+    } else if (gasOut > 0.3f && std::fabs(speed) < 1.0f) {
+      stuckClock_ += dt;
+      if (stuckClock_ > stuckSeconds) {
+        stuckClock_ = 0;
+        reverseClock_ = reverseSeconds;
+        ++reverses_;
+      }
+    } else {
+      stuckClock_ = std::max(0.0f, stuckClock_ - dt);
+    }
+    if (progress_ > bestProgress_ + 10) {
+      bestProgress_ = progress_;
+      noProgressClock_ = 0;
+    } else {
+      noProgressClock_ += dt;
+    }
+    float off = Length(Flat(line_[index_] - pos));
+    if (noProgressClock_ > resetSeconds || off > offPathDistance) {
+      engine().log().Info("Computer driver of " + me.name() + " put its car back on the path");
+      PutBackOnLine(index_);
+      gasOut = brakeOut = steer = 0;
+    }
+  }
+  car->gas = gasOut;
+  car->brake = brakeOut;
+  car->handbrake = 0;
+  car->steering = steer;
+}
+
+}  // namespace engine

@@ -1,0 +1,368 @@
+#include "race/race_manager.h"
+
+#include <algorithm>
+
+#include "data/game.h"
+#include "data/game_data.h"
+#include "race/race_car_script.h"
+#include "race/race_rules.h"
+#include "race/race_ui.h"
+
+namespace kalo {
+
+engine::CarController* ControllerOf(const Car& car) {
+  engine::Object* o = car.thisCarObject.Get();
+  return o ? o->GetComponent<engine::CarController>() : nullptr;
+}
+
+void RaceManager::OnStart() {
+  // 1.
+  GetCurrentRaceValues();
+  // 2.
+  CreateCarsAccordingToDifficulty();
+  // 3.
+  PopulateStartPositions();
+  // A track with fewer slots than cars races the cars that fit.
+  int32_t cars = 1 + std::max<int32_t>(0, totalOpponentCars);
+  if (static_cast<int32_t>(startPositions.size()) < cars) {
+    engine().log().Error(engine().sceneName() + " has " + std::to_string(startPositions.size()) +
+                         " start positions for " + std::to_string(cars) + " cars: spawning " +
+                         std::to_string(startPositions.size()));
+  }
+  // 4., 5.
+  CreateUserCar();
+  CreateAICars();
+  // 6.
+  SetCamera();
+  // 7.
+  UpdatePositionsThread(0);
+  // 8.
+  myCar = nullptr;
+  for (auto& c : raceCars)
+    if (c->carType == Car::UserType::PLAYER) {
+      myCar = c;
+      break;
+    }
+  // 9.
+  halfX = engine().screenWidth() / 2;
+  halfY = engine().screenHeight() / 3;
+  // 10.
+  engine::Object* ui = engine().Find("RaceUI");
+  raceUI = ui ? ui->GetComponent<RaceUI>() : nullptr;
+  if (!raceUI) engine().log().Error("The race has no RaceUI");
+  engine::Object* cam = engine().Find("VehicleCamera");
+  vehicleCamera = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
+  // 11.
+  waypoints.clear();
+  if (engine::Object* container = engine().Find("Waypoints Container")) {
+    for (engine::Object* w : container->children()) waypoints.emplace_back(w);
+  } else {
+    engine().log().Error(engine().sceneName() + " has no Waypoints Container");
+  }
+  // 12.
+  SetDefaultCamera();
+}
+
+// ---- set-up ----
+
+void RaceManager::GetCurrentRaceValues() {
+  engine::SettingsStore& s = engine().settings();
+  levelID = s.GetInt("Kalo_Level", 2);
+  totalLaps = s.GetInt("Kalo_TotalLaps", 2);
+  currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
+  trackNumber = s.GetInt("Kalo_TrackNumber", 0);
+  difficulty = s.GetInt("Kalo_Difficulty", 0);
+  GameData* data = GameData::instance.Get();
+  if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
+    totalOpponentCars = data->levels[levelID]->opponentCars;
+  } else {
+    engine().log().Error("Level " + std::to_string(levelID) + " is not in the catalog: racing " +
+                         std::to_string(totalOpponentCars) + " opponents");
+  }
+}
+
+void RaceManager::CreateCarsAccordingToDifficulty() {
+  GameData* data = GameData::instance.Get();
+  if (!data) {
+    engine().log().Error("No catalog: the race has no opponent pool");
+    return;
+  }
+  for (int32_t id : RosterForDifficulty(difficulty))
+    if (CarRef car = data->GetCarById(id)) allAICars.push_back(car);
+}
+
+void RaceManager::PopulateStartPositions() {
+  if (engine::Object* slots = engine().Find("StartPositions")) {
+    for (engine::Object* slot : slots->children()) startPositions.emplace_back(slot);
+  } else {
+    engine().log().Error(engine().sceneName() + " has no StartPositions");
+  }
+  engine().log().Info("Initializing " + std::to_string(startPositions.size()) + " Start Positions");
+}
+
+engine::Vec3 RaceManager::GetStartingPosition() {
+  if (startPositions.empty()) return {};
+  int index = engine().random().Range(0, static_cast<int>(startPositions.size()));
+  engine::Object* slot = startPositions[index].Get();
+  engine::Vec3 position = slot ? slot->Position() : engine::Vec3{};
+  startPositions.erase(startPositions.begin() + index);
+  return position;
+}
+
+void RaceManager::CreateUserCar() {
+  GameData* data = GameData::instance.Get();
+  int32_t id = GAME::instance ? GAME::instance->user.currentCarId : currentCar;
+  // 1. The catalog's own record races.
+  CarRef record = data ? data->GetCarById(id) : nullptr;
+  if (!record) {
+    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog");
+    return;
+  }
+  if (startPositions.empty()) return;
+  // 2.
+  engine::Object* car = engine().Instantiate("Cars/" + std::to_string(record->id));
+  if (!car) return;
+  // 3.
+  PlaceCar(*car, GetStartingPosition(), nullptr);
+  // 4.
+  playerCarObject = car;
+  car->SetActive(true);
+  // 5.
+  record->carType = Car::UserType::PLAYER;
+  record->thisCarObject = car;
+  // 6.
+  car->AddComponent<RaceCarScript>().thisCar = record;
+  // 7.
+  raceCars.push_back(record);
+  // 8.
+  myCarController = car->GetComponent<engine::CarController>();
+  if (myCarController) myCarController->controllable = false;
+  // 9.
+  CreateTarget(*car, true);
+  // 10.
+  if (myCarController) ApplyCarValues(*myCarController, *record);
+  // 11.
+  FaceTowards(*car, WaypointZero());
+}
+
+void RaceManager::CreateAICars() {
+  for (int32_t n = 0; n < totalOpponentCars; ++n) {
+    if (allAICars.empty()) {
+      engine().log().Error("No opponent cars for difficulty " + std::to_string(difficulty));
+      return;
+    }
+    if (startPositions.empty()) return;
+    // 1. Independent picks; the pool is not consumed.
+    const CarRef& entry = allAICars[engine().random().Range(0, static_cast<int>(allAICars.size()))];
+    // 2.
+    engine::Object* car = engine().Instantiate("Cars/" + std::to_string(entry->id));
+    if (!car) continue;
+    // 3.
+    engine::CarController* controller = car->GetComponent<engine::CarController>();
+    if (controller) controller->controllable = false;
+    // 4.
+    PlaceCar(*car, GetStartingPosition(), nullptr);
+    // 5., 6.
+    car->AddComponent<engine::ComputerDriver>();
+    car->SetActive(true);
+    // 7.
+    CarRef clone = GameData::CloneCarObject(*entry);
+    clone->carType = Car::UserType::AI;
+    clone->thisCarObject = car;
+    // 8.
+    car->AddComponent<RaceCarScript>().thisCar = clone;
+    // 9.
+    FaceTowards(*car, WaypointZero());
+    // 10.
+    CreateTarget(*car, false);
+    // 11.
+    raceCars.push_back(clone);
+    // 12.
+    if (controller) ApplyCarValues(*controller, *clone);
+  }
+}
+
+void RaceManager::ApplyCarValues(engine::CarController& controller, const Car& car) {
+  CarValues v = CarValuesFor(car);
+  if (v.computerCar) {
+    engine().log().Info("AI Car Steering");
+    controller.speedSensitiveSteering = true;
+    controller.drivenWheels = engine::DrivenWheels::Front;
+  }
+  controller.maxSpeed = v.maxSpeed;
+  controller.engineTorque = v.engineTorque;
+  controller.brakeTorque = v.brakeTorque;
+  controller.steerAngle = v.steerAngle;
+  if (!v.computerCar) currentNitroPower = v.nitroPush;
+  controller.RebuildTorqueCurves();
+}
+
+void RaceManager::CreateTarget(engine::Object& carObject, bool isPlayer) {
+  engine::Object* target = engine().Instantiate(isPlayer ? "Misc/BlueTarget" : "Misc/RedTarget", &carObject);
+  if (target) target->localPosition = {};
+}
+
+void RaceManager::SetCamera() {
+  engine::Object* cam = engine().Find("VehicleCamera");
+  engine::ChaseCamera* chase = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
+  if (!chase) {
+    engine().log().Error("The race has no VehicleCamera");
+    return;
+  }
+  chase->target = playerCarObject;
+}
+
+void RaceManager::SetDefaultCamera() {
+  if (!vehicleCamera) return;
+  CameraFraming f = CameraFramingFor(0);
+  vehicleCamera->distance = f.distance;
+  vehicleCamera->height = f.height;
+}
+
+engine::Object* RaceManager::WaypointZero() const { return engine().Find("Waypoint 0"); }
+
+void RaceManager::FaceTowards(engine::Object& car, const engine::Object* target) {
+  if (!target) return;
+  // Cars turn about the vertical only: a waypoint standing higher or lower does not tilt them.
+  engine::Vec3 from = car.Position(), to = target->Position();
+  engine::Vec3 dir{to.x - from.x, 0, to.z - from.z};
+  if (engine::Length(dir) < 1e-6f) return;
+  PlaceCar(car, from, target);
+}
+
+void RaceManager::PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards) {
+  engine::Quat rotation = car.Rotation();
+  if (faceTowards) {
+    engine::Vec3 to = faceTowards->Position();
+    engine::Vec3 dir{to.x - position.x, 0, to.z - position.z};
+    if (engine::Length(dir) > 1e-6f) rotation = engine::Quat::LookRotation(engine::Normalize(dir));
+  }
+  car.SetPosition(position);
+  car.SetRotation(rotation);
+  if (auto* body = car.GetComponent<engine::RigidBody>()) body->Teleport(position, rotation, true);
+}
+
+// ---- standings ----
+
+void RaceManager::UpdatePositionsThread(float delay) {
+  StartRoutine("UpdatePositionsThread", delay, [this] {
+    UpdatePositions();
+    UpdatePositionsThread(0.25f);
+  });
+}
+
+void RaceManager::UpdatePositions() {
+  // A new list: whoever walks the old one is not disturbed.
+  raceCars = RankCars(raceCars);
+  currentPosition = PlayerPosition(raceCars);
+}
+
+void RaceManager::RaceComplete(const CarRef& car) {
+  if (!car) return;
+  // 1.
+  if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
+  // 2.
+  raceWinners.push_back(car);
+  if (auto* controller = ControllerOf(*car)) controller->controllable = false;
+  // 3.
+  if (car->carType == Car::UserType::AI) return;
+  if (raceWinners.size() == 1) {
+    // 4.
+    if (raceUI) raceUI->ShowWonPanel();
+    ResetAllCars();
+  } else {
+    // 5.
+    myCarEndPosition = static_cast<int32_t>(raceWinners.size());
+    ResetAllCars();
+    if (raceUI) raceUI->ShowLostPanel();
+  }
+}
+
+// ---- controls, nitro, reset, cameras ----
+
+void RaceManager::Controls() {
+  engine::CarController* controller = myCarController.Get();
+  if (!controller) return;
+  const engine::Input& in = engine().input();
+  Pedals p = PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
+                       {controller->gas, controller->brake, controller->handbrake});
+  controller->gas = p.gas;
+  controller->brake = p.brake;
+  controller->handbrake = p.handbrake;
+  controller->steering = in.acceleration.x;
+}
+
+void RaceManager::NOS() {
+  if (!raceUI || !raceUI->isNOSOn) return;
+  engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  engine::Object* car = playerCarObject.Get();
+  if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
+    body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
+}
+
+void RaceManager::NOSOn() {
+  engine::Object* car = playerCarObject.Get();
+  engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
+  if (nos)
+    nos->SetActive(true);
+  else
+    engine().log().Error("The player's car has no NOS object");
+}
+
+void RaceManager::NOSOff() {
+  engine::Object* car = playerCarObject.Get();
+  engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
+  if (nos)
+    nos->SetActive(false);
+  else
+    engine().log().Error("The player's car has no NOS object");
+}
+
+void RaceManager::ResetCar() {
+  engine::Object* car = playerCarObject.Get();
+  if (!car || !myCar) return;
+  engine::Vec3 position = car->Position();
+  const engine::Object* face = nullptr;
+  int32_t cw = myCar->currentWaypoint;
+  if (cw != 0 && cw != -1) {
+    // 1.
+    if (engine::Object* wp = engine().Find("Waypoint " + std::to_string(cw))) {
+      position = wp->Position();
+      bool hasNext = cw + 1 < static_cast<int32_t>(waypoints.size());
+      face = engine().Find(hasNext ? "Waypoint " + std::to_string(cw + 1) : std::string("Waypoint 0"));
+    } else {
+      engine().log().Error("No waypoint named Waypoint " + std::to_string(cw) + " to reset the car to");
+    }
+  }
+  // 2. Speed and spin are left alone.
+  position.y += 3;
+  PlaceCar(*car, position, face);
+}
+
+void RaceManager::ChangeCamera() {
+  currentCamera = NextCamera(currentCamera);
+  if (!vehicleCamera) return;
+  CameraFraming f = CameraFramingFor(currentCamera);
+  vehicleCamera->distance = f.distance;
+  vehicleCamera->height = f.height;
+}
+
+void RaceManager::EnableAllCars() {
+  for (auto& c : raceCars)
+    if (auto* controller = ControllerOf(*c)) controller->controllable = true;
+  if (myCarController) myCarController->controllable = true;
+}
+
+void RaceManager::DisableCar(engine::CarController& controller) { controller.controllable = false; }
+
+void RaceManager::DisableAllCars() {
+  for (auto& c : raceCars)
+    if (auto* controller = ControllerOf(*c)) controller->controllable = false;
+  if (myCarController) myCarController->controllable = false;
+}
+
+void RaceManager::ResetAllCars() {
+  for (auto& c : raceCars) c->ResetLapState();
+}
+
+}  // namespace kalo

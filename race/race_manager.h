@@ -1,0 +1,88 @@
+// RaceManager: builds the race from the stored selection (opponent pool, start slots, cars, camera), keeps
+// the standings, records finishers, and hosts the player's controls, nitro thrust, reset and camera.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/car.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/vehicle.h"
+
+namespace kalo {
+
+class RaceUI;
+
+class RaceManager : public engine::Component {
+ public:
+  enum class GameState { RUNNING = 0, PAUSED = 1, GAMEOVER = 2 };
+
+  engine::Weak<RaceUI> raceUI;
+  int32_t levelID = 0;
+  int32_t totalLaps = 0;
+  int32_t currentCar = 0;
+  int32_t trackNumber = 0;
+  int32_t difficulty = 0;
+  int32_t totalOpponentCars = 3;
+  int32_t currentCamera = 0;
+  CarRef myCar;
+  std::vector<CarRef> allAICars;
+  std::vector<CarRef> raceCars;
+  std::vector<CarRef> raceWinners;
+  std::vector<engine::Weak<engine::Object>> startPositions;
+  int32_t currentPosition = 1;
+  engine::Weak<engine::Object> playerCarObject;
+  engine::Weak<engine::CarController> myCarController;
+  GameState currentGameState = GameState::RUNNING;
+  engine::Weak<engine::ChaseCamera> vehicleCamera;
+  float currentNitroPower = 1;
+  int32_t myCarEndPosition = 0;
+  int32_t halfX = 0;
+  int32_t halfY = 0;
+  std::vector<engine::Weak<engine::Object>> waypoints;
+
+  // Set-up.
+  void GetCurrentRaceValues();
+  void CreateCarsAccordingToDifficulty();
+  void PopulateStartPositions();
+  engine::Vec3 GetStartingPosition();
+  void CreateUserCar();
+  void CreateAICars();
+  void ApplyCarValues(engine::CarController& controller, const Car& car);
+  void CreateTarget(engine::Object& carObject, bool isPlayer);
+  void SetCamera();
+  void SetDefaultCamera();
+
+  // Standings.
+  void UpdatePositionsThread(float delay);
+  void UpdatePositions();
+  void RaceComplete(const CarRef& car);
+
+  // Controls, nitro, reset, cameras.
+  void Controls();
+  void NOS();
+  void NOSOn();
+  void NOSOff();
+  void ResetCar();
+  void ChangeCamera();
+  void EnableAllCars();
+  void DisableCar(engine::CarController& controller);
+  void DisableAllCars();
+  void ResetAllCars();
+
+ protected:
+  void OnStart() override;
+  void OnFrame() override { Controls(); }
+  void OnPhysicsStep(float) override { NOS(); }
+
+ private:
+  /// Places a car (object and body) at a position, facing a point on the level of the car.
+  void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
+  void FaceTowards(engine::Object& car, const engine::Object* target);
+  engine::Object* WaypointZero() const;
+};
+
+/// The car controller of a racer, through its car object; null when the object is gone.
+engine::CarController* ControllerOf(const Car& car);
+
+}  // namespace kalo

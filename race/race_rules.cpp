@@ -1,0 +1,142 @@
+#include "race/race_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace kalo {
+
+std::vector<int32_t> RosterForDifficulty(int32_t difficulty) {
+  switch (difficulty) {
+    case 0: return {0, 1};
+    case 1: return {1};
+    case 2: return {1, 2, 0};  // this order decides which car a random index picks
+    case 3:
+    case 4: return {2, 3};
+    case 5: return {3, 4};
+    case 6: return {1, 2, 3, 4};
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return {3, 4, 5, 6};
+    case 12:
+    case 13: return {4, 5, 6, 7};
+    case 14: return {7, 8, 9};
+    case 15:
+    case 16:
+    case 17: return {3, 4, 5, 6, 7, 8, 9};
+    case 18:
+    case 19:
+    case 20: return {8, 9};
+    default: return {0, 1, 2, 3, 4, 5};
+  }
+}
+
+CarValues CarValuesFor(const Car& car) {
+  CarValues v;
+  if (car.carType == Car::UserType::PLAYER) {
+    v.steerAngle = (car.handling / 10.0f) * 70.0f;
+    v.brakeTorque = (car.brakes / 10.0f) * 8000.0f;
+    v.nitroPush = (car.nitro / 10.0f) * 100.0f;
+  } else {
+    // A computer car's own handling and brakes ratings are not used.
+    v.computerCar = true;
+    v.steerAngle = 63;
+    v.brakeTorque = 7200;
+  }
+  v.maxSpeed = (car.topSpeed / 10.0f) * 500.0f;
+  v.engineTorque = (car.topSpeed / 10.0f) * 10000.0f;
+  return v;
+}
+
+bool ReadWaypointNumber(std::string_view name, int32_t& number) {
+  std::string rest(name);
+  static constexpr std::string_view kWord = "Waypoint";
+  for (size_t at = rest.find(kWord); at != std::string::npos; at = rest.find(kWord, at)) rest.erase(at, kWord.size());
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  size_t b = 0, e = rest.size();
+  while (b < e && isBlank(rest[b])) ++b;
+  while (e > b && isBlank(rest[e - 1])) --e;
+  std::string_view digits(rest.data() + b, e - b);
+  if (digits.empty()) return false;
+  bool negative = false;
+  size_t i = 0;
+  if (digits[0] == '-' || digits[0] == '+') {
+    negative = digits[0] == '-';
+    i = 1;
+  }
+  if (i == digits.size()) return false;
+  int64_t v = 0;
+  for (; i < digits.size(); ++i) {
+    char c = digits[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
+  number = static_cast<int32_t>(v);
+  return true;
+}
+
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars) {
+  std::vector<CarRef> ranked = cars;
+  std::stable_sort(ranked.begin(), ranked.end(), [](const CarRef& a, const CarRef& b) {
+    if (a->currentLap != b->currentLap) return a->currentLap > b->currentLap;
+    if (a->waypointsInCurrentLap.size() != b->waypointsInCurrentLap.size())
+      return a->waypointsInCurrentLap.size() > b->waypointsInCurrentLap.size();
+    return a->distanceToPreviousWaypoint > b->distanceToPreviousWaypoint;
+  });
+  return ranked;
+}
+
+int32_t PlayerPosition(const std::vector<CarRef>& ranked) {
+  for (size_t i = 0; i < ranked.size(); ++i)
+    if (ranked[i]->carType == Car::UserType::PLAYER) return static_cast<int32_t>(i) + 1;
+  return 0;
+}
+
+Pedals PedalsFor(bool pointerHeld, engine::Vec2 p, int32_t halfX, int32_t halfY, Pedals previous) {
+  if (!pointerHeld) return {};
+  float hx = static_cast<float>(halfX), hy = static_cast<float>(halfY);
+  if (p.x > hx && p.y < hy) return {1, 0, 0};
+  if (p.x < hx && p.y < hy) return {0, 1, 0};
+  return previous;
+}
+
+CameraFraming CameraFramingFor(int32_t index) {
+  switch (index) {
+    case 1: return {1.6f, 0.9f};
+    case 2: return {5.0f, 3.0f};
+    default: return {2.6f, 1.09f};
+  }
+}
+
+namespace {
+// Two digits at least, with the sign in front for a negative value ("-05").
+std::string TwoDigits(int64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, v < 0 ? "-%02lld" : "%02lld", static_cast<long long>(std::llabs(v)));
+  return buf;
+}
+}  // namespace
+
+std::string GetTimeString(int32_t t) {
+  int64_t minutes = t / 60, seconds = t % 60;
+  return std::to_string(minutes) + ":" + TwoDigits(seconds);
+}
+
+std::string FormatTimerLabel(int32_t t) {
+  int64_t minutes = (t / 60) % 60, seconds = t % 60;
+  return TwoDigits(minutes) + ":" + TwoDigits(seconds);
+}
+
+std::string FloatText(float value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
+  return buf;
+}
+
+}  // namespace kalo

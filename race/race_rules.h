@@ -1,0 +1,99 @@
+// The race's rules as small functions over plain data: roster, car tuning, lap rule, ranking, pedals,
+// nitro charge, camera framings and time texts. The components in race/ are thin glue around these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/car.h"
+#include "platform/engine/math.h"
+
+namespace kalo {
+
+// ---- opponents ----
+
+/// Catalog car ids that a difficulty fields, in pool order. Difficulties outside 0..20 get the fallback pool.
+std::vector<int32_t> RosterForDifficulty(int32_t difficulty);
+
+// ---- car tuning ----
+
+/// What ApplyCarValues writes into a car controller for one racer.
+struct CarValues {
+  float maxSpeed = 0;
+  float engineTorque = 0;
+  float brakeTorque = 0;
+  float steerAngle = 0;
+  /// A computer car: speed-sensitive steering on, front-wheel drive. The player's car keeps its template's.
+  bool computerCar = false;
+  /// The player's nitro push; only meaningful for the player's car.
+  float nitroPush = 0;
+};
+
+/// Every value is (rating / 10) x constant in single precision; computer cars get fixed brakes and steering.
+CarValues CarValuesFor(const Car& car);
+
+// ---- waypoints and laps ----
+
+/// The number in a waypoint's name: every "Waypoint" removed, blanks around allowed, then a decimal integer.
+bool ReadWaypointNumber(std::string_view objectName, int32_t& number);
+/// Only the next waypoint or waypoint 0 counts.
+constexpr bool AcceptsWaypoint(int32_t number, int32_t lastWaypoint) { return number == lastWaypoint + 1 || number == 0; }
+/// Crossing waypoint 0 closes a lap once every waypoint of the lap is recorded.
+constexpr bool ClosesLap(int32_t number, size_t recordedInLap, size_t waypointCount) {
+  return number == 0 && recordedInLap == waypointCount;
+}
+constexpr bool HasFinished(int32_t currentLap, int32_t totalLaps) { return currentLap + 1 > totalLaps; }
+
+// ---- standings ----
+
+/// A new list sorted by lap, waypoints recorded in the lap and distance from the previous waypoint, each
+/// descending; stable, so ties keep their previous order.
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars);
+/// 1 + the index of the first player's car, or 0 when there is none.
+int32_t PlayerPosition(const std::vector<CarRef>& ranked);
+
+// ---- controls ----
+
+struct Pedals {
+  float gas = 0;
+  float brake = 0;
+  float handbrake = 0;
+  constexpr bool operator==(const Pedals&) const = default;
+};
+
+/// Touch pedals: the bottom third of the screen, right of the middle for gas and left of it for brake.
+/// A finger held elsewhere (the middle line included) keeps the pedals as they were.
+Pedals PedalsFor(bool pointerHeld, engine::Vec2 pointer, int32_t halfX, int32_t halfY, Pedals previous);
+
+// ---- nitro ----
+
+/// The display's nitro charge after one 0.05 s step: burning takes 0.01, idle adds 0.001, no upper bound.
+constexpr float NitroChargeStep(float nosValue, bool isNOSOn) { return isNOSOn ? nosValue - 0.01f : nosValue + 0.001f; }
+/// A burn may start only above this charge.
+constexpr float kNitroStartCharge = 0.1f;
+/// The gauge shows the charge only while it lies in 0..1.
+constexpr bool GaugeShowsCharge(float nosValue) { return nosValue >= 0 && nosValue <= 1; }
+
+// ---- cameras ----
+
+struct CameraFraming {
+  float distance;
+  float height;
+};
+/// The three chase-camera framings; any other index gives framing 0.
+CameraFraming CameraFramingFor(int32_t index);
+constexpr int32_t NextCamera(int32_t current) { return current + 1 >= 3 ? 0 : current + 1; }
+
+// ---- time texts ----
+
+/// Whole minutes, a colon and two-digit seconds: 75 gives "1:15", 3600 gives "60:00".
+std::string GetTimeString(int32_t t);
+/// The race timer label: minutes within the hour and seconds, two digits each ("01:15"; an hour shows "00:00").
+std::string FormatTimerLabel(int32_t t);
+
+/// A float as the log shows it: shortest plain form ("180", "0.5").
+std::string FloatText(float value);
+
+}  // namespace kalo

@@ -1,0 +1,173 @@
+#include "race/race_ui.h"
+
+#include "race/race_manager.h"
+#include "race/race_rules.h"
+#include "services/admob_req.h"
+#include "services/sfx_manager.h"
+
+namespace kalo {
+
+namespace {
+void Show(const engine::Weak<engine::Object>& o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+}  // namespace
+
+void RaceUI::OnStart() {
+  // 1.
+  engine::Object* manager = engine().Find("RaceManager");
+  raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
+  if (!raceManager) engine().log().Error("The race display found no RaceManager");
+  // 2.
+  UpdateTimer(0);
+  UpdateRace();
+  SwitchLights();
+  UpdateNOS();
+}
+
+// ---- routines ----
+
+void RaceUI::UpdateTimer(float delay) {
+  StartRoutine("UpdateTimer", delay, [this] {
+    ++timer;
+    UpdateTimer(1);
+  });
+}
+
+void RaceUI::UpdateRace() {
+  StartRoutine("UpdateRace", 0.2f, [this] {
+    if (RaceManager* m = raceManager.Get()) {
+      if (textPosition)
+        textPosition->text = std::to_string(m->currentPosition) + "/" + std::to_string(m->totalOpponentCars + 1);
+      if (textCurrentLap && m->myCar)
+        textCurrentLap->text = std::to_string(m->myCar->currentLap + 1) + "/" + std::to_string(m->totalLaps);
+    }
+    timerFormatted = FormatTimerLabel(timer);
+    if (textTimer) textTimer->text = timerFormatted;
+    UpdateRace();
+  });
+}
+
+void RaceUI::SwitchLights() {
+  StartRoutine("SwitchLights", 1, [this] {
+    if (i >= 3) {
+      Show(startLights, false);
+      if (RaceManager* m = raceManager.Get()) m->EnableAllCars();
+      return;
+    }
+    if (i < static_cast<int32_t>(lights.size())) Show(lights[i], true);
+    ++i;
+    SwitchLights();
+  });
+}
+
+void RaceUI::UpdateNOS() {
+  StartRoutine("UpdateNOS", 0.05f, [this] {
+    RaceManager* m = raceManager.Get();
+    if (m && m->currentGameState == RaceManager::GameState::RUNNING) {
+      nosValue = NitroChargeStep(nosValue, isNOSOn);
+      if (isNOSOn && nosValue <= 0) NOSOff();
+      if (GaugeShowsCharge(nosValue) && imageNOS) imageNOS->fillAmount = nosValue;
+    }
+    UpdateNOS();
+  });
+}
+
+// ---- nitro ----
+
+void RaceUI::NOSOn() {
+  if (!(nosValue > kNitroStartCharge)) return;
+  isNOSOn = true;
+  if (buttonNOS) buttonNOS->object().SetActive(false);
+  if (RaceManager* m = raceManager.Get()) m->NOSOn();
+  if (SFXManager* sfx = SFXManager::instance.Get()) sfx->PlaySound("nos");
+}
+
+void RaceUI::NOSOff() {
+  isNOSOn = false;
+  if (buttonNOS) buttonNOS->object().SetActive(true);
+  if (RaceManager* m = raceManager.Get()) m->NOSOff();
+}
+
+// ---- result panels, pause, leaving ----
+
+void RaceUI::ShowResultPanel(bool won) {
+  // 1. The clock stops before the panel copies the time label.
+  StopRoutine("UpdateTimer");
+  // 2.
+  if (won) {
+    Show(wonPanel, true);
+    Show(lostPanel, false);
+  } else {
+    Show(lostPanel, true);
+    Show(wonPanel, false);
+  }
+  // 3.
+  if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
+}
+
+void RaceUI::ShowWonPanel() { ShowResultPanel(true); }
+void RaceUI::ShowLostPanel() { ShowResultPanel(false); }
+
+void RaceUI::HideWonLostPanel() {
+  Show(wonPanel, false);
+  Show(lostPanel, false);
+}
+
+void RaceUI::ShowPausePanel() {
+  Show(pausePanel, true);
+  engine().SetGameSpeed(0);
+}
+
+void RaceUI::HidePausePanel() {
+  engine().SetGameSpeed(1);
+  Show(pausePanel, false);
+}
+
+void LeaveRace(engine::Engine& e, int sceneIndex) {
+  // The player's racer is the catalog's own record: its lap state must not reach the next race.
+  if (engine::Object* m = e.Find("RaceManager"))
+    if (auto* manager = m->GetComponent<RaceManager>()) manager->ResetAllCars();
+  e.SetGameSpeed(1);
+  e.LoadScene(sceneIndex);
+}
+
+void RaceUI::ButtonNextLevel() {
+  int next = engine().sceneIndex() + 1;
+  if (next >= engine().sceneCount()) {
+    engine().log().Error("No scene follows " + engine().sceneName() + ": back to the menu");
+    next = 0;
+  }
+  LeaveRace(engine(), next);
+}
+
+void RaceUI::ButtonRestartLevel() { LeaveRace(engine(), engine().sceneIndex()); }
+void RaceUI::ButtonMainMenu() { LeaveRace(engine(), 0); }
+
+void RaceUI::ChangeCamera() {
+  if (RaceManager* m = raceManager.Get()) m->ChangeCamera();
+}
+
+void RaceUI::ResetCar() {
+  if (RaceManager* m = raceManager.Get()) m->ResetCar();
+}
+
+std::string RaceUI::GetTimeString(int32_t t) { return kalo::GetTimeString(t); }
+
+void RaceUI::UpdateBestLap(int32_t time) {
+  if (bestLap == -1 || time < bestLap) bestLap = time;
+}
+
+// ---- pause panel ----
+
+void UI_PausePanel::OnEnable() { engine().SetGameSpeed(0); }
+
+void UI_PausePanel::ButtonResume() {
+  object().SetActive(false);
+  engine().SetGameSpeed(1);
+}
+
+void UI_PausePanel::ButtonRestart() { LeaveRace(engine(), engine().sceneIndex()); }
+void UI_PausePanel::ButtonHome() { LeaveRace(engine(), 0); }
+
+}  // namespace kalo

@@ -1,0 +1,91 @@
+// RaceUI: the race display and the keeper of the race flow: start lights, race clock, labels, nitro charge,
+// result panels, pause and the ways out of the race. UI_PausePanel and UI_IngamePanel sit on its panels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace kalo {
+
+class RaceManager;
+
+class RaceUI : public engine::Component {
+ public:
+  engine::Weak<RaceManager> raceManager;
+  engine::Weak<engine::Object> ingamePanel;
+  engine::Weak<engine::Object> pausePanel;
+  engine::Weak<engine::Object> wonPanel;
+  engine::Weak<engine::Object> lostPanel;
+  engine::Weak<engine::Label> textCurrentLap;
+  engine::Weak<engine::Label> textPosition;
+  engine::Weak<engine::Label> textTimer;
+  engine::Weak<engine::Image> imageNOS;
+  engine::Weak<engine::Button> buttonNOS;
+  bool isNOSOn = false;
+  int32_t timer = 0;
+  std::string timerFormatted;
+  int32_t currentCameraIndex = 0;
+  int32_t bestLap = -1;
+  std::vector<engine::Weak<engine::Object>> cameras;
+  engine::Weak<engine::Object> startLights;
+  std::vector<engine::Weak<engine::Object>> lights;
+  int32_t i = 0;
+  float nosValue = 0;
+
+  // Routines.
+  void UpdateTimer(float delay);
+  void UpdateRace();
+  void SwitchLights();
+  void UpdateNOS();
+
+  // Nitro.
+  void NOSOn();
+  void NOSOff();
+
+  // Result panels, pause, leaving.
+  void ShowWonPanel();
+  void ShowLostPanel();
+  void HideWonLostPanel();
+  void ShowPausePanel();
+  void HidePausePanel();
+  void ButtonNextLevel();
+  void ButtonRestartLevel();
+  void ButtonMainMenu();
+  void ChangeCamera();
+  void ResetCar();
+
+  static std::string GetTimeString(int32_t t);
+  void UpdateBestLap(int32_t time);
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void ShowResultPanel(bool won);
+};
+
+/// The pause panel's own behaviour: showing it pauses the game.
+class UI_PausePanel : public engine::Component {
+ public:
+  void ButtonResume();
+  void ButtonRestart();
+  void ButtonHome();
+
+ protected:
+  void OnEnable() override;
+};
+
+/// References of the in-race panel; no behaviour of its own.
+class UI_IngamePanel : public engine::Component {
+ public:
+  engine::Weak<engine::Object> pausePanel;
+  engine::Weak<engine::Image> imageNOS;
+};
+
+/// Leaving a race: clears every racer's lap state, game speed back to 1, then loads the scene.
+void LeaveRace(engine::Engine& engine, int sceneIndex);
+
+}  // namespace kalo

@@ -1,0 +1,46 @@
+// AdsManager: the advert switches and ad-unit identifiers, with interstitial, banner and video-availability
+// operations of its own. RewardedGosterTest pays the reward of a watched video.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/services/ads.h"
+
+namespace kalo {
+
+class AdsManager : public engine::Component {
+ public:
+  std::unique_ptr<adservice::BannerView> bannerView;
+  std::unique_ptr<adservice::InterstitialAd> interstitial;
+  bool showAdmobInterstitials = true;
+  bool showZelvoVideoAds = false;
+  std::string iOSZelvoGameID = "kalo-ios-video";
+  std::string AndroidZelvoGameID = "kalo-android-video";
+  std::string iOSAdmobBannerID = "kalo-ios-banner";
+  std::string AndroidAdmobBannerID = "kalo-android-banner";
+  std::string iOSAdmobInterstitialID = "kalo-ios-interstitial";
+  std::string AndroidAdmobInterstitialID = "kalo-android-interstitial";
+  static engine::Weak<AdsManager> instance;
+
+  void RequestInterstitial();
+  void ShowAdmobInterstitial();
+  void ShowAdmobBanner();
+  void HideAdmobBanner();
+  bool IsZelvoVideoAvailable() const { return false; }
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  adservice::AdService* Service();
+};
+
+class RewardedGosterTest : public engine::Component {
+ public:
+  int altin = 0;
+  void RewardedReklamGosterildi(const adservice::Reward& reward);
+};
+
+}  // namespace kalo

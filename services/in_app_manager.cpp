@@ -1,0 +1,158 @@
+#include "services/in_app_manager.h"
+
+#include "data/game.h"
+#include "menus/ui_manager.h"
+#include "menus/ui_top_bar.h"
+
+namespace kalo {
+
+namespace svc = engine::services;
+
+std::weak_ptr<svc::StoreController> InAppManager::m_StoreController;
+std::weak_ptr<svc::ExtensionProvider> InAppManager::m_StoreExtensionProvider;
+engine::Weak<InAppManager> InAppManager::instance;
+
+int InAppManager::CoinsOfProduct(std::string_view productId) {
+  if (productId == kProductIDConsumable_15000_Coins) return 15000;
+  if (productId == kProductIDConsumable_45000_Coins) return 45000;
+  if (productId == kProductIDConsumable_95000_Coins) return 95000;
+  return 0;
+}
+
+void InAppManager::OnCreate() { engine::KeepSingleton(*this, instance); }
+
+void InAppManager::OnStart() {
+  if (m_StoreController.expired()) InitializePurchasing();
+}
+
+bool InAppManager::IsInitialized() const {
+  return !m_StoreController.expired() && !m_StoreExtensionProvider.expired();
+}
+
+void InAppManager::InitializePurchasing() {
+  // 1.
+  if (IsInitialized()) return;
+  auto* service = engine().Service<svc::PurchasingService>();
+  if (!service) {
+    engine().log().Error("InitializePurchasing: no purchasing service on this platform");
+    return;
+  }
+  // 2-3.
+  svc::ConfigurationBuilder builder;
+  builder.AddProduct(kProductIDConsumable_15000_Coins, svc::ProductType::Consumable);
+  builder.AddProduct(kProductIDConsumable_45000_Coins, svc::ProductType::Consumable);
+  builder.AddProduct(kProductIDConsumable_95000_Coins, svc::ProductType::Consumable);
+  // 4.
+  service->Initialize(*this, builder, liveness());
+}
+
+void InAppManager::OnInitialized(std::shared_ptr<svc::StoreController> controller,
+                                 std::shared_ptr<svc::ExtensionProvider> extensions) {
+  engine().log().Info("OnInitialized: PASS");
+  m_StoreController = controller;
+  m_StoreExtensionProvider = extensions;
+}
+
+void InAppManager::OnInitializeFailed(svc::InitializationFailureReason reason) {
+  engine().log().Info(std::string("OnInitializeFailed InitializationFailureReason:") + svc::ReasonName(reason));
+}
+
+void InAppManager::BuyConsumable(int coins) {
+  if (coins == 15000) BuyProductID(kProductIDConsumable_15000_Coins);
+  if (coins == 45000) BuyProductID(kProductIDConsumable_45000_Coins);
+  if (coins == 95000) BuyProductID(kProductIDConsumable_95000_Coins);
+}
+
+void InAppManager::BuyNonConsumable() { BuyProductID(kProductIDNonConsumable); }
+void InAppManager::BuySubscription() { BuyProductID(kProductIDSubscription); }
+
+void InAppManager::BuyProductID(const std::string& productId) {
+  // 1.
+  auto controller = m_StoreController.lock();
+  if (!IsInitialized() || !controller) {
+    engine().log().Info("BuyProductID FAIL. Not initialized.");
+    return;
+  }
+  // 2.
+  const svc::Product* product = controller->products().WithID(productId);
+  if (!product || !product->availableToPurchase) {
+    engine().log().Info(
+        "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
+    return;
+  }
+  // 3.
+  engine().log().Info("Purchasing product asychronously: '" + product->definition.id + "'");
+  controller->InitiatePurchase(*product);
+}
+
+svc::PurchaseProcessingResult InAppManager::ProcessPurchase(const svc::PurchaseEventArgs& args) {
+  // 1.
+  const std::string& id = args.purchasedProduct.definition.id;
+  // 2-3.
+  bool known = id == kProductIDConsumable_15000_Coins || id == kProductIDConsumable_45000_Coins ||
+               id == kProductIDConsumable_95000_Coins || id == kProductIDNonConsumable ||
+               id == kProductIDSubscription;
+  if (known)
+    engine().log().Info("ProcessPurchase: PASS. Product: '" + id + "'");
+  else
+    engine().log().Info("ProcessPurchase: FAIL. Unrecognized product: '" + id + "'");
+  // The player paid for a coin package: the coins go into the purse.
+  if (int coins = CoinsOfProduct(id); coins > 0) return CreditCoins(args.purchasedProduct.transactionID, coins);
+  // 4.
+  return svc::PurchaseProcessingResult::Complete;
+}
+
+svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& transactionId, int coins) {
+  GAME* game = GAME::instance.Get();
+  if (!game) {
+    // Without a profile the coins would be lost: the store keeps the purchase and delivers it again.
+    engine().log().Error("ProcessPurchase: no profile to credit; the purchase stays pending");
+    return svc::PurchaseProcessingResult::Pending;
+  }
+  engine::SettingsStore& store = engine().settings();
+  if (!transactionId.empty() && store.GetInt(CreditedKey(transactionId), 0) == 1) {
+    engine().log().Info("ProcessPurchase: transaction '" + transactionId + "' was credited before");
+    return svc::PurchaseProcessingResult::Complete;
+  }
+  game->user.coins = GAME::AddCoins(game->user.coins, coins);
+  game->SaveUser();
+  if (!transactionId.empty()) store.SetInt(CreditedKey(transactionId), 1);
+  engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
+  // Refresh the coin label when the menus are on screen.
+  if (UIManager* ui = UIManager::instance.Get())
+    if (engine::Object* panel = ui->GetPanel(PANELNAME::PANEL_TOP); panel && panel->activeInHierarchy())
+      if (auto* top = panel->GetComponent<UI_TopBar>()) top->UpdateUserDetails();
+  return svc::PurchaseProcessingResult::Complete;
+}
+
+void InAppManager::OnPurchaseFailed(const svc::Product& product, svc::PurchaseFailureReason reason) {
+  engine().log().Info("OnPurchaseFailed: FAIL. Product: '" + product.storeSpecificId +
+                      "', PurchaseFailureReason: " + svc::ReasonName(reason));
+}
+
+void InAppManager::RestorePurchases() {
+  // 1.
+  auto extensions = m_StoreExtensionProvider.lock();
+  if (!IsInitialized() || !extensions) {
+    engine().log().Info("RestorePurchases FAIL. Not initialized.");
+    return;
+  }
+  auto* service = engine().Service<svc::PurchasingService>();
+  svc::AppleExtensions* apple = extensions->GetAppleExtensions();
+  if (service && service->isApplePlatform() && apple) {
+    // 2.
+    engine().log().Info("RestorePurchases started ...");
+    engine::Weak<InAppManager> self(this);
+    apple->RestoreTransactions([self](bool result) {
+      if (InAppManager* m = self.Get())
+        m->engine().log().Info(std::string("RestorePurchases continuing: ") + (result ? "True" : "False") +
+                               ". If no further messages, no purchases available to restore.");
+    });
+    return;
+  }
+  // 3.
+  engine().log().Info("RestorePurchases FAIL. Not supported on this platform. Current = " +
+                      (service ? service->platformName() : std::string("unknown")));
+}
+
+}  // namespace kalo

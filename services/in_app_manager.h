@@ -1,0 +1,59 @@
+// InAppManager: connects to the purchasing service once per run, registers the three coin packages,
+// starts purchases and receives the store's answers; a completed coin purchase credits its coins once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/engine.h"
+#include "platform/services/purchasing.h"
+
+namespace kalo {
+
+class InAppManager : public engine::Component, public engine::services::StoreListener {
+ public:
+  // Shared by every instance; empty until the store is connected (and again once the store is gone).
+  static std::weak_ptr<engine::services::StoreController> m_StoreController;
+  static std::weak_ptr<engine::services::ExtensionProvider> m_StoreExtensionProvider;
+  static inline const std::string kProductIDConsumable_15000_Coins = "iap_15000_coins";
+  static inline const std::string kProductIDConsumable_45000_Coins = "iap_45000_coins";
+  static inline const std::string kProductIDConsumable_95000_Coins = "iap_95000_coins";
+  static inline const std::string kProductIDNonConsumable = "nonconsumable";
+  static inline const std::string kProductIDSubscription = "subscription";
+  static inline std::string kProductNameAppleSubscription = "com.kalo.racing.subscription";
+  static inline std::string kProductNameGooglePlaySubscription = "com.kalo.racing.subscription";
+  static engine::Weak<InAppManager> instance;
+
+  void InitializePurchasing();
+  bool IsInitialized() const;
+  void BuyConsumable(int coins);
+  void BuyNonConsumable();
+  void BuySubscription();
+  void BuyProductID(const std::string& productId);
+  void RestorePurchases();
+
+  // The store's answers.
+  void OnInitializeFailed(engine::services::InitializationFailureReason reason) override;
+  engine::services::PurchaseProcessingResult ProcessPurchase(const engine::services::PurchaseEventArgs& args) override;
+  void OnPurchaseFailed(const engine::services::Product& product,
+                        engine::services::PurchaseFailureReason reason) override;
+  void OnInitialized(std::shared_ptr<engine::services::StoreController> controller,
+                     std::shared_ptr<engine::services::ExtensionProvider> extensions) override;
+
+  /// The coins of a coin package's product id; 0 for any other id.
+  static int CoinsOfProduct(std::string_view productId);
+  /// The settings key that records a credited transaction.
+  static std::string CreditedKey(std::string_view transactionId) {
+    return "Kalo_CreditedPurchase_" + std::string(transactionId);
+  }
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
+
+ private:
+  engine::services::PurchaseProcessingResult CreditCoins(const std::string& transactionId, int coins);
+};
+
+}  // namespace kalo

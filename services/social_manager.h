@@ -1,0 +1,33 @@
+// SocialManager: the ways out of the game: the games service's leaderboard screen, sharing the store
+// link, the fixed store page, and quitting. One per process.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/services/share_dialog.h"
+
+namespace kalo {
+
+class SocialManager : public engine::Component {
+ public:
+  static engine::Weak<SocialManager> instance;
+
+  std::string leaderboardID = "kalo_racing_career";
+  std::string gameTitle = "Kalo Racing";
+  std::string androidStoreLink = "https://play.google.com/store/apps/details?id=com.kalo.racing";
+  std::string iosStoreLink = "https://apps.apple.com/app/kalo-racing/id0000000000";
+  std::string shareMessage = "Fifty levels, ten cars, eight tracks. Can you beat me?";
+  std::string sharePicture = "https://kalo.racing/share.png";
+
+  void ShowLeaderboard();
+  void fb();
+  void exit();
+  void ShareLink();
+  void HandleResult(engine::ShareResult result);
+
+ protected:
+  void OnCreate() override;
+};
+
+}  // namespace kalo

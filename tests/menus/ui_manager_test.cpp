@@ -1,0 +1,113 @@
+#include "menus/ui_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/menus/menu_test_world.h"
+
+namespace kalo::testing {
+namespace {
+
+TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
+  MenuWorld w;
+  engine::Object* canvas = w.At("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  for (int i = 0; i <= 8; ++i) {
+    auto panel = static_cast<PANELNAME>(i);
+    engine::Object* o = canvas->FindChild(UIManager::NameOf(panel));
+    ASSERT_NE(o, nullptr) << UIManager::NameOf(panel);
+    EXPECT_EQ(o->parent(), canvas);
+    bool shown = panel == PANELNAME::PANEL_MAIN || panel == PANELNAME::PANEL_TOP || panel == PANELNAME::PANEL_BOTTOM;
+    EXPECT_EQ(o->activeSelf(), shown) << o->name();
+    EXPECT_EQ(w.ui().GetPanel(panel), o);
+  }
+  EXPECT_EQ(w.ui().panels.size(), 9u);
+  EXPECT_EQ(w.ui().panelStack.size(), 1u);
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+  // The persistent objects, in start-up order, ahead of the menu's own.
+  std::vector<std::string> roots;
+  for (auto* r : w.e.roots()) roots.push_back(r->name());
+  std::vector<std::string> expected = {"GameData", "GAME", "SFXManager", "SocialManager", "AdsManager",
+                                       "InAppManager", "AdmobReq"};
+  ASSERT_GE(roots.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(roots.begin(), roots.begin() + 7), expected);
+}
+
+TEST(MenuScene, ReloadingTheMenuKeepsOneOfEachServiceAndANewManager) {
+  MenuWorld w;
+  UIManager* first = &w.ui();
+  w.e.LoadScene(0);
+  w.Frames(2);
+  EXPECT_NE(UIManager::instance.Get(), nullptr);
+  EXPECT_NE(UIManager::instance.Get(), first);
+  EXPECT_EQ(w.e.CountLive<GAME>(), 1);
+  EXPECT_EQ(w.e.CountLive<GameData>(), 1);
+  EXPECT_EQ(w.e.CountLive<UIManager>(), 1);
+  EXPECT_EQ(w.data().cars.size(), 10u);
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+}
+
+TEST(UIManager, PopupLeavesThePanelBelowActiveAndBackDoesNotReEnableIt) {
+  MenuWorld w;
+  engine::Object* main = w.ui().GetPanel(PANELNAME::PANEL_MAIN);
+  // The main panel's enabling switches the moving camera on: switching it off shows whether it ran again.
+  w.garage().cameraMoving3D->SetActive(false);
+  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);
+  EXPECT_TRUE(main->activeSelf());
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
+  w.ui().BackButtonClicked();
+  EXPECT_FALSE(w.ui().GetPanel(PANELNAME::PANEL_SHOP)->activeSelf());
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+  EXPECT_FALSE(w.garage().cameraMoving3D->activeSelf());
+
+  w.ui().OpenPanel(PANELNAME::PANEL_CARSELECTION, false);
+  EXPECT_FALSE(main->activeSelf());
+  w.ui().BackButtonClicked();
+  EXPECT_TRUE(main->activeSelf());
+  EXPECT_TRUE(w.garage().cameraMoving3D->activeSelf());
+}
+
+TEST(UIManager, OpeningAPanelTwiceStacksItTwice) {
+  MenuWorld w;
+  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);
+  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);
+  EXPECT_EQ(w.ui().panelStack.size(), 3u);
+  w.ui().BackButtonClicked();
+  // The same panel is closed and, being next on the stack, opened again.
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
+  EXPECT_TRUE(w.ui().GetPanel(PANELNAME::PANEL_SHOP)->activeSelf());
+  w.ui().BackButtonClicked();
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+  EXPECT_FALSE(w.ui().GetPanel(PANELNAME::PANEL_SHOP)->activeSelf());
+}
+
+TEST(UIManager, BackWithOnePanelLeftChangesNothing) {
+  MenuWorld w;
+  w.ui().BackButtonClicked();
+  EXPECT_EQ(w.ui().panelStack.size(), 1u);
+  EXPECT_TRUE(w.ui().GetPanel(PANELNAME::PANEL_MAIN)->activeSelf());
+  EXPECT_EQ(w.log.Count("UIManager: nothing to go back to"), 1);
+}
+
+TEST(UIManager, FindsPanelsByExactNameOnlyAndReEnablingStartsOver) {
+  engine::Engine e;
+  engine::Object& canvas = e.CreateObject("Canvas");
+  for (const char* name : {"panel_main", "PANEL_MAIN ", "PANEL_TOP"}) e.CreateObject(name, &canvas);
+  engine::Object& managerObject = e.CreateObject("UIManager");
+  managerObject.SetActive(false);
+  auto& ui = managerObject.AddComponent<UIManager>();
+  managerObject.SetActive(true);
+  EXPECT_EQ(ui.GetPanel(PANELNAME::PANEL_MAIN), nullptr);
+  EXPECT_NE(ui.GetPanel(PANELNAME::PANEL_TOP), nullptr);
+  EXPECT_TRUE(ui.panelStack.empty());
+  // Enabling again collects the same children once.
+  e.CreateObject("PANEL_MAIN", &canvas).SetActive(false);
+  managerObject.SetActive(false);
+  managerObject.SetActive(true);
+  EXPECT_EQ(ui.panels.size(), 4u);
+  ASSERT_EQ(ui.panelStack.size(), 1u);
+  EXPECT_EQ(ui.GetCurrentPanel(), PANELNAME::PANEL_MAIN);
+  EXPECT_TRUE(ui.GetPanel(PANELNAME::PANEL_MAIN)->activeSelf());
+}
+
+}  // namespace
+}  // namespace kalo::testing

@@ -1,0 +1,117 @@
+#include "menus/ui_result_panels.h"
+
+#include <gtest/gtest.h>
+
+#include "../race/race_test_world.h"
+
+namespace kalo::testing {
+namespace {
+
+// Finishes the race for the player in the given place (the cars before it finish first).
+void FinishInPlace(RaceTestWorld& w, int place) {
+  RaceManager& m = w.manager();
+  int done = 0;
+  for (auto& c : std::vector<CarRef>(m.raceCars)) {
+    if (done == place - 1) break;
+    if (c->carType == Car::UserType::PLAYER) continue;
+    m.RaceComplete(c);
+    ++done;
+  }
+  m.RaceComplete(m.myCar);
+}
+
+UI_WinPanel& Win(RaceTestWorld& w) { return *w.ui().wonPanel->GetComponent<UI_WinPanel>(); }
+UI_LosePanel& Lose(RaceTestWorld& w) { return *w.ui().lostPanel->GetComponent<UI_LosePanel>(); }
+
+TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
+  RaceTestWorld w;
+  w.Select(3);  // "LEVEL 4": reward 2000, four opponents, track 2
+  w.StartRace();
+  w.RunSeconds(75.1);
+  int coins = w.game().user.coins;
+  FinishInPlace(w, 1);
+  UI_WinPanel& p = Win(w);
+  EXPECT_EQ(p.textLevelTitle->text, "LEVEL 4");
+  EXPECT_EQ(p.textReward->text, "2000");
+  EXPECT_EQ(p.textPosition->text, "1/5");
+  EXPECT_EQ(p.textTime->text, w.ui().textTimer->text);
+  EXPECT_EQ(p.textTime->text, "01:15");
+  EXPECT_EQ(p.imageTrack->picture, "TrackThumbnails/2");
+  EXPECT_TRUE(p.buttonNextLevel->activeSelf());
+  EXPECT_FALSE(p.buttonLeaderboard->activeSelf());
+  EXPECT_EQ(w.game().user.coins, coins + 2000);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Coins"), coins + 2000);
+  EXPECT_EQ(w.e.settings().GetInt("isLevel4Unlocked"), 1);
+}
+
+TEST(WinPanel, LastLevelHidesNextLevel) {
+  RaceTestWorld w;
+  w.Select(49);
+  w.StartRace();
+  int coins = w.game().user.coins;
+  FinishInPlace(w, 1);
+  EXPECT_FALSE(Win(w).buttonNextLevel->activeSelf());
+  EXPECT_EQ(w.game().user.coins, coins + 50000);
+}
+
+TEST(WinPanel, NextLevelStoresTheSelectionAndLoadsItsTrack) {
+  RaceTestWorld w;
+  w.Select(6);
+  w.StartRace();
+  FinishInPlace(w, 1);
+  Win(w).NextLevel();
+  const Level& next = *w.data().levels[7];
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Level"), 7);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_TrackNumber"), next.trackNumber);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Difficulty"), next.difficulty);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_TotalLaps"), next.totalLaps);
+  w.backend.Frame();
+  EXPECT_EQ(w.e.sceneName(), "Track" + std::to_string(next.trackNumber));
+}
+
+TEST(WinPanel, CoinsSaturateInsteadOfWrapping) {
+  RaceTestWorld w;
+  w.Select(49);
+  w.StartRace();
+  w.game().user.coins = 2147483000;
+  FinishInPlace(w, 1);
+  EXPECT_EQ(w.game().user.coins, 2147483647);
+}
+
+TEST(LosePanel, SecondOfSixPaysFiftyAndRestartPaysAgain) {
+  RaceTestWorld w;
+  w.Select(25);  // "LEVEL 26": six opponents
+  w.StartRace();
+  int coins = w.game().user.coins;
+  FinishInPlace(w, 2);
+  UI_LosePanel& p = Lose(w);
+  EXPECT_EQ(p.textPosition->text, "2/7");
+  EXPECT_EQ(p.textReward->text, "50");
+  EXPECT_EQ(w.game().user.coins, coins + 50);
+  EXPECT_EQ(w.e.settings().GetInt("isLevel26Unlocked", 0), 0) << "no level is unlocked";
+
+  p.RestartLevel();
+  w.backend.Frame();
+  w.backend.Frame();
+  EXPECT_EQ(w.game().user.coins, coins + 50) << "restarting keeps what was paid";
+  FinishInPlace(w, 3);
+  EXPECT_EQ(Lose(w).textPosition->text, "3/7");
+  EXPECT_EQ(w.game().user.coins, coins + 100);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Coins"), coins + 100);
+}
+
+TEST(ResultPanels, ShowingOneAsksForAnInterstitial) {
+  RaceTestWorld w;
+  w.StartRace();
+  w.RunSeconds(3);  // the menu's advert has loaded
+  engine::LogCapture log(w.e.log());
+  FinishInPlace(w, 2);
+  EXPECT_EQ(log.Count("yüklenmiş gösteriliyor demmekki sorun yok "), 1);
+  EXPECT_EQ(w.ads->interstitialsShown(), 1);
+  Lose(w).Home();
+  w.backend.Frame();
+  EXPECT_EQ(w.e.sceneName(), "Menu");
+}
+
+}  // namespace
+}  // namespace kalo::testing

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/physics/testing/scenarios.h"
+
+namespace engine {
+namespace {
+
+using testing::AddFlatGround;
+using testing::BuildTestCar;
+using testing::RunSeconds;
+
+struct FlatGround {
+  Engine e;
+  PhysicsWorld& world = PhysicsWorld::Install(e);
+  FlatGround() { AddFlatGround(e); }
+  CarController& Car(CarBuildSettings s = {}, Vec3 at = {0, 0.2f, 0}, Quat facing = {}) {
+    return *BuildTestCar(e, at, facing, s).GetComponent<CarController>();
+  }
+};
+
+float HeadingDegrees(const Object& o) {
+  Vec3 f = o.Forward();
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+TEST(CarController, TuningIsMonotonicInEveryValue) {
+  CarTuning lo = CarController::TuningFor(300, 6000, 4000, 21);
+  CarTuning hi = CarController::TuningFor(900, 18000, 14400, 98);
+  EXPECT_FLOAT_EQ(lo.topSpeedKmh, 150);
+  EXPECT_FLOAT_EQ(hi.topSpeedKmh, 300);
+  EXPECT_LT(lo.driveAcceleration, hi.driveAcceleration);
+  EXPECT_LT(lo.brakeDeceleration, hi.brakeDeceleration);
+  EXPECT_LT(lo.steerLockDegrees, hi.steerLockDegrees);
+}
+
+TEST(CarController, TopSpeedOnAStraightOrdersTheCatalogValues) {
+  // The catalog's (maximum speed, engine torque) pairs, one car per lane, full gas for 45 s.
+  struct Row {
+    float maxSpeed, torque;
+  };
+  const std::vector<Row> rows = {{300, 6000},  {350, 7000},  {450, 9000},  {500, 10000}, {600, 12000},
+                                 {650, 13000}, {750, 15000}, {800, 16000}, {900, 18000}};
+  FlatGround f;
+  std::vector<CarController*> cars;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    CarBuildSettings s;
+    s.maxSpeed = rows[i].maxSpeed;
+    s.engineTorque = rows[i].torque;
+    cars.push_back(&f.Car(s, {i * 12.0f, 0.2f, -2900}));
+  }
+  RunSeconds(f.e, 0.5f);
+  for (auto* c : cars) c->gas = 1;
+  RunSeconds(f.e, 5);
+  std::vector<float> after5;
+  for (auto* c : cars) after5.push_back(c->speedKmh());
+  RunSeconds(f.e, 40);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    SCOPED_TRACE(rows[i].maxSpeed);
+    EXPECT_EQ(cars[i]->groundedWheels(), 4);
+    EXPECT_NEAR(cars[i]->speedKmh(), CarController::TuningFor(rows[i].maxSpeed, 0, 0, 0).topSpeedKmh, 6.0f);
+    EXPECT_NEAR(cars[i]->object().Position().x, i * 12.0f, 1.0f) << "drives straight";
+    if (i > 0) {
+      EXPECT_GT(cars[i]->speedKmh(), cars[i - 1]->speedKmh() - (rows[i].maxSpeed == rows[i - 1].maxSpeed ? 0.5f : 0));
+      EXPECT_GT(after5[i], after5[i - 1]) << "more torque pulls harder";
+    }
+  }
+  EXPECT_EQ(cars.back()->gear(), cars.back()->gearCount);
+  EXPECT_GT(cars.back()->engineRpm(), 5000);
+}
+
+TEST(CarController, BrakesStopTheCarStrongerBrakesSooner) {
+  FlatGround f;
+  CarBuildSettings weak, strong;
+  weak.brakeTorque = 4000;
+  strong.brakeTorque = 14400;
+  weak.maxSpeed = strong.maxSpeed = 500;
+  weak.engineTorque = strong.engineTorque = 10000;
+  CarController& a = f.Car(weak, {0, 0.2f, 0});
+  CarController& b = f.Car(strong, {15, 0.2f, 0});
+  RunSeconds(f.e, 0.5f);
+  a.gas = b.gas = 1;
+  RunSeconds(f.e, 10);
+  ASSERT_GT(a.speedKmh(), 100);
+  EXPECT_NEAR(a.speedKmh(), b.speedKmh(), 1);
+  float za = a.object().Position().z, zb = b.object().Position().z;
+  a.gas = b.gas = 0;
+  a.brake = b.brake = 1;
+  float stopA = -1, stopB = -1;
+  for (int i = 0; i < 60 * 12 && (stopA < 0 || stopB < 0); ++i) {
+    f.e.Tick(testing::kFrame);
+    if (stopA < 0 && a.forwardSpeed() < 0.5f) stopA = a.object().Position().z - za;
+    if (stopB < 0 && b.forwardSpeed() < 0.5f) stopB = b.object().Position().z - zb;
+  }
+  ASSERT_GT(stopA, 0) << "the weak brakes stop the car";
+  ASSERT_GT(stopB, 0) << "the strong brakes stop the car";
+  EXPECT_LT(stopB, stopA * 0.8f);
+  // Released at rest it stays put.
+  a.brake = 0;
+  RunSeconds(f.e, 2);
+  EXPECT_LT(std::fabs(a.forwardSpeed()), 0.3f);
+}
+
+TEST(CarController, SteeringTurnsAndSharperValuesTurnTighter) {
+  FlatGround f;
+  std::vector<CarController*> cars;
+  for (float angle : {21.0f, 63.0f, 98.0f}) {
+    CarBuildSettings s;
+    s.steerAngle = angle;
+    cars.push_back(&f.Car(s, {cars.size() * 80.0f, 0.2f, 0}));
+  }
+  RunSeconds(f.e, 0.5f);
+  for (auto* c : cars) c->gas = 0.4f;
+  RunSeconds(f.e, 3);
+  for (auto* c : cars) c->steering = 1;
+  RunSeconds(f.e, 2);
+  float last = 0;
+  for (auto* c : cars) {
+    float turned = HeadingDegrees(c->object());
+    EXPECT_GT(turned, 20) << "turns right";
+    EXPECT_GT(turned, last);
+    last = turned;
+  }
+  for (auto* c : cars) c->steering = -1;
+  RunSeconds(f.e, 3);
+  for (auto* c : cars) EXPECT_LT(HeadingDegrees(c->object()), 0) << "and left";
+}
+
+TEST(CarController, FullSteeringAtTopSpeedNeverSpinsOrRolls) {
+  // Player-style and computer-style settings of the fastest and the slowest cars, with the handbrake off.
+  struct Case {
+    float maxSpeed, torque, steer;
+    bool sensitive;
+    DrivenWheels driven;
+  };
+  const std::vector<Case> cases = {{300, 6000, 35, false, DrivenWheels::Rear},
+                                   {900, 18000, 98, false, DrivenWheels::Rear},
+                                   {900, 18000, 98, false, DrivenWheels::All},
+                                   {900, 18000, 63, true, DrivenWheels::Front},
+                                   {650, 13000, 21, false, DrivenWheels::Rear}};
+  FlatGround f;
+  std::vector<CarController*> cars;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    CarBuildSettings s;
+    s.maxSpeed = cases[i].maxSpeed;
+    s.engineTorque = cases[i].torque;
+    s.steerAngle = cases[i].steer;
+    s.speedSensitiveSteering = cases[i].sensitive;
+    s.drivenWheels = cases[i].driven;
+    cars.push_back(&f.Car(s, {i * 600.0f, 0.2f, -2900}));
+  }
+  RunSeconds(f.e, 0.5f);
+  for (auto* c : cars) c->gas = 1;
+  RunSeconds(f.e, 30);
+  for (auto* c : cars) c->steering = 1;
+  for (int step = 0; step < 6 * 60; ++step) {
+    f.e.Tick(testing::kFrame);
+    for (size_t i = 0; i < cars.size(); ++i) {
+      Object& o = cars[i]->object();
+      auto* rb = o.GetComponent<RigidBody>();
+      Vec3 v = rb->velocity();
+      float slip = std::acos(Clamp(Dot(Normalize(Vec3{v.x, 0, v.z}), Normalize(Vec3{o.Forward().x, 0, o.Forward().z})), -1, 1)) * kRadToDeg;
+      if (Length(v) > 5) ASSERT_LT(slip, 20) << "case " << i << " slides sideways at step " << step;
+      ASSERT_GT(o.Up().y, 0.85f) << "case " << i << " tips over at step " << step;
+    }
+  }
+}
+
+TEST(CarController, ControlOffIgnoresInputsAndHoldsTheCar) {
+  FlatGround f;
+  CarController& car = f.Car();
+  car.controllable = false;
+  RunSeconds(f.e, 0.5f);
+  Vec3 start = car.object().Position();
+  car.gas = 1;
+  car.steering = 1;
+  RunSeconds(f.e, 3);
+  EXPECT_LT(Distance(car.object().Position(), start), 0.05f);
+  EXPECT_EQ(car.gear(), 0);
+  // Switched off while driving: the car comes to rest and stays there.
+  car.controllable = true;
+  car.steering = 0;
+  RunSeconds(f.e, 4);
+  ASSERT_GT(car.speedKmh(), 30);
+  car.controllable = false;
+  RunSeconds(f.e, 6);
+  EXPECT_LT(car.speedKmh(), 0.5f);
+  Vec3 held = car.object().Position();
+  RunSeconds(f.e, 2);
+  EXPECT_LT(Distance(car.object().Position(), held), 0.05f);
+}
+
+TEST(CarController, BrakeAtRestReversesSlowly) {
+  FlatGround f;
+  CarController& car = f.Car();
+  RunSeconds(f.e, 0.5f);
+  car.brake = 1;
+  RunSeconds(f.e, 8);
+  EXPECT_LT(car.forwardSpeed(), -5);
+  EXPECT_GT(car.forwardSpeed(), -31 / 3.6f);
+  EXPECT_EQ(car.gear(), -1);
+}
+
+TEST(CarController, WheelsFollowTheSuspensionAndTheBodyIsNamed) {
+  FlatGround f;
+  CarController& car = f.Car();
+  RunSeconds(f.e, 1);
+  Object* body = car.bodyObject.Get();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->name(), "Body");
+  EXPECT_EQ(body->parent(), &car.object());
+  for (const char* name : CarController::kWheelNames) {
+    Object* w = car.object().FindChild(name);
+    ASSERT_NE(w, nullptr) << name;
+    // Standing: the wheel sits on the ground, its centre one radius up.
+    EXPECT_NEAR(w->Position().y, car.wheelRadius, 0.03f) << name;
+  }
+}
+
+TEST(CarController, ACarWithoutWheelsSaysSoAndStaysInert) {
+  Engine e;
+  PhysicsWorld::Install(e);
+  AddFlatGround(e);
+  LogCapture log(e.log());
+  Object& o = e.CreateObject("Cart");
+  o.localPosition = {0, 1, 0};
+  o.AddComponent<RigidBody>().mass = 500;
+  o.AddComponent<BoxCollider>();
+  auto& car = o.AddComponent<CarController>();
+  car.gas = 1;
+  RunSeconds(e, 1);
+  EXPECT_EQ(log.CountContaining("has no wheel named"), 4);
+  EXPECT_LT(Length(o.GetComponent<RigidBody>()->velocity()), 0.1f);
+}
+
+TEST(CarController, FallingOffTheWorldPutsTheCarBackOnItsLastGoodPose) {
+  Engine e;
+  PhysicsWorld::Install(e, {.killHeight = -30});
+  AddFlatGround(e, 20);
+  LogCapture log(e.log());
+  CarController& car = *BuildTestCar(e, {0, 0.2f, 0}, Quat{}).GetComponent<CarController>();
+  RunSeconds(e, 2);
+  Vec3 good = car.object().Position();
+  car.object().SetPosition({100, 5, 0});  // beside the ground: it falls
+  RunSeconds(e, 5);
+  EXPECT_EQ(log.CountContaining("fell off the world"), 1);
+  EXPECT_LT(Distance(car.object().Position(), good), 0.6f);
+  EXPECT_EQ(car.groundedWheels(), 4);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(BuildCarObject, MakesTheNamedPartsAndReplacesBadValues) {
+  Engine e;
+  PhysicsWorld::Install(e);
+  testing::AddFlatGround(e);
+  LogCapture log(e.log());
+  CarBuildSettings s;
+  s.name = "7";
+  s.mass = -3;
+  s.size = {0, 1, 1};
+  auto body = std::make_shared<Mesh>();
+  body->positions = {{-0.9f, 0.4f, -2}, {0.9f, 0.4f, -2}, {-0.9f, 0.4f, 2}, {0.9f, 0.4f, 2},
+                     {-0.8f, 1.2f, -1}, {0.8f, 1.2f, -1}, {-0.8f, 1.2f, 1}, {0.8f, 1.2f, 1}};
+  s.bodyMesh = body;
+  s.hullFromBodyMesh = true;
+  Object& car = BuildCarObject(e, s);
+  EXPECT_EQ(car.name(), "7");
+  EXPECT_EQ(log.CountContaining("has mass"), 1);
+  EXPECT_EQ(log.CountContaining("without volume"), 1);
+  EXPECT_EQ(car.GetComponent<RigidBody>()->mass, CarBuildSettings{}.mass);
+  EXPECT_NE(car.GetComponent<ConvexHullCollider>(), nullptr);
+  ASSERT_NE(car.FindChild("Body"), nullptr);
+  EXPECT_NE(car.FindChild("Body")->GetComponent<BodyLean>(), nullptr);
+  EXPECT_NE(car.FindChild("Body")->GetComponent<MeshRenderer>(), nullptr);
+  for (const char* name : CarController::kWheelNames) EXPECT_NE(car.FindChild(name), nullptr) << name;
+  car.localPosition = {0, 0.2f, 0};
+  testing::RunSeconds(e, 1);
+  EXPECT_EQ(car.GetComponent<CarController>()->groundedWheels(), 4);
+  // The garage takes the body away and removes its lean: the rest of the car can go without harm.
+  Object& shown = *car.FindChild("Body");
+  shown.SetParent(nullptr);
+  shown.RemoveComponent(*shown.GetComponent<BodyLean>());
+  e.Destroy(car);
+  testing::RunSeconds(e, 0.5f);
+  EXPECT_FALSE(shown.destroyed());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,383 @@
+#include "race/race_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "race_test_world.h"
+
+namespace kalo::testing {
+namespace {
+
+using engine::Vec3;
+
+// Whether a car faces a point along the ground.
+bool FacesTowards(const engine::Object& car, Vec3 target) {
+  Vec3 d = target - car.Position();
+  d.y = 0;
+  Vec3 f = car.Forward();
+  f.y = 0;
+  return engine::Dot(engine::Normalize(d), engine::Normalize(f)) > 0.999f;
+}
+
+TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
+  RaceTestWorld w;
+  w.Select(46);  // "LEVEL 47": difficulty 19, ten opponents
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  RaceManager& m = w.manager();
+
+  EXPECT_EQ(m.totalOpponentCars, 10);
+  EXPECT_TRUE(m.startPositions.empty());
+  ASSERT_EQ(m.raceCars.size(), 11u);
+  EXPECT_EQ(log.Count("Initializing 11 Start Positions"), 1);
+  EXPECT_EQ(log.Count("AI Car Steering"), 10);
+
+  // The player's racer is the catalog's own record, first in the list.
+  EXPECT_EQ(m.myCar, w.data().GetCarById(w.game().user.currentCarId));
+  EXPECT_EQ(m.raceCars[0], m.myCar);
+  EXPECT_EQ(m.myCar->carType, Car::UserType::PLAYER);
+
+  Vec3 wp0 = w.e.Find("Waypoint 0")->Position();
+  std::set<std::pair<float, float>> spots;
+  std::set<Car*> records;
+  for (const CarRef& c : m.raceCars) {
+    engine::Object* car = c->thisCarObject.Get();
+    ASSERT_TRUE(car);
+    spots.insert({car->Position().x, car->Position().z});
+    records.insert(c.get());
+    EXPECT_TRUE(FacesTowards(*car, wp0));
+    auto* tracker = car->GetComponent<RaceCarScript>();
+    ASSERT_TRUE(tracker);
+    EXPECT_EQ(tracker->thisCar, c);
+    auto* controller = car->GetComponent<engine::CarController>();
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(controller->controllable);
+    bool player = c->carType == Car::UserType::PLAYER;
+    EXPECT_TRUE(car->FindChild(player ? "BlueTarget" : "RedTarget"));
+    EXPECT_EQ(car->GetComponent<engine::ComputerDriver>() != nullptr, !player);
+    if (!player) {
+      EXPECT_TRUE(c->id == 8 || c->id == 9);
+      EXPECT_NE(c, w.data().GetCarById(c->id)) << "a computer car races a clone";
+      EXPECT_EQ(controller->brakeTorque, 7200);
+      EXPECT_EQ(controller->steerAngle, 63);
+      EXPECT_EQ(controller->drivenWheels, engine::DrivenWheels::Front);
+      EXPECT_TRUE(controller->speedSensitiveSteering);
+    }
+  }
+  EXPECT_EQ(spots.size(), 11u) << "no two cars share a slot";
+  EXPECT_EQ(records.size(), 11u);
+
+  // The player's car 0 as tuned, its nitro push 0; camera on the player's car in framing 0.
+  auto* mine = m.myCarController.Get();
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->maxSpeed, 300);
+  EXPECT_EQ(mine->brakeTorque, 4000);
+  EXPECT_EQ(mine->drivenWheels, engine::DrivenWheels::Rear) << "the template's own drive stays";
+  EXPECT_EQ(m.currentNitroPower, 0);
+  ASSERT_TRUE(m.vehicleCamera);
+  EXPECT_EQ(m.vehicleCamera->target.Get(), m.playerCarObject.Get());
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_EQ(m.waypoints.size(), 8u);
+  EXPECT_EQ(m.halfX, 960);
+  EXPECT_EQ(m.halfY, 360);
+  EXPECT_TRUE(m.raceUI);
+}
+
+TEST(RaceSetUp, NothingStoredRacesLevelThreeOpponentsTwoLapsDifficultyZero) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  EXPECT_EQ(m.levelID, 2);
+  EXPECT_EQ(m.totalLaps, 2);
+  EXPECT_EQ(m.difficulty, 0);
+  EXPECT_EQ(m.totalOpponentCars, 3);
+  ASSERT_EQ(m.allAICars.size(), 2u);
+  EXPECT_EQ(m.allAICars[0], w.data().GetCarById(0)) << "the pool holds the catalog's records";
+  EXPECT_EQ(m.allAICars[1], w.data().GetCarById(1));
+  EXPECT_EQ(m.raceCars.size(), 4u);
+}
+
+TEST(RaceSetUp, OneCarPoolGivesSeparateClonesOfIt) {
+  RaceTestWorld w;
+  w.Select(0);  // "LEVEL 1": difficulty 1, two opponents
+  w.StartRace();
+  RaceManager& m = w.manager();
+  ASSERT_EQ(m.raceCars.size(), 3u);
+  EXPECT_EQ(m.raceCars[1]->id, 1);
+  EXPECT_EQ(m.raceCars[2]->id, 1);
+  EXPECT_NE(m.raceCars[1], m.raceCars[2]);
+  m.raceCars[1]->currentLap = 1;
+  EXPECT_EQ(m.raceCars[2]->currentLap, 0);
+  EXPECT_EQ(w.data().GetCarById(1)->currentLap, 0);
+}
+
+TEST(RaceSetUp, PlayerSlotIsDrawnFromAllSlots) {
+  std::set<std::pair<float, float>> playerSpots;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    RaceTestWorld w({}, BuildStillCar, false, seed);
+    w.Select(0);
+    w.StartRace();
+    Vec3 p = w.manager().playerCarObject->Position();
+    playerSpots.insert({p.x, p.z});
+  }
+  EXPECT_GE(playerSpots.size(), 5u);
+}
+
+TEST(RaceSetUp, BestCarGetsFullNitroPush) {
+  RaceTestWorld w;
+  w.game().user.currentCarId = 9;
+  w.Select(0);
+  w.StartRace();
+  EXPECT_EQ(w.manager().currentNitroPower, 180);
+  EXPECT_EQ(w.manager().myCarController->steerAngle, 98);
+}
+
+TEST(RaceSetUp, PortraitScreenSplitsHalfAndThird) {
+  RaceTestWorld w;
+  w.e.SetScreenSize(1080, 1920);
+  w.StartRace();
+  EXPECT_EQ(w.manager().halfX, 540);
+  EXPECT_EQ(w.manager().halfY, 640);
+}
+
+TEST(RaceSetUp, FewerSlotsThanCarsSpawnsWhatFitsWithOneErrorLine) {
+  RaceTestWorld w({.startSlots = 5});
+  w.Select(46);  // eleven cars
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  RaceManager& m = w.manager();
+  EXPECT_EQ(m.raceCars.size(), 5u);
+  EXPECT_EQ(m.raceCars[0]->carType, Car::UserType::PLAYER);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+  EXPECT_EQ(log.Count("Track0 has 5 start positions for 11 cars: spawning 5"), 1);
+  w.RunSeconds(1);  // and the race goes on
+  EXPECT_EQ(m.currentPosition, 1);
+}
+
+TEST(RaceSetUp, UnknownStoredLevelKeepsThreeOpponents) {
+  RaceTestWorld w;
+  w.SelectRaw(999, 0, 5, 2);
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  EXPECT_EQ(w.manager().totalOpponentCars, 3);
+  EXPECT_EQ(log.CountContaining("Level 999 is not in the catalog"), 1);
+  EXPECT_EQ(w.manager().raceCars.size(), 4u);
+}
+
+// ---- waypoints, laps and standings ----
+
+struct Entry {
+  engine::Object* car;
+  int waypoint;
+};
+
+void Enter(RaceTestWorld& w, const CarRef& car, int waypoint) {
+  car->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(waypoint)));
+}
+
+// Drives a car cleanly through laps: waypoint 0 after the start, then every waypoint of each lap.
+void DriveLaps(RaceTestWorld& w, const CarRef& car, int laps) {
+  int n = w.track.waypoints;
+  Enter(w, car, 0);
+  for (int lap = 0; lap < laps; ++lap) {
+    for (int k = 1; k < n; ++k) Enter(w, car, k);
+    Enter(w, car, 0);
+  }
+}
+
+TEST(LapRule, SequencesOfEntries) {
+  struct Row {
+    const char* what;
+    std::vector<int> entries;
+    int lap;
+    std::vector<int32_t> recorded;
+    int lastWaypoint;
+    int duplicates;
+  };
+  const Row rows[] = {
+      {"the first crossing records 0 and adds no lap", {0}, 0, {0}, 0, 0},
+      {"before waypoint 0 nothing counts", {1, 2}, 0, {}, -1, 0},
+      {"skipping ahead is ignored", {0, 2}, 0, {0}, 0, 0},
+      {"then the next one counts", {0, 2, 1}, 0, {0, 1}, 1, 0},
+      {"all of them and the line close a lap", {0, 1, 2, 3, 4, 5, 6, 7, 0}, 1, {0}, 0, 0},
+      {"one missing: no lap, 0 already there", {0, 1, 2, 3, 4, 5, 6, 0}, 0, {0, 1, 2, 3, 4, 5, 6}, 0, 1},
+      {"crossing 0 mid-lap loses nothing", {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 0}, 1, {0}, 0, 4},
+      {"backwards counts nothing", {0, 1, 2, 1, 0, 7}, 0, {0, 1, 2}, 0, 1},
+  };
+  for (const Row& r : rows) {
+    RaceTestWorld w;
+    w.Select(0);
+    w.StartRace();
+    w.backend.Frame();  // the trackers start
+    CarRef car = w.manager().raceCars[1];
+    engine::LogCapture log(w.e.log());
+    for (int n : r.entries) Enter(w, car, n);
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(car->currentLap, r.lap);
+    EXPECT_EQ(car->waypointsInCurrentLap, r.recorded);
+    EXPECT_EQ(car->thisCarObject->GetComponent<RaceCarScript>()->lastWaypoint, r.lastWaypoint);
+    EXPECT_EQ(log.Count("Waypoint already exists"), r.duplicates);
+  }
+}
+
+TEST(LapRule, OtherVolumesAndUnreadableNamesAreIgnored) {
+  RaceTestWorld w;
+  w.StartRace();
+  w.backend.Frame();
+  CarRef car = w.manager().raceCars[1];
+  engine::Object& wall = w.e.CreateObject("Waypoint 0");
+  wall.SetTag("wall");
+  engine::Object& odd = w.e.CreateObject("Waypoint A");
+  odd.SetTag("waypoint");
+  car->thisCarObject->SendTriggerEnter(wall);
+  car->thisCarObject->SendTriggerEnter(odd);
+  EXPECT_TRUE(car->waypointsInCurrentLap.empty());
+  EXPECT_EQ(car->thisCarObject->GetComponent<RaceCarScript>()->lastWaypoint, -1);
+}
+
+TEST(LapRule, TwoLapsOfTenFinishOnTheTwentyFirstAcceptedEntry) {
+  RaceTestWorld w({.waypoints = 10});
+  w.SelectRaw(2, 0, 0, 2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager& m = w.manager();
+  CarRef car = m.raceCars[1];
+  int accepted = 0;
+  Enter(w, car, 0);
+  ++accepted;
+  for (int lap = 0; lap < 2 && m.raceWinners.empty(); ++lap) {
+    for (int k = 1; k < 10; ++k) {
+      Enter(w, car, k);
+      ++accepted;
+    }
+    EXPECT_TRUE(m.raceWinners.empty());
+    Enter(w, car, 0);
+    ++accepted;
+  }
+  EXPECT_EQ(accepted, 21);
+  ASSERT_EQ(m.raceWinners.size(), 1u);
+  EXPECT_EQ(m.raceWinners[0], car);
+}
+
+TEST(Standings, RankedFourTimesASecondAndPlayerPositionFollows) {
+  RaceTestWorld w;
+  w.Select(2);  // three opponents
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager& m = w.manager();
+  EXPECT_EQ(m.currentPosition, 1) << "all equal: the player, added first, leads";
+  CarRef ai = m.raceCars[2];
+  Enter(w, ai, 0);
+  Enter(w, ai, 1);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m.raceCars[0], ai);
+  EXPECT_EQ(m.currentPosition, 2);
+}
+
+TEST(Standings, PlayerSecondOfFourLoses) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager& m = w.manager();
+  CarRef ai = m.raceCars[1];
+  DriveLaps(w, ai, m.totalLaps);
+  ASSERT_EQ(m.raceWinners.size(), 1u);
+  EXPECT_FALSE(ai->thisCarObject->GetComponent<engine::CarController>()->controllable);
+  EXPECT_FALSE(w.ui().wonPanel->activeSelf());
+  EXPECT_FALSE(w.ui().lostPanel->activeSelf());
+  DriveLaps(w, m.myCar, m.totalLaps);
+  EXPECT_EQ(m.raceWinners.size(), 2u);
+  EXPECT_EQ(m.myCarEndPosition, 2);
+  EXPECT_TRUE(w.ui().lostPanel->activeSelf());
+  EXPECT_FALSE(w.ui().wonPanel->activeSelf());
+  for (auto& c : m.raceCars) {
+    EXPECT_EQ(c->currentLap, 0);
+    EXPECT_TRUE(c->waypointsInCurrentLap.empty());
+  }
+}
+
+TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager& m = w.manager();
+  m.myCarEndPosition = 7;
+  DriveLaps(w, m.myCar, m.totalLaps);
+  EXPECT_TRUE(w.ui().wonPanel->activeSelf());
+  EXPECT_EQ(m.myCarEndPosition, 7);
+  EXPECT_EQ(m.myCar->currentLap, 0) << "the catalog's record is cleared";
+  EXPECT_FALSE(m.myCarController->controllable);
+  // Crossing the line again changes nothing.
+  DriveLaps(w, m.myCar, m.totalLaps);
+  EXPECT_EQ(m.raceWinners.size(), 1u);
+}
+
+// ---- controls, reset, cameras ----
+
+TEST(Controls, TouchGivesGasAndTiltSteers) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  engine::CarController& c = *m.myCarController;
+  w.e.input().acceleration = {0.3f, 0, -1};
+  w.e.input().PressPointer({1800, 100});
+  w.backend.Frame();
+  EXPECT_EQ(c.gas, 1);
+  EXPECT_EQ(c.brake, 0);
+  EXPECT_FLOAT_EQ(c.steering, 0.3f);
+  w.e.input().PressPointer({1800, 900});  // slid up: gas stays
+  w.backend.Frame();
+  EXPECT_EQ(c.gas, 1);
+  w.e.input().ReleasePointer();
+  w.backend.Frame();
+  EXPECT_EQ(c.gas, 0);
+  EXPECT_FLOAT_EQ(c.steering, 0.3f);
+}
+
+TEST(ResetCar, LiftsAtTheStartAndPutsBackAtTheLastWaypoint) {
+  RaceTestWorld w;
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager& m = w.manager();
+  engine::Object& car = *m.playerCarObject;
+  Vec3 before = car.Position();
+  m.ResetCar();
+  EXPECT_FLOAT_EQ(car.Position().x, before.x);
+  EXPECT_FLOAT_EQ(car.Position().y, before.y + 3);
+  EXPECT_FLOAT_EQ(car.Position().z, before.z);
+
+  for (int k = 0; k < 8; ++k) Enter(w, m.myCar, k);
+  m.ResetCar();
+  Vec3 wp7 = w.e.Find("Waypoint 7")->Position();
+  EXPECT_NEAR(engine::Distance(car.Position(), wp7 + Vec3{0, 3, 0}), 0, 1e-4f);
+  EXPECT_TRUE(FacesTowards(car, w.e.Find("Waypoint 0")->Position()));
+
+  // A new lap up to waypoint 3: back there, facing waypoint 4.
+  for (int k = 0; k <= 3; ++k) Enter(w, m.myCar, k);
+  ASSERT_EQ(m.myCar->currentWaypoint, 3);
+  m.ResetCar();
+  EXPECT_NEAR(engine::Distance(car.Position(), w.e.Find("Waypoint 3")->Position() + Vec3{0, 3, 0}), 0, 1e-4f);
+  EXPECT_TRUE(FacesTowards(car, w.e.Find("Waypoint 4")->Position()));
+}
+
+TEST(Cameras, ThreePressesReturnToTheStartingFraming) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  m.ChangeCamera();
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 1.6f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 0.9f);
+  m.ChangeCamera();
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 5);
+  m.ChangeCamera();
+  EXPECT_EQ(m.currentCamera, 0);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+}
+
+}  // namespace
+}  // namespace kalo::testing

@@ -1,0 +1,253 @@
+#include "race/race_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/game_data.h"
+#include "platform/engine/log.h"
+
+namespace kalo {
+namespace {
+
+TEST(Roster, PoolsFollowTheDifficultyTable) {
+  struct Row {
+    int difficulty;
+    std::vector<int32_t> pool;
+  };
+  const Row rows[] = {
+      {0, {0, 1}},          {1, {1}},          {2, {1, 2, 0}},       {3, {2, 3}},
+      {4, {2, 3}},          {5, {3, 4}},       {6, {1, 2, 3, 4}},    {7, {3, 4, 5, 6}},
+      {8, {3, 4, 5, 6}},    {9, {3, 4, 5, 6}}, {10, {3, 4, 5, 6}},   {11, {3, 4, 5, 6}},
+      {12, {4, 5, 6, 7}},   {13, {4, 5, 6, 7}}, {14, {7, 8, 9}},     {15, {3, 4, 5, 6, 7, 8, 9}},
+      {16, {3, 4, 5, 6, 7, 8, 9}}, {17, {3, 4, 5, 6, 7, 8, 9}}, {18, {8, 9}}, {19, {8, 9}},
+      {20, {8, 9}},         {21, {0, 1, 2, 3, 4, 5}}, {-1, {0, 1, 2, 3, 4, 5}}, {1000, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(RosterForDifficulty(r.difficulty), r.pool) << "difficulty " << r.difficulty;
+}
+
+// The catalog's cars driven by the player, against the tuning table of the game's design.
+TEST(CarValues, PlayerCarsMatchTheTuningTable) {
+  GameData data;
+  data.AddDefaultCars();
+  struct Row {
+    int id;
+    int maxSpeed, engineTorque, brakeTorque, steerAngle, nitro;
+  };
+  const Row rows[] = {
+      {0, 300, 6000, 4000, 35, 0},    {1, 350, 7000, 5600, 28, 30},    {2, 450, 9000, 7200, 49, 50},
+      {3, 500, 10000, 8000, 49, 70},  {4, 500, 10000, 8800, 49, 80},   {5, 600, 12000, 9600, 56, 100},
+      {6, 650, 13000, 14400, 21, 20}, {7, 750, 15000, 8000, 28, 80},   {8, 800, 16000, 13600, 70, 150},
+      {9, 900, 18000, 14400, 98, 180},
+  };
+  for (const Row& r : rows) {
+    Car car = *data.GetCarById(r.id);
+    car.carType = Car::UserType::PLAYER;
+    CarValues v = CarValuesFor(car);
+    SCOPED_TRACE("car " + std::to_string(r.id));
+    EXPECT_FALSE(v.computerCar);
+    EXPECT_EQ(std::lround(v.maxSpeed), r.maxSpeed);
+    EXPECT_EQ(std::lround(v.engineTorque), r.engineTorque);
+    EXPECT_EQ(std::lround(v.brakeTorque), r.brakeTorque);
+    EXPECT_EQ(std::lround(v.steerAngle), r.steerAngle);
+    EXPECT_EQ(std::lround(v.nitroPush), r.nitro);
+  }
+}
+
+TEST(CarValues, ComputerCarsKeepSpeedButGetFixedBrakesAndSteering) {
+  GameData data;
+  data.AddDefaultCars();
+  for (const CarRef& c : data.cars) {
+    Car car = *c;
+    car.carType = Car::UserType::AI;
+    CarValues v = CarValuesFor(car);
+    EXPECT_TRUE(v.computerCar);
+    EXPECT_EQ(v.brakeTorque, 7200);  // car 6 would brake with 14400 as the player's
+    EXPECT_EQ(v.steerAngle, 63);
+    EXPECT_FLOAT_EQ(v.maxSpeed, (c->topSpeed / 10.0f) * 500.0f);
+    EXPECT_FLOAT_EQ(v.engineTorque, (c->topSpeed / 10.0f) * 10000.0f);
+  }
+}
+
+TEST(WaypointNames, NumberIsReadAfterRemovingTheWord) {
+  struct Row {
+    const char* name;
+    bool ok;
+    int number;
+  };
+  const Row rows[] = {
+      {"Waypoint 0", true, 0},     {"Waypoint 7", true, 7},       {"Waypoint7", true, 7},
+      {" Waypoint 12 ", true, 12}, {"WaypointWaypoint 3", true, 3}, {"Waypoint -1", true, -1},
+      {"3", true, 3},              {"Waypoint ", false, 0},       {"Waypoint x", false, 0},
+      {"Waypoint 1 2", false, 0},  {"waypoint 4", false, 0},      {"Waypoint 99999999999", false, 0},
+      {"Waypoint 2a", false, 0},   {"", false, 0},
+  };
+  for (const Row& r : rows) {
+    int32_t n = -99;
+    EXPECT_EQ(ReadWaypointNumber(r.name, n), r.ok) << '"' << r.name << '"';
+    if (r.ok) EXPECT_EQ(n, r.number) << '"' << r.name << '"';
+  }
+}
+
+TEST(LapRule, NextWaypointOrZeroOnly) {
+  EXPECT_TRUE(AcceptsWaypoint(0, -1));
+  EXPECT_FALSE(AcceptsWaypoint(1, -1));
+  EXPECT_TRUE(AcceptsWaypoint(1, 0));
+  EXPECT_FALSE(AcceptsWaypoint(2, 0));
+  EXPECT_TRUE(AcceptsWaypoint(0, 5));
+  EXPECT_FALSE(AcceptsWaypoint(4, 5));
+  EXPECT_TRUE(ClosesLap(0, 10, 10));
+  EXPECT_FALSE(ClosesLap(0, 9, 10));
+  EXPECT_FALSE(ClosesLap(3, 10, 10));
+  EXPECT_FALSE(HasFinished(1, 2));
+  EXPECT_TRUE(HasFinished(2, 2));
+}
+
+TEST(CarLapState, DuplicateWaypointIsLoggedAndChangesNothing) {
+  engine::Log log;
+  engine::LogCapture capture(log);
+  Car car(0, "Hydra", 0, 6, 0, 5, 5);
+  car.AddWaypointForLap(0, log);
+  car.AddWaypointForLap(1, log);
+  car.AddWaypointForLap(0, log);
+  EXPECT_EQ(car.waypointsInCurrentLap, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(car.currentWaypoint, 1);
+  EXPECT_EQ(capture.Count("Waypoint already exists"), 1);
+  EXPECT_EQ(capture.lines()[0].level, engine::LogLevel::Debug);
+  car.IncreaseLap();
+  EXPECT_EQ(car.currentLap, 1);
+  EXPECT_TRUE(car.waypointsInCurrentLap.empty());
+  EXPECT_EQ(car.currentWaypoint, 1);
+}
+
+CarRef Racer(const char* name, int lap, int recorded, float distance, bool player = false) {
+  auto c = std::make_shared<Car>(0, name, 0, 6, 0, 5, 5);
+  c->currentLap = lap;
+  for (int i = 0; i < recorded; ++i) c->waypointsInCurrentLap.push_back(i);
+  c->distanceToPreviousWaypoint = distance;
+  c->carType = player ? Car::UserType::PLAYER : Car::UserType::AI;
+  return c;
+}
+
+std::string Names(const std::vector<CarRef>& cars) {
+  std::string s;
+  for (auto& c : cars) s += c->carName;
+  return s;
+}
+
+TEST(Ranking, KeysAreLapThenWaypointsThenDistanceAndTiesKeepOrder) {
+  struct Row {
+    const char* what;
+    std::vector<CarRef> cars;
+    const char* order;
+    int playerPosition;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"all equal at the start: added order", {Racer("P", 0, 0, 0, true), Racer("a", 0, 0, 0), Racer("b", 0, 0, 0)}, "Pab", 1});
+  rows.push_back({"lap beats waypoints", {Racer("P", 0, 5, 9, true), Racer("a", 1, 0, 0)}, "aP", 2});
+  rows.push_back({"waypoints beat distance", {Racer("P", 1, 2, 50, true), Racer("a", 1, 3, 1)}, "aP", 2});
+  rows.push_back({"larger distance first", {Racer("a", 1, 3, 4), Racer("P", 1, 3, 7, true), Racer("b", 1, 3, 5)}, "Pba", 1});
+  rows.push_back({"equal on all keys: previous order", {Racer("b", 2, 1, 3), Racer("a", 2, 1, 3), Racer("P", 0, 0, 0, true)}, "baP", 3});
+  rows.push_back({"no player", {Racer("a", 0, 0, 0), Racer("b", 0, 1, 0)}, "ba", 0});
+  for (const Row& r : rows) {
+    std::vector<CarRef> before = r.cars;
+    std::vector<CarRef> ranked = RankCars(r.cars);
+    EXPECT_EQ(Names(ranked), r.order) << r.what;
+    EXPECT_EQ(PlayerPosition(ranked), r.playerPosition) << r.what;
+    EXPECT_EQ(Names(r.cars), Names(before)) << r.what << ": the input list is left alone";
+  }
+}
+
+TEST(Pedals, BottomThirdSplitsGasAndBrake) {
+  // A 1080 x 1920 screen: halfX 540, halfY 640.
+  const Pedals gas{1, 0, 0}, brake{0, 1, 0}, none{};
+  struct Row {
+    const char* what;
+    bool held;
+    engine::Vec2 at;
+    Pedals previous;
+    Pedals expected;
+  };
+  const Row rows[] = {
+      {"lower right: gas", true, {900, 100}, none, gas},
+      {"lower left: brake", true, {100, 100}, gas, brake},
+      {"slid up into the upper two thirds: gas stays", true, {900, 1200}, gas, gas},
+      {"on the middle line: unchanged", true, {540, 100}, brake, brake},
+      {"exactly at a third: unchanged", true, {900, 640}, none, none},
+      {"no finger: all zero", false, {900, 100}, {1, 1, 1}, none},
+  };
+  for (const Row& r : rows) EXPECT_EQ(PedalsFor(r.held, r.at, 540, 640, r.previous), r.expected) << r.what;
+}
+
+// Charge steps of 0.05 s: how many steps until a condition holds.
+int StepsUntil(float& charge, bool burning, bool (*done)(float)) {
+  int steps = 0;
+  while (!done(charge) && steps < 100000) {
+    charge = NitroChargeStep(charge, burning);
+    ++steps;
+  }
+  return steps;
+}
+
+TEST(NitroCharge, TimingsOfChargeAndBurn) {
+  // From empty, nitro can first fire a little over 5 s later.
+  float charge = 0;
+  int steps = StepsUntil(charge, false, [](float c) { return c > kNitroStartCharge; });
+  EXPECT_GE(steps * 0.05, 5.0);
+  EXPECT_LE(steps * 0.05, 5.2);
+  // A burn from 0.5 lasts about 2.5 s.
+  charge = 0.5f;
+  steps = StepsUntil(charge, true, [](float c) { return c <= 0; });
+  EXPECT_NEAR(steps * 0.05, 2.5, 0.06);
+  // 100 s without nitro bank a charge of 2; a burn then lasts about 10 s, the gauge falling only after 5.
+  charge = 0;
+  for (int n = 0; n < 2000; ++n) charge = NitroChargeStep(charge, false);
+  EXPECT_NEAR(charge, 2.0f, 0.01f);
+  EXPECT_FALSE(GaugeShowsCharge(charge));
+  int untilGauge = StepsUntil(charge, true, [](float c) { return GaugeShowsCharge(c); });
+  EXPECT_NEAR(untilGauge * 0.05, 5.0, 0.1);
+  int rest = StepsUntil(charge, true, [](float c) { return c <= 0; });
+  EXPECT_NEAR((untilGauge + rest) * 0.05, 10.0, 0.1);
+}
+
+TEST(Cameras, ThreeFramingsCycle) {
+  EXPECT_EQ(NextCamera(0), 1);
+  EXPECT_EQ(NextCamera(1), 2);
+  EXPECT_EQ(NextCamera(2), 0);
+  EXPECT_EQ(NextCamera(7), 0);
+  struct Row {
+    int index;
+    float distance, height;
+  };
+  const Row rows[] = {{0, 2.6f, 1.09f}, {1, 1.6f, 0.9f}, {2, 5, 3}};
+  for (const Row& r : rows) {
+    EXPECT_FLOAT_EQ(CameraFramingFor(r.index).distance, r.distance);
+    EXPECT_FLOAT_EQ(CameraFramingFor(r.index).height, r.height);
+  }
+}
+
+TEST(TimeTexts, TimeStringAndTimerLabel) {
+  struct Row {
+    int t;
+    const char* timeString;
+    const char* label;
+  };
+  const Row rows[] = {
+      {0, "0:00", "00:00"},     {1, "0:01", "00:01"},     {59, "0:59", "00:59"},   {75, "1:15", "01:15"},
+      {600, "10:00", "10:00"},  {3599, "59:59", "59:59"}, {3600, "60:00", "00:00"}, {3661, "61:01", "01:01"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(GetTimeString(r.t), r.timeString) << r.t;
+    EXPECT_EQ(FormatTimerLabel(r.t), r.label) << r.t;
+  }
+}
+
+TEST(FloatText, PlainShortestForm) {
+  EXPECT_EQ(FloatText(180), "180");
+  EXPECT_EQ(FloatText(0), "0");
+  EXPECT_EQ(FloatText(0.5f), "0.5");
+  EXPECT_EQ(FloatText(30), "30");
+}
+
+}  // namespace
+}  // namespace kalo

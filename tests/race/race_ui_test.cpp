@@ -1,0 +1,221 @@
+#include "race/race_ui.h"
+
+#include <gtest/gtest.h>
+
+#include "race_test_world.h"
+
+namespace kalo::testing {
+namespace {
+
+bool AnyCarControllable(RaceManager& m) {
+  for (auto& c : m.raceCars)
+    if (ControllerOf(*c)->controllable) return true;
+  return false;
+}
+bool AllCarsControllable(RaceManager& m) {
+  for (auto& c : m.raceCars)
+    if (!ControllerOf(*c)->controllable) return false;
+  return true;
+}
+int LightsOn(RaceUI& ui) {
+  int n = 0;
+  for (auto& l : ui.lights) n += l->activeSelf();
+  return n;
+}
+
+TEST(RaceFlow, LightsClockAndLabelsThroughTheCountdown) {
+  RaceTestWorld w;
+  w.Select(2);  // three opponents, two laps
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  RaceManager& m = w.manager();
+  double t0 = w.e.clock().gameTime;  // the display started in this frame
+  struct Row {
+    double at;  // seconds after the display started
+    int lightsOn;
+    bool lightsShown;
+    bool carsReleased;
+    int timer;
+  };
+  const Row rows[] = {
+      {0.25, 0, true, false, 1}, {0.95, 0, true, false, 1}, {1.05, 1, true, false, 2}, {2.05, 2, true, false, 3},
+      {3.05, 3, true, false, 4}, {3.95, 3, true, false, 4}, {4.05, 3, false, true, 5},
+  };
+  for (const Row& r : rows) {
+    w.RunSeconds(t0 + r.at - w.e.clock().gameTime);
+    SCOPED_TRACE("at " + std::to_string(r.at) + " s");
+    EXPECT_EQ(LightsOn(ui), r.lightsOn);
+    EXPECT_EQ(ui.startLights->activeSelf(), r.lightsShown);
+    EXPECT_EQ(AllCarsControllable(m), r.carsReleased);
+    if (!r.carsReleased) EXPECT_FALSE(AnyCarControllable(m));
+    EXPECT_EQ(ui.timer, r.timer);
+    if (r.at == 0.25) {
+      EXPECT_EQ(ui.textPosition->text, "1/4");
+      EXPECT_EQ(ui.textCurrentLap->text, "1/2");
+      EXPECT_EQ(ui.textTimer->text, "00:01");
+    }
+  }
+}
+
+TEST(RaceFlow, PauseHoldsClockAndLightsAndResumeGoesOn) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  w.RunSeconds(1.5);
+  int timer = ui.timer;
+  int lights = LightsOn(ui);
+  ui.ShowPausePanel();
+  EXPECT_TRUE(ui.pausePanel->activeSelf());
+  EXPECT_EQ(w.e.gameSpeed(), 0);
+  w.backend.RunFrames(30 * 60);  // 30 s of frames
+  EXPECT_EQ(ui.timer, timer);
+  EXPECT_EQ(LightsOn(ui), lights);
+  // The pause panel's own resume button.
+  ui.pausePanel->GetComponent<UI_PausePanel>()->ButtonResume();
+  EXPECT_EQ(w.e.gameSpeed(), 1);
+  EXPECT_FALSE(ui.pausePanel->activeSelf());
+  w.RunSeconds(1.0);
+  EXPECT_EQ(ui.timer, timer + 1);
+  EXPECT_EQ(LightsOn(ui), lights + 1);
+  // Showing the panel by itself pauses too.
+  ui.pausePanel->SetActive(true);
+  EXPECT_EQ(w.e.gameSpeed(), 0);
+  ui.HidePausePanel();
+  EXPECT_EQ(w.e.gameSpeed(), 1);
+}
+
+TEST(RaceFlow, ResultPanelStopsTheClock) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  w.RunSeconds(5.5);
+  ui.ShowWonPanel();
+  int timer = ui.timer;
+  EXPECT_TRUE(ui.wonPanel->activeSelf());
+  EXPECT_FALSE(ui.lostPanel->activeSelf());
+  w.RunSeconds(3);
+  EXPECT_EQ(ui.timer, timer);
+  EXPECT_EQ(ui.textTimer->text, "00:0" + std::to_string(timer)) << "the labels go on refreshing";
+  ui.HideWonLostPanel();
+  EXPECT_FALSE(ui.wonPanel->activeSelf());
+}
+
+TEST(RaceFlow, RestartFromPauseInLapTwoStartsAtLapOne) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager* m = &w.manager();
+  for (int k = 0; k < 8; ++k) m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
+  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint 0"));
+  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint 1"));
+  ASSERT_EQ(m->myCar->currentLap, 1);
+  CarRef record = m->myCar;
+  w.ui().ShowPausePanel();
+  w.ui().pausePanel->GetComponent<UI_PausePanel>()->ButtonRestart();
+  EXPECT_EQ(w.e.gameSpeed(), 1);
+  EXPECT_EQ(record->currentLap, 0);
+  EXPECT_TRUE(record->waypointsInCurrentLap.empty());
+  w.backend.Frame();  // the scene loads at the end of the frame
+  w.backend.Frame();
+  EXPECT_EQ(w.e.sceneName(), "Track0");
+  m = &w.manager();
+  EXPECT_EQ(m->myCar, record);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(w.ui().textCurrentLap->text, "1/2");
+}
+
+TEST(RaceFlow, LeavingActionsLoadTheirScenes) {
+  struct Row {
+    const char* what;
+    void (*act)(RaceUI&);
+    const char* scene;
+  };
+  const Row rows[] = {
+      {"main menu", [](RaceUI& ui) { ui.ButtonMainMenu(); }, "Menu"},
+      {"restart", [](RaceUI& ui) { ui.ButtonRestartLevel(); }, "Track0"},
+      {"next scene in the order", [](RaceUI& ui) { ui.ButtonNextLevel(); }, "Track1"},
+      {"pause panel home", [](RaceUI& ui) { ui.pausePanel->GetComponent<UI_PausePanel>()->ButtonHome(); }, "Menu"},
+  };
+  for (const Row& r : rows) {
+    RaceTestWorld w;
+    w.StartRace();
+    w.e.SetGameSpeed(0);
+    r.act(w.ui());
+    EXPECT_EQ(w.e.gameSpeed(), 1) << r.what;
+    w.backend.Frame();
+    EXPECT_EQ(w.e.sceneName(), r.scene) << r.what;
+  }
+}
+
+TEST(RaceFlow, BestLapKeepsTheSmallest) {
+  RaceUI ui;
+  EXPECT_EQ(ui.bestLap, -1);
+  ui.UpdateBestLap(50);
+  EXPECT_EQ(ui.bestLap, 50);
+  ui.UpdateBestLap(60);
+  EXPECT_EQ(ui.bestLap, 50);
+  ui.UpdateBestLap(40);
+  EXPECT_EQ(ui.bestLap, 40);
+  EXPECT_EQ(RaceUI::GetTimeString(75), "1:15");
+}
+
+// ---- nitro ----
+
+TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  RaceManager& m = w.manager();
+  engine::Object* nos = m.playerCarObject->FindChild("NOS");
+  ui.nosValue = 0.1f;
+  ui.NOSOn();
+  EXPECT_FALSE(ui.isNOSOn);
+  EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
+  size_t sounds = w.e.audio().history().size();
+
+  ui.nosValue = 0.5f;
+  ui.NOSOn();
+  EXPECT_TRUE(ui.isNOSOn);
+  EXPECT_FALSE(ui.buttonNOS->object().activeSelf());
+  EXPECT_TRUE(nos->activeSelf());
+  ASSERT_EQ(w.e.audio().history().size(), sounds + 1);
+  EXPECT_EQ(w.e.audio().history().back(), "Sounds/nos");
+
+  engine::LogCapture log(w.e.log());
+  double start = w.e.clock().gameTime;
+  w.backend.RunGameSeconds(5, [&] { return !ui.isNOSOn; });
+  EXPECT_NEAR(w.e.clock().gameTime - start, 2.5, 0.1);
+  EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
+  EXPECT_FALSE(nos->activeSelf());
+  EXPECT_GT(log.Count("Adding nitro power of 0"), 100) << "the thrust runs every physics step of the burn";
+}
+
+TEST(Nitro, FirstFiresAboutASecondAfterTheRelease) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  double start = w.e.clock().gameTime;
+  w.backend.RunGameSeconds(10, [&] {
+    ui.NOSOn();
+    return ui.isNOSOn;
+  });
+  double at = w.e.clock().gameTime - start;
+  EXPECT_GT(at, 5.0);
+  EXPECT_LT(at, 5.3);
+  EXPECT_NEAR(ui.imageNOS->fillAmount, 0.1f, 0.002f);
+}
+
+TEST(Nitro, ChargeStandsStillUnlessRunning) {
+  RaceTestWorld w;
+  w.StartRace();
+  w.manager().currentGameState = RaceManager::GameState::PAUSED;
+  w.RunSeconds(2);
+  EXPECT_EQ(w.ui().nosValue, 0);
+  w.manager().currentGameState = RaceManager::GameState::RUNNING;
+  w.RunSeconds(1);
+  EXPECT_NEAR(w.ui().nosValue, 0.02f, 0.0015f);
+}
+
+}  // namespace
+}  // namespace kalo::testing
