@@ -74,9 +74,8 @@ bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, i
   return std::fclose(f) == 0 && ok;
 }
 
-namespace {
-
-int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
+int RunAutoplay(Game& game, const std::function<void(std::function<void()>)>& setBeforeFrame,
+                const std::function<bool()>& frame) {
   engine::Engine& e = *game.engine;
   std::string error;
   AutoplaySettings settings;
@@ -91,8 +90,10 @@ int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
     std::printf("%s\n", RaceLine(r).c_str());
     std::fflush(stdout);
   };
-  backend.beforeFrame = [&](engine::Engine&) { player.BeforeFrame(); };
-  while (!player.done() && !e.requests().quit) backend.Frame();
+  setBeforeFrame([&player] { player.BeforeFrame(); });
+  while (!player.done() && !e.requests().quit)
+    if (!frame()) break;
+  setBeforeFrame(nullptr);
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
@@ -103,6 +104,19 @@ int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
     return 1;
   }
   return player.allFinished() ? 0 : 1;
+}
+
+namespace {
+
+int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
+  auto setBeforeFrame = [&](std::function<void()> step) {
+    backend.beforeFrame = nullptr;
+    if (step) backend.beforeFrame = [step](engine::Engine&) { step(); };
+  };
+  return RunAutoplay(game, setBeforeFrame, [&] {
+    backend.Frame();
+    return true;
+  });
 }
 
 }  // namespace

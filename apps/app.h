@@ -27,6 +27,12 @@ std::unique_ptr<Game> StartGame(const Options& options);
 /// Returns the exit status.
 int RunHeadless(Game& game);
 
+/// Plays the --autoplay career through any backend: `setBeforeFrame` is handed the scripted player's input
+/// step (to run before each frame's tick), `frame` runs one frame and returns false when the backend stops.
+/// Prints each race and the summary; returns the exit status.
+int RunAutoplay(Game& game, const std::function<void(std::function<void()>)>& setBeforeFrame,
+                const std::function<bool()>& frame);
+
 /// Checks --autoplay's level range against the catalog; empty with `error` set when it is bad.
 std::vector<int> AutoplayLevels(const Options& options, std::string& error);
 /// Prints a race's line and, when asked, rewrites the JSON report; returns false when it cannot be written.

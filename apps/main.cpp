@@ -1,5 +1,6 @@
 // The game's executable: a window when it can open one, headless on request.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ int RunWindow(app::Game& game) {
   engine::SdlBackend backend(*game.engine, ws);
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
+      if (!o.autoplay.empty()) {
+        // The scripted career, shown: the same player as headless, through the window's frames.
+        auto setBeforeFrame = [&](std::function<void()> step) {
+          backend.beforeFrame = nullptr;
+          if (step) backend.beforeFrame = [step](engine::Engine&) { step(); };
+        };
+        return app::RunAutoplay(game, setBeforeFrame, [&] { return backend.Frame(); });
+      }
       return backend.Run();
     case engine::OpenResult::NoDisplay:
       std::fprintf(stderr, "kalo: no window can be opened here (%s); running headless instead\n",

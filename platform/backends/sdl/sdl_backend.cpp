@@ -375,6 +375,7 @@ bool SdlBackend::Frame() {
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);
+  if (beforeFrame) beforeFrame(engine_);
 
   double cpu0 = ThreadCpuMs();
   uint64_t t0 = SDL_GetPerformanceCounter();

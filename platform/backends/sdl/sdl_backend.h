@@ -7,6 +7,7 @@
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -86,6 +87,10 @@ class SdlBackend {
   /// Keeps the pixels of the next drawn frame (RGBA8, rows from the top) for capture().
   void CaptureNextFrame() { captureNext_ = true; }
   const std::vector<uint8_t>& capture() const { return capture_; }
+
+  /// Called in each frame after the player's input is read and before the game's tick (a scripted player
+  /// sets input here).
+  std::function<void(Engine&)> beforeFrame;
 
   int width() const { return width_; }
   int height() const { return height_; }
