@@ -134,7 +134,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
@@ -412,7 +412,9 @@ void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir, Ve
   glUniform3f(U(skyProgram_, "uGround"), env.ground.r, env.ground.g, env.ground.b);
   glUniform3f(U(skyProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
   glUniform3f(U(skyProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
-  glDisable(GL_DEPTH_TEST);
+  // Drawn after the opaque meshes, so that it shades only the pixels they left empty.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -469,8 +471,6 @@ void Renderer::Render(int width, int height) {
                                         static_cast<float>(width) / height, nearClip, farClip);
     Mat4 viewProj = projection * view;
     Frustum frustum = Frustum::FromMatrix(viewProj);
-
-    DrawSky(projection, view, toSun, sunColor);
 
     // Everything that could be drawn this frame.
     std::vector<Item> items;
@@ -635,7 +635,9 @@ void Renderer::Render(int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     DrawBatches(opaqueBatches, false);
+    DrawSky(projection, view, toSun, sunColor);
     if (!blendedBatches.empty()) {
+      glUseProgram(meshProgram_);
       glEnable(GL_BLEND);
       glDepthMask(GL_FALSE);
       DrawBatches(blendedBatches, false);
