@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/settings_trace.h"
 #include "platform/services/ads.h"
 
 namespace app {
@@ -46,6 +47,15 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+  }
+  if (!options.traceSaves.empty()) {
+    auto traced = engine::TracingSettingsStore::Open(std::move(store), options.traceSaves);
+    if (!traced) {
+      e.log().Error("Cannot write the save journal \"" + options.traceSaves + "\"");
+      store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    } else {
+      store = std::move(traced);
+    }
   }
   e.SetSettingsStore(std::move(store));
   // Adverts come from the local stand-in: no network.
