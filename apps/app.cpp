@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "apps/autoplay.h"
 #include "content/content.h"
+#include "data/game.h"
+#include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
+#include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
 #include "platform/services/ads.h"
@@ -47,15 +51,66 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   // Adverts come from the local stand-in: no network.
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
+  engine::PhysicsWorld::Install(e);
   engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
   return game;
 }
 
+std::vector<int> AutoplayLevels(const Options& options, std::string& error) {
+  auto* data = kalo::GameData::instance.Get();
+  int count = data ? static_cast<int>(data->levels.size()) : 0;
+  auto levels = ParseLevelRange(options.autoplay, count, error);
+  return levels ? *levels : std::vector<int>{};
+}
+
+bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, int coins) {
+  if (options.report.empty()) return true;
+  std::FILE* f = std::fopen(options.report.c_str(), "w");
+  if (!f) return false;
+  std::string json = ReportJson(races, coins);
+  bool ok = std::fwrite(json.data(), 1, json.size(), f) == json.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+namespace {
+
+int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
+  engine::Engine& e = *game.engine;
+  std::string error;
+  AutoplaySettings settings;
+  settings.levels = AutoplayLevels(game.options, error);
+  settings.tries = game.options.tries;
+  if (settings.levels.empty()) {
+    std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
+    return 2;
+  }
+  AutoPlayer player(e, settings);
+  player.onRace = [](const RaceRecord& r) {
+    std::printf("%s\n", RaceLine(r).c_str());
+    std::fflush(stdout);
+  };
+  backend.beforeFrame = [&](engine::Engine&) { player.BeforeFrame(); };
+  while (!player.done() && !e.requests().quit) backend.Frame();
+  int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+  int wins = 0;
+  for (auto& r : player.races()) wins += r.won;
+  std::printf("autoplay: %zu races, %d won, %d coins%s%s\n", player.races().size(), wins, coins,
+              player.stopReason().empty() ? "" : "; stopped: ", player.stopReason().c_str());
+  if (!ReportRaces(game.options, player.races(), coins)) {
+    std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
+    return 1;
+  }
+  return player.allFinished() ? 0 : 1;
+}
+
+}  // namespace
+
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
+  if (!o.autoplay.empty()) return RunAutoplayHeadless(game, backend);
   if (o.frames) {
     backend.RunFrames(*o.frames);
   } else if (o.seconds) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/autoplay_report.h"
 #include "apps/options.h"
 #include "platform/engine/engine.h"
 
@@ -22,8 +23,14 @@ struct Game {
 /// Writes problems to the log and carries on (an in-memory store when the folder cannot be written).
 std::unique_ptr<Game> StartGame(const Options& options);
 
-/// Runs the game without a window until --frames / --seconds / quit. Returns the exit status.
+/// Runs the game without a window until --frames / --seconds / quit, or plays the --autoplay career.
+/// Returns the exit status.
 int RunHeadless(Game& game);
+
+/// Checks --autoplay's level range against the catalog; empty with `error` set when it is bad.
+std::vector<int> AutoplayLevels(const Options& options, std::string& error);
+/// Prints a race's line and, when asked, rewrites the JSON report; returns false when it cannot be written.
+bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, int coins);
 
 /// The whole program; `runWindow` is the window backend (null in a build without one).
 using WindowRunner = std::function<int(Game&)>;

@@ -1,0 +1,372 @@
+#include "apps/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "data/game.h"
+#include "data/game_data.h"
+#include "menus/ui_car_selection.h"
+#include "menus/ui_level_selection.h"
+#include "platform/physics/vehicle.h"
+#include "race/race_manager.h"
+#include "race/race_ui.h"
+
+namespace app {
+
+using engine::Object;
+using engine::Vec3;
+
+namespace {
+
+Object* FindShown(Object& root, const char* name) {
+  for (Object* ch : root.children()) {
+    if (!ch->activeSelf() || ch->destroyed()) continue;
+    if (ch->name() == name) return ch;
+    if (Object* found = FindShown(*ch, name)) return found;
+  }
+  return nullptr;
+}
+
+struct PathPoint {
+  size_t segment;
+  float t;
+  Vec3 point;
+};
+
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// The point of the closed path nearest to p.
+PathPoint Nearest(const std::vector<Vec3>& path, Vec3 p) {
+  PathPoint best{0, 0, path[0]};
+  float bestD = 1e30f;
+  for (size_t i = 0; i < path.size(); ++i) {
+    Vec3 a = Flat(path[i]), b = Flat(path[(i + 1) % path.size()]);
+    Vec3 ab = b - a;
+    float len2 = engine::Dot(ab, ab);
+    float t = len2 > 1e-6f ? engine::Clamp(engine::Dot(Flat(p) - a, ab) / len2, 0, 1) : 0;
+    Vec3 q = a + ab * t;
+    float d = engine::Distance(q, Flat(p));
+    if (d < bestD) {
+      bestD = d;
+      best = {i, t, q};
+    }
+  }
+  return best;
+}
+
+// Walks `distance` metres along the closed path from a point on it.
+PathPoint Advance(const std::vector<Vec3>& path, PathPoint from, float distance) {
+  size_t i = from.segment;
+  float t = from.t;
+  for (size_t guard = 0; guard < path.size() * 4; ++guard) {
+    Vec3 a = Flat(path[i]), b = Flat(path[(i + 1) % path.size()]);
+    float len = engine::Distance(a, b);
+    float left = len * (1 - t);
+    if (distance <= left || len < 1e-4f) {
+      float nt = len > 1e-4f ? t + distance / len : 0;
+      return {i, nt, a + (b - a) * nt};
+    }
+    distance -= left;
+    i = (i + 1) % path.size();
+    t = 0;
+  }
+  return from;
+}
+
+Vec3 Tangent(const std::vector<Vec3>& path, const PathPoint& p) {
+  return engine::Normalize(Flat(path[(p.segment + 1) % path.size()]) - Flat(path[p.segment]));
+}
+
+float SignedAngle(Vec3 from, Vec3 to) {
+  // Positive when `to` lies to the right of `from` (x right, z forward, y up).
+  return std::atan2(from.z * to.x - from.x * to.z, from.x * to.x + from.z * to.z);
+}
+
+}  // namespace
+
+AutoPlayer::Drive AutoPlayer::Steer(const std::vector<Vec3>& path, Vec3 position, Vec3 forward, float speed) {
+  Drive d;
+  if (path.size() < 2) return d;
+  PathPoint here = Nearest(path, position);
+  float look = engine::Clamp(5 + speed * 0.45f, 5, 26);
+  PathPoint aim = Advance(path, here, look);
+  float angle = SignedAngle(Flat(forward), Flat(aim.point - position));
+  d.tilt = engine::Clamp(angle * 2.2f, -1, 1);
+  // Brake for the sharpest turn within the stopping distance ahead.
+  float horizon = 12 + speed * speed / (2 * 7.0f);
+  float sharpest = 0;
+  Vec3 t0 = Tangent(path, here);
+  for (float s = 4; s < horizon; s += 4) {
+    float turn = std::fabs(SignedAngle(t0, Tangent(path, Advance(path, here, s))));
+    sharpest = std::max(sharpest, turn / std::max(1.0f, s / 12.0f));
+  }
+  float allowed = sharpest > 0.05f ? engine::Clamp(9.0f / sharpest, 9, 90) : 90;
+  d.brake = speed > allowed * 1.08f || (std::fabs(angle) > 0.9f && speed > 10);
+  return d;
+}
+
+AutoPlayer::AutoPlayer(engine::Engine& engine, AutoplaySettings settings) : e_(engine), settings_(std::move(settings)) {
+  if (settings_.levels.empty()) Stop("no levels to race");
+}
+
+bool AutoPlayer::allFinished() const { return !anyUnfinished_ && !fault_; }
+
+void AutoPlayer::Stop(std::string reason, bool fault) {
+  stopReason_ = std::move(reason);
+  fault_ = fault_ || fault;
+  phase_ = Phase::Done;
+  e_.input().ReleasePointer();
+}
+
+Object* AutoPlayer::FindButton(const char* panel, const char* button) const {
+  Object* p = e_.Find(panel);
+  return p ? FindShown(*p, button) : nullptr;
+}
+
+bool AutoPlayer::Press(Object* button) {
+  if (!button) {
+    pressing_.Reset();
+    return false;
+  }
+  engine::Input& in = e_.input();
+  if (pressing_.Get() != button) {
+    pressing_ = button;
+    pressStage_ = 0;
+  }
+  if (pressStage_ == 0) {
+    in.PressPointer(e_.widgets().ScreenRect(*button).Center());
+    pressStage_ = 1;
+    return false;
+  }
+  in.pointerPosition = e_.widgets().ScreenRect(*button).Center();
+  in.ReleasePointer();
+  pressing_.Reset();
+  pressStage_ = 0;
+  idleFrames_ = 3;  // let the panels answer before the next press
+  return true;
+}
+
+int AutoPlayer::BestAffordableCar() const {
+  auto* data = kalo::GameData::instance.Get();
+  auto* game = kalo::GAME::instance.Get();
+  if (!data || !game) return 0;
+  int best = game->user.currentCarId;
+  for (auto& car : data->cars) {
+    bool owned = std::any_of(game->user.carsOwned.begin(), game->user.carsOwned.end(),
+                             [&](const kalo::CarRef& c) { return c->id == car->id; });
+    if ((owned || car->carPrice <= game->user.coins) && car->id > best) best = car->id;
+  }
+  return best;
+}
+
+void AutoPlayer::BeforeFrame() {
+  if (phase_ == Phase::Done) return;
+  if (idleFrames_ > 0) {
+    --idleFrames_;
+    return;
+  }
+  switch (phase_) {
+    case Phase::Menu: MenuStep(); break;
+    case Phase::Racing: RaceStep(); break;
+    case Phase::Result: ResultStep(); break;
+    case Phase::Done: break;
+  }
+}
+
+void AutoPlayer::MenuStep() {
+  // A race scene has been loaded: drive once its manager has spawned the player's car.
+  if (auto* rm = e_.FindComponent<kalo::RaceManager>()) {
+    if (rm->playerCarObject) {
+      phase_ = Phase::Racing;
+      raceStart_ = e_.clock().gameTime;
+      lastMoving_ = lastReset_ = raceStart_;
+      coinsBefore_ = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+    }
+    return;
+  }
+  // An advert or another overlay covering the menus is closed first.
+  for (const char* overlay : {"InterstitialOverlay", "LeaderboardOverlay", "ShareDialogOverlay"})
+    if (Object* o = e_.Find(overlay))
+      if (Object* close = FindShown(*o, "Button_Close")) {
+        Press(close);
+        return;
+      }
+  if (Object* panel = e_.Find("PANEL_LEVELSELECTION")) {
+    auto* levels = panel->GetComponentInChildren<kalo::UI_LevelSelection>();
+    if (!levels) levels = e_.FindComponent<kalo::UI_LevelSelection>();
+    if (!levels) return;
+    int want = CurrentLevel();
+    if (levels->currentLevel != want) {
+      Press(FindShown(*panel, levels->currentLevel < want ? "Button_Next" : "Button_Previous"));
+      return;
+    }
+    if (!kalo::UI_LevelSelection::IsUnlocked(e_.settings(), want)) {
+      Stop("LEVEL " + std::to_string(want + 1) + " is locked");
+      return;
+    }
+    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    return;
+  }
+  if (Object* panel = e_.Find("PANEL_CARSELECTION")) {
+    auto* cars = e_.FindComponent<kalo::UI_CarSelection>();
+    auto* game = kalo::GAME::instance.Get();
+    if (!cars || !game) return;
+    int want = BestAffordableCar();
+    if (cars->currentCar != want) {
+      Press(FindShown(*panel, "Button_Next"));
+      return;
+    }
+    if (game->user.currentCarId != want) {
+      Press(FindButton("PANEL_BOTTOM", "Button_BuyCar"));
+      return;
+    }
+    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    return;
+  }
+  if (e_.Find("PANEL_MAIN")) {
+    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    return;
+  }
+  // Some other panel is open: step back.
+  if (Object* back = FindButton("PANEL_BOTTOM", "Button_Back")) Press(back);
+}
+
+void AutoPlayer::RaceStep() {
+  auto* rm = e_.FindComponent<kalo::RaceManager>();
+  kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
+  Object* car = rm ? rm->playerCarObject.Get() : nullptr;
+  engine::Input& in = e_.input();
+  if (!rm || !ui || !car) {
+    phase_ = Phase::Menu;
+    return;
+  }
+  double elapsed = e_.clock().gameTime - raceStart_;
+  bool won = ui->wonPanel && ui->wonPanel->activeInHierarchy();
+  bool lost = ui->lostPanel && ui->lostPanel->activeInHierarchy();
+  if (won || lost || elapsed > settings_.raceLimitSeconds) {
+    in.ReleasePointer();
+    in.acceleration.x = 0;
+    int level = rm->levelID;
+    RaceRecord r;
+    r.level = level + 1;
+    r.levelIndex = level;
+    r.track = rm->trackNumber;
+    r.car = rm->myCar ? rm->myCar->carName : "";
+    r.finished = won || lost;
+    r.won = won;
+    r.place = won ? 1 : (lost ? rm->myCarEndPosition : rm->currentPosition);
+    r.fieldSize = rm->totalOpponentCars + 1;
+    r.raceSeconds = elapsed;
+    r.coinsBefore = coinsBefore_;
+    r.coinsAfter = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+    races_.push_back(r);
+    if (onRace) onRace(r);
+    if (!r.finished) {
+      anyUnfinished_ = true;
+      Stop("LEVEL " + std::to_string(r.level) + " was not finished within " +
+           std::to_string(static_cast<int>(settings_.raceLimitSeconds)) + " s");
+      return;
+    }
+    phase_ = Phase::Result;
+    idleFrames_ = 10;
+    return;
+  }
+
+  // A tap on a race button (nitro, reset) takes the pointer for two frames.
+  if (Object* tapping = pressing_.Get()) {
+    Press(tapping);
+    return;
+  }
+  auto* controller = car->GetComponent<engine::CarController>();
+  float speed = controller ? std::fabs(controller->forwardSpeed()) : 0;
+  if (speed > 1.5f) lastMoving_ = e_.clock().gameTime;
+  bool released = elapsed > 4.5;
+  if (released && e_.clock().gameTime - lastMoving_ > 4 && e_.clock().gameTime - lastReset_ > 6) {
+    lastReset_ = e_.clock().gameTime;
+    if (Object* reset = e_.Find("Button_Reset")) {
+      in.ReleasePointer();
+      pressing_ = reset;
+      pressStage_ = 0;
+      return;
+    }
+  }
+  std::vector<Vec3> path;
+  for (auto& w : rm->waypoints)
+    if (Object* o = w.Get()) path.push_back(o->Position());
+  Drive d = Steer(path, car->Position(), car->Forward(), speed);
+  in.acceleration.x = d.tilt;
+  if (e_.clock().frame % 300 == 0) {
+    Vec3 p = car->Position();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
+                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "", rm->myCar ? rm->myCar->currentLap : -1,
+                  rm->myCar ? rm->myCar->currentWaypoint : -1);
+    e_.log().Debug(buf);
+  }
+  if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
+    if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
+      in.ReleasePointer();
+      pressing_ = &nos->object();
+      pressStage_ = 0;
+      return;
+    }
+  }
+  // Gas at the lower right, brake at the lower left, as a thumb would.
+  float w = static_cast<float>(e_.screenWidth()), h = static_cast<float>(e_.screenHeight());
+  engine::Vec2 at = d.brake ? engine::Vec2{w * 0.12f, h * 0.06f} : engine::Vec2{w * 0.88f, h * 0.06f};
+  if (in.pointerHeld)
+    in.pointerPosition = at;
+  else
+    in.PressPointer(at);
+}
+
+void AutoPlayer::ResultStep() {
+  if (Object* leave = leaveButton_.Get()) {
+    if (Press(leave)) {
+      leaveButton_.Reset();
+      phase_ = Phase::Menu;
+    }
+    return;
+  }
+  auto* rm = e_.FindComponent<kalo::RaceManager>();
+  kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
+  if (!ui) {
+    phase_ = Phase::Menu;
+    return;
+  }
+  const RaceRecord& last = races_.back();
+  int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
+  bool betterCar = BestAffordableCar() != currentCar;
+  Object* panel = nullptr;
+  const char* button = "Button_Home";
+  if (last.won) {
+    ++levelCursor_;
+    triesOnLevel_ = 0;
+    if (levelCursor_ >= settings_.levels.size()) {
+      phase_ = Phase::Done;
+      return;
+    }
+    // The panel's next-level button when the run goes on to that level with the same car; the menus
+    // otherwise, to buy a car or pick another level.
+    panel = ui->wonPanel.Get();
+    if (CurrentLevel() == last.levelIndex + 1 && !betterCar) button = "Button_NextLevel";
+  } else {
+    if (++triesOnLevel_ >= settings_.tries) {
+      Stop("LEVEL " + std::to_string(last.level) + " was not won in " + std::to_string(settings_.tries) + " races",
+           /*fault=*/false);
+      return;
+    }
+    panel = ui->lostPanel.Get();
+    if (!betterCar) button = "Button_Restart";
+  }
+  Object* target = panel ? FindShown(*panel, button) : nullptr;
+  if (!target && panel) target = FindShown(*panel, "Button_Home");
+  if (!target) {
+    Stop(std::string("the result panel has no ") + button);
+    return;
+  }
+  leaveButton_ = target;
+}
+
+}  // namespace app

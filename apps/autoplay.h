@@ -1,0 +1,80 @@
+// A scripted player that plays the real game through the inputs a person gives: it presses the menus'
+// buttons by object name, buys the best car it can afford, drives with the pointer and tilt, fires nitro,
+// and moves on through the result panels.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apps/autoplay_report.h"
+#include "platform/engine/engine.h"
+
+namespace app {
+
+struct AutoplaySettings {
+  std::vector<int> levels;  ///< catalog indices, raced in order
+  int tries = 3;            ///< races per level before the run gives up
+  double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
+};
+
+class AutoPlayer {
+ public:
+  AutoPlayer(engine::Engine& engine, AutoplaySettings settings);
+
+  /// Sets this frame's input; call before every Engine::Tick.
+  void BeforeFrame();
+  bool done() const { return phase_ == Phase::Done; }
+  const std::vector<RaceRecord>& races() const { return races_; }
+  /// Every race finished (none hit the time limit) and nothing cut the run short but a level it could not win.
+  bool allFinished() const;
+  /// Why the run ended early, if it did.
+  const std::string& stopReason() const { return stopReason_; }
+  /// Called with each race as soon as its result is known.
+  std::function<void(const RaceRecord&)> onRace;
+
+  // The driving rule, kept pure so tests can check it: steering tilt (-1..1) and whether to brake, for a
+  // car at `position` heading `forward` at `speed` m/s along the closed path.
+  struct Drive {
+    float tilt = 0;
+    bool brake = false;
+  };
+  static Drive Steer(const std::vector<engine::Vec3>& path, engine::Vec3 position, engine::Vec3 forward, float speed);
+
+ private:
+  enum class Phase { Menu, Racing, Result, Done };
+  void MenuStep();
+  void RaceStep();
+  void ResultStep();
+  /// Ends the run; `fault` marks a reason other than a level the player could not win.
+  void Stop(std::string reason, bool fault = true);
+  /// Presses and releases the pointer over the named shown button; true on the frame the click lands.
+  bool Press(engine::Object* button);
+  engine::Object* FindButton(const char* panel, const char* button) const;
+  int CurrentLevel() const { return settings_.levels[levelCursor_]; }
+  int BestAffordableCar() const;
+
+  engine::Engine& e_;
+  AutoplaySettings settings_;
+  Phase phase_ = Phase::Menu;
+  size_t levelCursor_ = 0;
+  int triesOnLevel_ = 0;
+  std::vector<RaceRecord> races_;
+  std::string stopReason_;
+  bool anyUnfinished_ = false;
+  bool fault_ = false;
+
+  // Pointer script: press on one frame, release on the next.
+  engine::Weak<engine::Object> pressing_;
+  int pressStage_ = 0;
+  engine::Weak<engine::Object> leaveButton_;  // the result panel's button being pressed
+  int idleFrames_ = 0;
+
+  // Race state.
+  double raceStart_ = 0;
+  int coinsBefore_ = 0;
+  double lastMoving_ = 0;
+  double lastReset_ = 0;
+};
+
+}  // namespace app
