@@ -27,11 +27,10 @@ std::unique_ptr<Game> StartGame(const Options& options);
 /// Returns the exit status.
 int RunHeadless(Game& game);
 
-/// Plays the --autoplay career through any backend: `setBeforeFrame` is handed the scripted player's input
-/// step (to run before each frame's tick), `frame` runs one frame and returns false when the backend stops.
-/// Prints each race and the summary; returns the exit status.
-int RunAutoplay(Game& game, const std::function<void(std::function<void()>)>& setBeforeFrame,
-                const std::function<bool()>& frame);
+/// Plays the --autoplay career on any backend: `installHook` makes the backend call the given function
+/// before each tick, `frame` runs one frame (false once the backend stops). Prints a line per race.
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame);
 
 /// Checks --autoplay's level range against the catalog; empty with `error` set when it is bad.
 std::vector<int> AutoplayLevels(const Options& options, std::string& error);

@@ -1,6 +1,5 @@
 // The game's executable: a window when it can open one, headless on request.
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,18 +25,16 @@ int RunWindow(app::Game& game) {
   engine::SdlBackend backend(*game.engine, ws);
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
-      if (!o.autoplay.empty()) {
-        // The scripted career, shown: the same player as headless, through the window's frames.
-        auto setBeforeFrame = [&](std::function<void()> step) {
-          backend.beforeFrame = nullptr;
-          if (step) backend.beforeFrame = [step](engine::Engine&) { step(); };
-        };
-        return app::RunAutoplay(game, setBeforeFrame, [&] { return backend.Frame(); });
-      }
+      if (!o.autoplay.empty())
+        return app::PlayAutoplay(
+            game, [&](std::function<void()> hook) { backend.beforeTick = [hook](engine::Engine&) { hook(); }; },
+            [&] { return backend.Frame(); });
       return backend.Run();
     case engine::OpenResult::NoDisplay:
-      std::fprintf(stderr, "kalo: no window can be opened here (%s); running headless instead\n",
+      // Without a screen the game still shows itself working: the scripted player races level 1.
+      std::fprintf(stderr, "kalo: no display to open a window on (%s); playing level 1 headless instead\n",
                    backend.problem().c_str());
+      if (game.options.autoplay.empty()) game.options.autoplay = "1";
       return app::RunHeadless(game);
     case engine::OpenResult::Failed:
       break;

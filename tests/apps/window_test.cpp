@@ -50,15 +50,16 @@ std::pair<int, int> PngSize(const fs::path& file) {
   return {be(16), be(20)};
 }
 
-TEST(KaloWindow, WithNoDisplaySaysSoOnceAndPlaysHeadless) {
+TEST(KaloWindow, WithNoDisplaySaysSoOnceAndPlaysLevelOneHeadless) {
   fs::path dir = Temp("nodisplay");
   KaloRun r = Kalo("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
-                   "--data-dir " + dir.string() + " --frames 3");
+                   "--data-dir " + dir.string());
   if (r.status == -1) GTEST_SKIP() << "kalo is not built";
   EXPECT_EQ(r.status, 0) << r.output;
-  size_t first = r.output.find("running headless instead");
+  size_t first = r.output.find("headless instead");
   EXPECT_NE(first, std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("running headless instead", first + 1), std::string::npos);
+  EXPECT_EQ(r.output.find("headless instead", first + 1), std::string::npos);
+  EXPECT_NE(r.output.find("autoplay: 1 races"), std::string::npos) << r.output;
   fs::remove_all(dir);
 }
 

@@ -375,7 +375,7 @@ bool SdlBackend::Frame() {
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);
-  if (beforeFrame) beforeFrame(engine_);
+  if (beforeTick) beforeTick(engine_);
 
   double cpu0 = ThreadCpuMs();
   uint64_t t0 = SDL_GetPerformanceCounter();

@@ -74,6 +74,9 @@ class SdlBackend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   OpenResult Open();
+  /// Called every frame after the window's own input and before the game's tick (a scripted player sets
+  /// its input here).
+  std::function<void(Engine&)> beforeTick;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
@@ -87,10 +90,6 @@ class SdlBackend {
   /// Keeps the pixels of the next drawn frame (RGBA8, rows from the top) for capture().
   void CaptureNextFrame() { captureNext_ = true; }
   const std::vector<uint8_t>& capture() const { return capture_; }
-
-  /// Called in each frame after the player's input is read and before the game's tick (a scripted player
-  /// sets input here).
-  std::function<void(Engine&)> beforeFrame;
 
   int width() const { return width_; }
   int height() const { return height_; }
