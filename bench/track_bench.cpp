@@ -1,11 +1,13 @@
 // Track scenes: time from track data to the first frame (median of several builds), and triangle counts.
-// Target: under 50 ms per track.
+// The whole race scene counts: reading the file, the road, walls and scenery, the physics world taking
+// in the colliders, the race contents with eleven cars, and the first frame. Target: under 50 ms per track.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "content/content.h"
+#include "content/testing/field_race.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
 #include "platform/engine/engine.h"
@@ -22,13 +24,15 @@ int Triangles(engine::Engine& e, const char* name) {
 
 int main() {
   constexpr int kRuns = 15;
-  engine::Engine e;
-  content::RegisterGame(e);
+  auto game = content::testing::MakeGame(/*physics=*/true);
+  engine::Engine& e = *game;
+  e.settings().SetInt("Kalo_Level", 46);  // ten opponents: the fullest grid
   std::printf("%-8s %-18s %9s %9s %8s %8s %8s %8s %9s\n", "scene", "name", "median ms", "worst ms", "road", "walls",
               "scenery", "lights", "all tris");
   bool allUnder = true;
   for (int n = 0; content::FindTrackFile(n); ++n) {
     const std::string scene = content::TrackSceneName(n);
+    e.settings().SetInt("Kalo_TrackNumber", n);
     std::vector<double> ms;
     for (int run = 0; run < kRuns; ++run) {
       auto t0 = std::chrono::steady_clock::now();

@@ -26,6 +26,8 @@ constexpr float kGridFirstRow = 14;     // metres behind the start line
 constexpr float kGridRowSpacing = 7.5f; // metres between rows
 constexpr float kGridStagger = 3.5f;    // the right-hand column stands this much further back
 constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
+constexpr float kBarrierExtra = 2.5f;   // metres the barrier's collision reaches above the visible wall
+constexpr float kWallFriction = 0.2f;   // cars slide along walls rather than catching on them
 
 struct Palette {
   Color asphalt, line, kerbA, kerbB, shoulder, wall, wallTop;
@@ -84,7 +86,7 @@ Object& AddMesh(Engine& e, Object& parent, const char* name, std::shared_ptr<con
 
 // Road, kerbs and shoulders as one drivable surface; walls and their outer faces down to the ground.
 void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, float groundY, MeshBuilder& road,
-               MeshBuilder& walls) {
+               MeshBuilder& walls, MeshBuilder& barrier) {
   const int n = static_cast<int>(path.samples.size());
   constexpr float kLine = 0.3f;
   for (int k = 0; k < n; ++k) {
@@ -115,6 +117,10 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
       walls.QuadFacingAway(aDown, bDown, b0 + up, a0 + up, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
       walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0}, (k / 3) % 2 ? pal.wallTop : pal.wall);
       walls.QuadFacingAway(a1 + up, b1 + up, bg, ag, mid, Shade(pal.wall, 0.85f));
+      // What cars hit: the inner face, reaching well above the wall, so a fast car that climbs the wall
+      // slides along it instead of going over and off the road.
+      Vec3 high{0, wallHeight + kBarrierExtra, 0};
+      barrier.QuadFacingAway(aDown, bDown, b0 + high, a0 + high, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
     }
   }
 }
@@ -182,8 +188,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
 
   Object& world = e.CreateObject("Track");
   Palette pal = PaletteFor(t.theme, t.ground);
-  MeshBuilder road, walls, ground, scenery, glow;
-  BuildRoad(path, pal, t.wallHeight, groundY, road, walls);
+  MeshBuilder road, walls, barrier, ground, scenery, glow;
+  BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
   BuildStartLine(path, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
@@ -191,7 +197,10 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildScenery(t, path, groundY, out);
 
   AddMesh(e, world, "Road", road.Finish(), {}, true);
-  AddMesh(e, world, "Walls", walls.Finish(), {}, true);
+  Object& wallObject = AddMesh(e, world, "Walls", walls.Finish());
+  auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
+  wallCollider.mesh = barrier.Finish();
+  wallCollider.friction = kWallFriction;
   Object& groundObject = AddMesh(e, world, "Ground", ground.Finish());
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
   groundCollider.center = groundCentre;
