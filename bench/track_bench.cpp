@@ -9,6 +9,7 @@
 #include "content/content.h"
 #include "content/testing/field_race.h"
 #include "content/track_files.h"
+#include "content/track_geometry.h"
 #include "content/track_scene.h"
 #include "platform/engine/engine.h"
 
@@ -27,7 +28,7 @@ int main() {
   auto game = content::testing::MakeGame(/*physics=*/true);
   engine::Engine& e = *game;
   e.settings().SetInt("Kalo_Level", 46);  // ten opponents: the fullest grid
-  std::printf("%-8s %-18s %9s %9s %8s %8s %8s %8s %9s\n", "scene", "name", "median ms", "worst ms", "road", "walls",
+  std::printf("%-8s %-18s %7s %9s %9s %8s %8s %8s %8s %9s\n", "scene", "name", "length", "median ms", "worst ms", "road", "walls",
               "scenery", "lights", "all tris");
   bool allUnder = true;
   for (int n = 0; content::FindTrackFile(n); ++n) {
@@ -46,8 +47,9 @@ int main() {
     for (auto* r : e.FindComponents<engine::MeshRenderer>(true))
       if (r->mesh) all += r->mesh->triangleCount();
     auto parsed = content::ParseTrack(content::FindTrackFile(n)->name, content::FindTrackFile(n)->text);
-    std::printf("%-8s %-18s %9.2f %9.2f %8d %8d %8d %8d %9d\n", scene.c_str(), parsed.ok() ? parsed.track->name.c_str() : "?",
-                ms[ms.size() / 2], ms.back(), Triangles(e, "Road"), Triangles(e, "Walls"), Triangles(e, "Scenery"),
+    float length = parsed.ok() ? content::SampleTrack(*parsed.track).length : 0;
+    std::printf("%-8s %-18s %6.0fm %9.2f %9.2f %8d %8d %8d %8d %9d\n", scene.c_str(),
+                parsed.ok() ? parsed.track->name.c_str() : "?", length, ms[ms.size() / 2], ms.back(), Triangles(e, "Road"), Triangles(e, "Walls"), Triangles(e, "Scenery"),
                 Triangles(e, "Scenery Lights"), all);
     allUnder = allUnder && ms[ms.size() / 2] < 50;
   }
