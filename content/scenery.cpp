@@ -309,13 +309,19 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
   if (t.theme == TrackTheme::Stadium) {
     for (float s = 0; s < path.length; s += 48) {
       for (float side : {-1.f, 1.f}) {
+        // A stand is 40 m long and 8 m deep: its front stands 3 m behind the wall, and the whole of it
+        // must keep clear of the road, also where the road bends away.
         Vec3 f;
-        Vec3 p = placer.Beside(s, side, 9.0f, groundY, &f);
+        Vec3 p = placer.Beside(s, side, 3.0f, groundY, &f);
         TrackSample here = SampleAt(path, s);
         Vec3 towards = engine::Normalize(Vec3{here.position.x - p.x, 0, here.position.z - p.z});
-        if (placer.Clear(p, 8.5f)) {
+        Vec3 along = engine::Normalize(Vec3{f.x, 0, f.z});
+        Vec3 centre = p - towards * 5.0f;
+        bool clear = true;
+        for (float k : {-15.f, 0.f, 15.f}) clear = clear && placer.Clear(centre + along * k, 6);
+        if (clear) {
           Stand(lit, p, towards, 40, d);
-          placer.Take(p, 21);
+          for (float k : {-15.f, 0.f, 15.f}) placer.Take(centre + along * k, 7);
         }
       }
     }
