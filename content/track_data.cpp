@@ -86,8 +86,8 @@ class Parser {
       if (!used_.count(key)) return Fail(Where(field.line) + ": unknown field \"" + key + "\"");
 
     TrackPath path = SampleTrack(t);
-    std::string shape = CheckTrackShape(t, path);
-    if (!shape.empty()) return Fail("Track file \"" + file_ + "\", field \"points\": " + shape);
+    ShapeProblem shape = CheckTrackShape(t, path);
+    if (!shape.message.empty()) return Fail(At(shape.field) + ": " + shape.message);
     TrackParseResult r;
     r.track = std::move(t);
     return r;

@@ -20,11 +20,6 @@ namespace {
 constexpr float kWaypointDepth = 4;     // metres along the road
 constexpr float kWaypointHeight = 7;    // metres
 constexpr float kGroundDrop = 0.3f;     // the ground lies this far below the lowest road
-// Cars are turned to face waypoint 0 when they spawn, so the front row stands well back: the closer to
-// the line, the more the outer slots would point across the road.
-constexpr float kGridFirstRow = 14;     // metres behind the start line
-constexpr float kGridRowSpacing = 7.5f; // metres between rows
-constexpr float kGridStagger = 3.5f;    // the right-hand column stands this much further back
 constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
 constexpr float kBarrierExtra = 2.5f;   // metres the barrier's collision reaches above the visible wall
 constexpr float kWallFriction = 0.2f;   // cars slide along walls rather than catching on them
@@ -246,9 +241,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
   // The start grid: two staggered columns behind the start line, every slot facing waypoint 0.
   Object& grid = e.CreateObject(kStartPositionsName);
   for (int i = 0; i < t.startSlots; ++i) {
-    int row = i / 2, column = i % 2;
-    float back = kGridFirstRow + row * kGridRowSpacing + column * kGridStagger;
-    TrackSample s = SampleAt(path, path.startDistance - back);
+    int column = i % 2;
+    TrackSample s = SampleAt(path, path.startDistance - GridDistance(i));
     float lateral = (column == 0 ? -1.f : 1.f) * s.width / 4;
     Object& slot = e.CreateObject("StartPosition " + std::to_string(i), &grid);
     slot.localPosition = s.position + s.right * lateral + s.up * kSlotLift;

@@ -34,10 +34,22 @@ std::string Header() {
          "wall_height = 1.2\n"
          "start_slots = 12\n"
          "waypoint_spacing = 20\n"
-         "start_point = 0\n";
+         "start_point = 3\n";
 }
 
-std::string Valid() { return Header() + CirclePoints(); }
+// A small, valid loop: two straights of 120 m joined by half circles of 50 m, the start at the end of
+// the right-hand straight.
+std::string OvalPoints() {
+  const float c = 14.6447f, s = 35.3553f;  // 50 m at 45 degrees
+  const float p[14][2] = {{0, -60},   {0, -20},       {0, 20},        {0, 60},   {-c, 60 + s}, {-50, 110},
+                          {-100 + c, 60 + s}, {-100, 60}, {-100, 20}, {-100, -20}, {-100, -60}, {-100 + c, -60 - s},
+                          {-50, -110}, {-c, -60 - s}};
+  std::string out = "points:\n";
+  for (auto& q : p) out += std::to_string(q[0]) + " " + std::to_string(q[1]) + " 0 12 0\n";
+  return out;
+}
+
+std::string Valid() { return Header() + OvalPoints(); }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -51,7 +63,7 @@ TEST(TrackParser, ReadsAValidFile) {
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.track->name, "Test Loop");
   EXPECT_EQ(r.track->theme, content::TrackTheme::Forest);
-  EXPECT_EQ(r.track->points.size(), 12u);
+  EXPECT_EQ(r.track->points.size(), 14u);
   EXPECT_EQ(r.track->startSlots, 12);
   EXPECT_FLOAT_EQ(r.track->fogEnd, 500);
   EXPECT_FLOAT_EQ(r.track->skyTop.b, 0.9f);
@@ -96,12 +108,13 @@ TEST(TrackParser, EveryBrokenFileGivesOneClearError) {
       {"field twice", Replace(v, "scenery = 0.5", "scenery = 0.5\nscenery = 0.6"), "field \"scenery\" is given twice"},
       {"unknown theme", Replace(v, "theme = forest", "theme = moon"), "field \"theme\": unknown theme \"moon\""},
       {"fog ends before it starts", Replace(v, "fog_range = 100 500", "fog_range = 500 100"), "field \"fog_range\": the start 500"},
-      {"start point past the end", Replace(v, "start_point = 0", "start_point = 12"), "field \"start_point\": 12 is out of range 0..11"},
+      {"start point past the end", Replace(v, "start_point = 3", "start_point = 14"), "field \"start_point\": 14 is out of range 0..13"},
       {"too few points", Header() + "points:\n0 0 0 12 0\n100 0 0 12 0\n100 100 0 12 0\n", "3 points; a loop needs at least 6"},
       {"points on top of each other", tooClose, "point 1: less than 4 m from the point before it"},
       {"bend too tight", Header() + CirclePoints(9, 8), "is too tight"},
       {"road crossing itself", crossing, "the road runs into itself"},
-      {"too steep", Replace(v, " 0 12 0\n", " 15 12 0\n"), "is too steep"},
+      {"grid on a bend", Header() + CirclePoints(60, 12), "field \"start_point\": the start grid behind point 3 lies on a bend"},
+      {"too steep", Replace(v, " 0 12 0\n", " 15 12 0\n"), "field \"points\": the road after point"},
       {"binary data", std::string("name = a\0b\n", 11), "not a text file"},
   };
   for (const BrokenCase& c : cases) {
