@@ -9,6 +9,7 @@
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
+#include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
 #include "platform/services/ads.h"
@@ -50,6 +51,7 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   // Adverts come from the local stand-in: no network.
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
+  engine::PhysicsWorld::Install(e);
   engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "data/game.h"
 #include "data/game_data.h"
@@ -92,16 +93,25 @@ AutoPlayer::Drive AutoPlayer::Steer(const std::vector<Vec3>& path, Vec3 position
   PathPoint aim = Advance(path, here, look);
   float angle = SignedAngle(Flat(forward), Flat(aim.point - position));
   d.tilt = engine::Clamp(angle * 2.2f, -1, 1);
-  // Brake for the sharpest turn within the stopping distance ahead.
-  float horizon = 12 + speed * speed / (2 * 7.0f);
-  float sharpest = 0;
-  Vec3 t0 = Tangent(path, here);
-  for (float s = 4; s < horizon; s += 4) {
-    float turn = std::fabs(SignedAngle(t0, Tangent(path, Advance(path, here, s))));
-    sharpest = std::max(sharpest, turn / std::max(1.0f, s / 12.0f));
+  // The fastest speed from which every bend ahead can still be taken: each path corner allows
+  // sqrt(grip / curvature), and braking at kBrake buys sqrt(v^2 + 2 kBrake s) of distance s.
+  constexpr float kGrip = 9.0f;   // m/s^2 of sideways grip the autopilot trusts
+  constexpr float kBrake = 7.0f;  // m/s^2 of braking it counts on
+  float allowed = 90;
+  float horizon = 20 + speed * speed / (2 * kBrake);
+  size_t n = path.size();
+  float s = -here.t * engine::Distance(Flat(path[here.segment]), Flat(path[(here.segment + 1) % n]));
+  for (size_t k = 1; k <= n && s < horizon; ++k) {
+    Vec3 p0 = Flat(path[(here.segment + k - 1) % n]), p1 = Flat(path[(here.segment + k) % n]),
+         p2 = Flat(path[(here.segment + k + 1) % n]);
+    s += engine::Distance(p0, p1);
+    float turn = std::fabs(SignedAngle(engine::Normalize(p1 - p0), engine::Normalize(p2 - p1)));
+    float span = 0.5f * (engine::Distance(p0, p1) + engine::Distance(p1, p2));
+    if (turn < 1e-3f || span < 1e-3f) continue;
+    float corner = std::sqrt(kGrip * span / turn);
+    allowed = std::min(allowed, std::sqrt(corner * corner + 2 * kBrake * std::max(0.0f, s)));
   }
-  float allowed = sharpest > 0.05f ? engine::Clamp(9.0f / sharpest, 9, 90) : 90;
-  d.brake = speed > allowed * 1.08f || (std::fabs(angle) > 0.9f && speed > 10);
+  d.brake = speed > allowed * 1.05f || (std::fabs(angle) > 0.9f && speed > 10);
   return d;
 }
 
@@ -295,6 +305,14 @@ void AutoPlayer::RaceStep() {
     if (Object* o = w.Get()) path.push_back(o->Position());
   Drive d = Steer(path, car->Position(), car->Forward(), speed);
   in.acceleration.x = d.tilt;
+  if (e_.clock().frame % 300 == 0) {
+    Vec3 p = car->Position();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
+                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "", rm->myCar ? rm->myCar->currentLap : -1,
+                  rm->myCar ? rm->myCar->currentWaypoint : -1);
+    e_.log().Debug(buf);
+  }
   if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
       in.ReleasePointer();

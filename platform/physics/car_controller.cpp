@@ -119,7 +119,10 @@ void CarController::OnStart() {
   if (builtFrom_[0] < 0) RebuildTorqueCurves();
   FindWheels();
   if (auto* body = object().GetComponent<RigidBody>())
-    if (!body->onFellOut) body->onFellOut = [this](RigidBody& b) { PutBack(b); };
+    if (!body->onFellOut)
+      body->onFellOut = [self = Weak<CarController>(this)](RigidBody& b) {
+        if (CarController* c = self.Get()) c->PutBack(b);
+      };
 }
 
 void CarController::PutBack(RigidBody& body) {

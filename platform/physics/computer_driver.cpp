@@ -186,7 +186,7 @@ void ComputerDriver::OnPhysicsStep(float dt) {
 
   // Other cars ahead: pass beside them, ease off when about to run into one.
   float avoid = 0;
-  float gasScale = 1;
+  float follow = 1e9f;  // speed that keeps a gap to the car ahead
   if (auto* world = PhysicsWorld::Of(engine())) {
     for (PhysicsAction* a : world->actions()) {
       auto* other = dynamic_cast<CarController*>(a);
@@ -197,12 +197,17 @@ void ComputerDriver::OnPhysicsStep(float dt) {
       if (along <= 0 || along > range || std::fabs(beside) > 2.6f) continue;
       float closeness = 1 - along / range;
       avoid += (beside >= 0 ? -1.0f : 1.0f) * 0.5f * closeness;
-      if (along < 7 && std::fabs(beside) < 1.9f && other->forwardSpeed() < speed - 1) gasScale = std::min(gasScale, 0.4f);
+      // Right behind a slower car: keep a gap instead of running into it.
+      if (std::fabs(beside) < 2.0f) {
+        float otherSpeed = Dot(other->object().GetComponent<RigidBody>()->velocity(), fwd);
+        follow = std::min(follow, otherSpeed + (along - 6) * 0.6f);
+      }
     }
-    // Walls: two feelers ahead-left and ahead-right, every other step.
-    if (++stepCounter_ % 2 == 0) {
+    // Walls: two feelers ahead-left and ahead-right, ten times a second (long rays over a detailed
+    // track are the dearest thing the driver does).
+    if (++stepCounter_ % 6 == 0) {
       wallSteer_ = 0;
-      float feel = 4 + std::fabs(speed) * 0.35f;
+      float feel = std::min(4 + std::fabs(speed) * 0.3f, 14.0f);
       Vec3 eye = pos + Vec3{0, 0.6f, 0} + fwd * 1.5f;
       for (int side = -1; side <= 1; side += 2) {
         Vec3 dir = Normalize(fwd + right * (0.55f * side));
@@ -214,11 +219,12 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     }
   }
   steer = Clamp(steer + avoid + wallSteer_, -1, 1);
+  target = std::min(target, std::max(follow, 3.0f));
 
   float gasOut = 0, brakeOut = 0;
   float err = target - speed;
   if (err > 0)
-    gasOut = Clamp(0.35f + err * 0.25f, 0, 1) * gasScale;
+    gasOut = Clamp(0.35f + err * 0.25f, 0, 1);
   else if (err < -0.5f)
     brakeOut = Clamp(-err * 0.3f, 0, 1);
 

@@ -10,5 +10,7 @@ for bin in build/fuzz/tests/fuzz/*_fuzz; do
   corpus="build/fuzz/corpus/$(basename "$bin")"
   mkdir -p "$corpus"
   echo "fuzzing $(basename "$bin") for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 "$corpus" 2>&1 | tail -n 3
+  seeds=()
+  [ "$(basename "$bin")" = track_fuzz ] && seeds=(content/tracks)
+  "$bin" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=4096 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
 done

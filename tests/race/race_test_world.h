@@ -14,6 +14,7 @@
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/testing/scenarios.h"
 #include "platform/physics/vehicle.h"
 #include "platform/services/ads.h"
 #include "race/race_car_script.h"
@@ -25,18 +26,20 @@
 
 namespace kalo::testing {
 
-struct TrackSpec {
+struct TrackLayout {
   int waypoints = 8;
   int startSlots = 11;
   float radius = 60;  ///< metres: waypoints stand on a circle
+  /// A drivable loop with road, walls and a grid on its straight instead of the bare circle.
+  bool drivable = false;
 };
 
 /// Builds a track scene: "Waypoints Container" with "Waypoint 0".."Waypoint N-1" (tagged "waypoint", each
 /// with a trigger volume across the road), "StartPositions" behind waypoint 0, and a "RaceLoader".
-void BuildTestTrack(engine::Engine& e, const TrackSpec& spec);
+void BuildTestTrack(engine::Engine& e, const TrackLayout& layout);
 
 /// Where waypoint k of a track stands.
-engine::Vec3 WaypointPosition(const TrackSpec& spec, int k);
+engine::Vec3 WaypointPosition(const TrackLayout& layout, int k);
 
 /// A car template without physics: a root with a car controller, a body child and a hidden "NOS".
 inline engine::Object& BuildStillCar(engine::Engine& e, int id) {
@@ -52,12 +55,12 @@ class RaceTestWorld {
   /// Builds the car templates "Cars/0".."Cars/9"; BuildStillCar unless a test gives its own.
   using CarTemplate = std::function<engine::Object&(engine::Engine&, int id)>;
   /// physics: install the physics world and build driving cars (needs the vehicle kit).
-  explicit RaceTestWorld(TrackSpec track = {}, CarTemplate cars = BuildStillCar, bool physics = false, uint64_t seed = 7);
+  explicit RaceTestWorld(TrackLayout track = {}, CarTemplate cars = BuildStillCar, bool physics = false, uint64_t seed = 7);
   ~RaceTestWorld();
 
   engine::Engine e;
   engine::HeadlessBackend backend{e};
-  TrackSpec track;
+  TrackLayout track;
   adservice::LocalAdService* ads = nullptr;
 
   /// Writes the race selection as the level selection would.
@@ -78,19 +81,46 @@ class RaceTestWorld {
 
 // ---- implementation ----
 
-inline engine::Vec3 WaypointPosition(const TrackSpec& spec, int k) {
-  float a = 2 * std::numbers::pi_v<float> * k / spec.waypoints;
-  return {spec.radius * std::cos(a), 0, spec.radius * std::sin(a)};
+inline engine::Vec3 WaypointPosition(const TrackLayout& layout, int k) {
+  float a = 2 * std::numbers::pi_v<float> * k / layout.waypoints;
+  return {layout.radius * std::cos(a), 0, layout.radius * std::sin(a)};
 }
 
-inline void BuildTestTrack(engine::Engine& e, const TrackSpec& spec) {
+/// The drivable loop: 60 m straights, 25 m bends; waypoint 0 mid-way along the right straight, the grid
+/// of two columns behind it.
+inline void BuildDrivableTrack(engine::Engine& e, const TrackLayout& layout) {
+  engine::testing::LoopTrackSettings loop;
+  loop.waypoints = layout.waypoints;
+  engine::testing::BuildLoopTrack(e, loop);
+  engine::Object& slots = e.CreateObject("StartPositions");
+  for (int n = 0; n < layout.startSlots; ++n) {
+    float side = (n % 2 == 0) ? -2.5f : 2.5f;
+    e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {loop.radius + side, 0.3f, -4.0f - 5.0f * (n / 2)};
+  }
+  e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
+}
+
+/// A driving car from the vehicle kit, with the hidden "NOS" flame.
+inline engine::Object& BuildDrivingCar(engine::Engine& e, int id) {
+  engine::CarBuildSettings s;
+  s.name = "Car" + std::to_string(id);
+  engine::Object& car = engine::BuildCarObject(e, s);
+  e.CreateObject("NOS", &car).SetActive(false);
+  return car;
+}
+
+inline void BuildTestTrack(engine::Engine& e, const TrackLayout& layout) {
   using engine::Vec3;
+  if (layout.drivable) {
+    BuildDrivableTrack(e, layout);
+    return;
+  }
   engine::Object& container = e.CreateObject("Waypoints Container");
-  for (int k = 0; k < spec.waypoints; ++k) {
+  for (int k = 0; k < layout.waypoints; ++k) {
     engine::Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
     w.SetTag("waypoint");
-    float a = 2 * std::numbers::pi_v<float> * k / spec.waypoints;
-    w.localPosition = WaypointPosition(spec, k);
+    float a = 2 * std::numbers::pi_v<float> * k / layout.waypoints;
+    w.localPosition = WaypointPosition(layout, k);
     // Facing along the loop (angles growing), the volume spanning the road.
     w.localRotation = engine::Quat::LookRotation({-std::sin(a), 0, std::cos(a)});
     auto& trigger = w.AddComponent<engine::TriggerVolume>();
@@ -99,17 +129,17 @@ inline void BuildTestTrack(engine::Engine& e, const TrackSpec& spec) {
   }
   // The grid: two columns on the arc behind waypoint 0, the first row 6 degrees before the line.
   engine::Object& slots = e.CreateObject("StartPositions");
-  for (int n = 0; n < spec.startSlots; ++n) {
+  for (int n = 0; n < layout.startSlots; ++n) {
     int row = n / 2;
     float side = (n % 2 == 0) ? -2.5f : 2.5f;
     float a = -(6.0f + 4.0f * row) * std::numbers::pi_v<float> / 180.0f;
-    float r = spec.radius + side;
+    float r = layout.radius + side;
     e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {r * std::cos(a), 0.6f, r * std::sin(a)};
   }
   e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
 }
 
-inline RaceTestWorld::RaceTestWorld(TrackSpec t, CarTemplate cars, bool physics, uint64_t seed)
+inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physics, uint64_t seed)
     : e(engine::EngineSettings{.seed = seed, .screenWidth = 1920, .screenHeight = 1080}), track(t), cars_(std::move(cars)) {
   if (physics) engine::PhysicsWorld::Install(e);
   ads = &static_cast<adservice::LocalAdService&>(

@@ -252,3 +252,45 @@ TEST(CarController, FallingOffTheWorldPutsTheCarBackOnItsLastGoodPose) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(BuildCarObject, MakesTheNamedPartsAndReplacesBadValues) {
+  Engine e;
+  PhysicsWorld::Install(e);
+  testing::AddFlatGround(e);
+  LogCapture log(e.log());
+  CarBuildSettings s;
+  s.name = "7";
+  s.mass = -3;
+  s.size = {0, 1, 1};
+  auto body = std::make_shared<Mesh>();
+  body->positions = {{-0.9f, 0.4f, -2}, {0.9f, 0.4f, -2}, {-0.9f, 0.4f, 2}, {0.9f, 0.4f, 2},
+                     {-0.8f, 1.2f, -1}, {0.8f, 1.2f, -1}, {-0.8f, 1.2f, 1}, {0.8f, 1.2f, 1}};
+  s.bodyMesh = body;
+  s.hullFromBodyMesh = true;
+  Object& car = BuildCarObject(e, s);
+  EXPECT_EQ(car.name(), "7");
+  EXPECT_EQ(log.CountContaining("has mass"), 1);
+  EXPECT_EQ(log.CountContaining("without volume"), 1);
+  EXPECT_EQ(car.GetComponent<RigidBody>()->mass, CarBuildSettings{}.mass);
+  EXPECT_NE(car.GetComponent<ConvexHullCollider>(), nullptr);
+  ASSERT_NE(car.FindChild("Body"), nullptr);
+  EXPECT_NE(car.FindChild("Body")->GetComponent<BodyLean>(), nullptr);
+  EXPECT_NE(car.FindChild("Body")->GetComponent<MeshRenderer>(), nullptr);
+  for (const char* name : CarController::kWheelNames) EXPECT_NE(car.FindChild(name), nullptr) << name;
+  car.localPosition = {0, 0.2f, 0};
+  testing::RunSeconds(e, 1);
+  EXPECT_EQ(car.GetComponent<CarController>()->groundedWheels(), 4);
+  // The garage takes the body away and removes its lean: the rest of the car can go without harm.
+  Object& shown = *car.FindChild("Body");
+  shown.SetParent(nullptr);
+  shown.RemoveComponent(*shown.GetComponent<BodyLean>());
+  e.Destroy(car);
+  testing::RunSeconds(e, 0.5f);
+  EXPECT_FALSE(shown.destroyed());
+}
+
+}  // namespace
+}  // namespace engine
