@@ -254,6 +254,16 @@ class Parser {
     if (out.size() > 400) return Error(At("points") + ": more than 400 points");
     if (std::hypot(out.front().x - out.back().x, out.front().z - out.back().z) < 4)
       return Error(At("points") + ": the last point lies on the first (the loop closes by itself)");
+    // A cheap bound before the road is sampled: the loop through the points, straight from one to the next.
+    double around = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const TrackPoint& p = out[i];
+      const TrackPoint& q = out[(i + 1) % out.size()];
+      around += std::hypot(q.x - p.x, q.z - p.z);
+    }
+    if (around > kMaxLoopMetres)
+      return Error(At("points") + ": the loop is " + std::to_string(static_cast<long>(around)) + " m long; at most " +
+                   std::to_string(static_cast<long>(kMaxLoopMetres)) + " m");
     return true;
   }
 

@@ -54,5 +54,7 @@ TrackParseResult ParseTrack(std::string_view fileName, std::string_view text);
 
 /// Smallest start grid a track may have: the largest field of the career is eleven cars.
 inline constexpr int kMinStartSlots = 11;
+/// Longest loop a track may have, metres: a lap of about six minutes for the starter car.
+inline constexpr double kMaxLoopMetres = 15000;
 
 }  // namespace content

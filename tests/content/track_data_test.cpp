@@ -109,6 +109,8 @@ TEST(TrackParser, EveryBrokenFileGivesOneClearError) {
       {"unknown theme", Replace(v, "theme = forest", "theme = moon"), "field \"theme\": unknown theme \"moon\""},
       {"fog ends before it starts", Replace(v, "fog_range = 100 500", "fog_range = 500 100"), "field \"fog_range\": the start 500"},
       {"start point past the end", Replace(v, "start_point = 3", "start_point = 14"), "field \"start_point\": 14 is out of range 0..13"},
+      {"too long", Header() + "points:\n0 0 0 12 0\n4000 0 0 12 0\n4000 4000 0 12 0\n0 4000 0 12 0\n-2000 3000 0 12 0\n-2000 1000 0 12 0\n",
+       "field \"points\": the loop is 18472 m long; at most 15000 m"},
       {"too few points", Header() + "points:\n0 0 0 12 0\n100 0 0 12 0\n100 100 0 12 0\n", "3 points; a loop needs at least 6"},
       {"points on top of each other", tooClose, "point 1: less than 4 m from the point before it"},
       {"bend too tight", Header() + CirclePoints(9, 8), "is too tight"},
