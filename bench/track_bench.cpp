@@ -28,8 +28,8 @@ int main() {
   auto game = content::testing::MakeGame(/*physics=*/true);
   engine::Engine& e = *game;
   e.settings().SetInt("Kalo_Level", 46);  // ten opponents: the fullest grid
-  std::printf("%-8s %-18s %7s %9s %9s %8s %8s %8s %8s %9s\n", "scene", "name", "length", "median ms", "worst ms", "road", "walls",
-              "scenery", "lights", "all tris");
+  std::printf("%-8s %-18s %7s %9s %9s %8s %8s %8s %8s %9s\n", "scene", "name", "length", "median ms", "worst ms",
+              "road", "walls", "scenery", "lights", "all tris");
   bool allUnder = true;
   for (int n = 0; content::FindTrackFile(n); ++n) {
     const std::string scene = content::TrackSceneName(n);
@@ -49,8 +49,9 @@ int main() {
     auto parsed = content::ParseTrack(content::FindTrackFile(n)->name, content::FindTrackFile(n)->text);
     float length = parsed.ok() ? content::SampleTrack(*parsed.track).length : 0;
     std::printf("%-8s %-18s %6.0fm %9.2f %9.2f %8d %8d %8d %8d %9d\n", scene.c_str(),
-                parsed.ok() ? parsed.track->name.c_str() : "?", length, ms[ms.size() / 2], ms.back(), Triangles(e, "Road"), Triangles(e, "Walls"), Triangles(e, "Scenery"),
-                Triangles(e, "Scenery Lights"), all);
+                parsed.ok() ? parsed.track->name.c_str() : "?", length, ms[ms.size() / 2], ms.back(),
+                Triangles(e, "Road"), Triangles(e, "Walls"), Triangles(e, "Scenery"), Triangles(e, "Scenery Lights"),
+                all);
     allUnder = allUnder && ms[ms.size() / 2] < 50;
   }
   std::printf("target: median under 50 ms per track: %s\n", allUnder ? "met" : "NOT met");

@@ -25,7 +25,8 @@ int main() {
       double fastest = 1e9, slowest = 0;
       int resets = 0;
       for (auto& c : r.cars) {
-        if (c.player && c.lapSeconds.size() >= 2) std::snprintf(starter, sizeof starter, "%.1f, %.1f", c.lapSeconds[0], c.lapSeconds[1]);
+        if (c.player && c.lapSeconds.size() >= 2)
+          std::snprintf(starter, sizeof starter, "%.1f, %.1f", c.lapSeconds[0], c.lapSeconds[1]);
         if (c.lapSeconds.size() >= 2) {
           fastest = std::min(fastest, c.lapSeconds[1]);
           slowest = std::max(slowest, c.lapSeconds[1]);

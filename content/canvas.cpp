@@ -8,9 +8,11 @@ namespace content {
 using engine::Color;
 using engine::Vec2;
 
-Canvas::Canvas(int width, int height, Color fill) : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
+Canvas::Canvas(int width, int height, Color fill)
+    : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
 
-void Canvas::Shape(const std::function<float(float, float)>& distance, const std::function<Color(float, float)>& colour) {
+void Canvas::Shape(const std::function<float(float, float)>& distance,
+                   const std::function<Color(float, float)>& colour) {
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {
       float fx = x + 0.5f, fy = y + 0.5f;
@@ -55,7 +57,8 @@ float PolygonDistance(float x, float y, const std::vector<Vec2>& p) {
   bool inside = false;
   for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
     best = std::min(best, SegmentDistance(x, y, p[j].x, p[j].y, p[i].x, p[i].y));
-    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) inside = !inside;
+    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+      inside = !inside;
   }
   return inside ? -best : best;
 }

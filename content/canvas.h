@@ -20,7 +20,8 @@ class Canvas {
 
   /// Paints every pixel where `distance` (pixels, negative inside) says the shape is, with a one-pixel
   /// soft edge. `colour` may vary over the picture (x, y in pixels, y down).
-  void Shape(const std::function<float(float x, float y)>& distance, const std::function<engine::Color(float x, float y)>& colour);
+  void Shape(const std::function<float(float x, float y)>& distance,
+             const std::function<engine::Color(float x, float y)>& colour);
   void Shape(const std::function<float(float x, float y)>& distance, engine::Color colour);
 
   void Circle(float cx, float cy, float r, engine::Color c);

@@ -65,8 +65,9 @@ class Parser {
       return Fail();
     float fog[2], sun[2];
     if (!Numbers("fog_range", fog, 2, 1, 5000) || !Numbers("sun", sun, 2, -360, 360)) return Fail();
-    if (fog[0] >= fog[1]) return Fail(At("fog_range") + ": the start " + FormatNumber(fog[0]) +
-                                      " must lie before the end " + FormatNumber(fog[1]));
+    if (fog[0] >= fog[1])
+      return Fail(At("fog_range") + ": the start " + FormatNumber(fog[0]) + " must lie before the end " +
+                  FormatNumber(fog[1]));
     if (sun[0] < 5 || sun[0] > 90)
       return Fail(At("sun") + ": the elevation " + FormatNumber(sun[0]) + " is out of range 5..90");
     t.fogStart = fog[0];
@@ -244,8 +245,7 @@ class Parser {
       TrackPoint p{v[0], v[1], v[2], v[3], v[4]};
       if (!out.empty()) {
         const TrackPoint& q = out.back();
-        if (std::hypot(p.x - q.x, p.z - q.z) < 4)
-          return Error(where + ": less than 4 m from the point before it");
+        if (std::hypot(p.x - q.x, p.z - q.z) < 4) return Error(where + ": less than 4 m from the point before it");
       }
       out.push_back(p);
     }
@@ -283,8 +283,6 @@ const char* TrackThemeName(TrackTheme theme) {
   return "?";
 }
 
-TrackParseResult ParseTrack(std::string_view fileName, std::string_view text) {
-  return Parser(fileName, text).Run();
-}
+TrackParseResult ParseTrack(std::string_view fileName, std::string_view text) { return Parser(fileName, text).Run(); }
 
 }  // namespace content

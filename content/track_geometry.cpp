@@ -68,7 +68,8 @@ TrackPath SampleTrack(const TrackData& track, float spacing) {
   dense.push_back(dense.front());
   along.resize(dense.size());
   along[0] = 0;
-  for (size_t i = 1; i < dense.size(); ++i) along[i] = along[i - 1] + engine::Distance(dense[i - 1].position, dense[i].position);
+  for (size_t i = 1; i < dense.size(); ++i)
+    along[i] = along[i - 1] + engine::Distance(dense[i - 1].position, dense[i].position);
   path.length = along.back();
   path.startDistance = along[std::min<size_t>(static_cast<size_t>(track.startPoint) * kSteps, dense.size() - 1)];
 
@@ -176,8 +177,8 @@ ShapeProblem CheckTrackShape(const TrackData& track, const TrackPath& path) {
       if (apart < clearance * 2.5f + 10) continue;
       float dx = a.position.x - b.position.x, dz = a.position.z - b.position.z;
       if (dx * dx + dz * dz < clearance * clearance)
-        return {"points", "the road runs into itself between point " + std::to_string(a.controlPoint) +
-                              " and point " + std::to_string(b.controlPoint)};
+        return {"points", "the road runs into itself between point " + std::to_string(a.controlPoint) + " and point " +
+                              std::to_string(b.controlPoint)};
     }
   }
   // The grid stands on a straight: cars are turned to face the start line, so on a bend they would
@@ -199,7 +200,8 @@ ShapeProblem CheckTrackShape(const TrackData& track, const TrackPath& path) {
     }
   }
   if (path.length < 400)
-    return {"points", "the loop is " + std::to_string(static_cast<int>(path.length)) + " m long; a track needs at least 400 m"};
+    return {"points",
+            "the loop is " + std::to_string(static_cast<int>(path.length)) + " m long; a track needs at least 400 m"};
   return {};
 }
 

@@ -17,12 +17,12 @@ using engine::Object;
 
 namespace {
 
-constexpr float kWaypointDepth = 4;     // metres along the road
-constexpr float kWaypointHeight = 7;    // metres
-constexpr float kGroundDrop = 0.3f;     // the ground lies this far below the lowest road
-constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
-constexpr float kBarrierExtra = 2.5f;   // metres the barrier's collision reaches above the visible wall
-constexpr float kWallFriction = 0.2f;   // cars slide along walls rather than catching on them
+constexpr float kWaypointDepth = 4;    // metres along the road
+constexpr float kWaypointHeight = 7;   // metres
+constexpr float kGroundDrop = 0.3f;    // the ground lies this far below the lowest road
+constexpr float kSlotLift = 0.5f;      // slots stand above the road; cars settle onto it
+constexpr float kBarrierExtra = 2.5f;  // metres the barrier's collision reaches above the visible wall
+constexpr float kWallFriction = 0.2f;  // cars slide along walls rather than catching on them
 
 struct Palette {
   Color asphalt, line, kerbA, kerbB, shoulder, wall, wallTop;
@@ -30,7 +30,7 @@ struct Palette {
 
 Palette PaletteFor(TrackTheme theme, Color ground) {
   Palette p{{0.22f, 0.22f, 0.24f, 1}, {0.92f, 0.92f, 0.9f, 1}, {0.85f, 0.12f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1},
-            Shade(ground, 0.9f),       {0.72f, 0.72f, 0.7f, 1},  {0.85f, 0.2f, 0.15f, 1}};
+            Shade(ground, 0.9f),      {0.72f, 0.72f, 0.7f, 1}, {0.85f, 0.2f, 0.15f, 1}};
   switch (theme) {
     case TrackTheme::Night:
       p.asphalt = {0.13f, 0.13f, 0.16f, 1};
@@ -90,14 +90,15 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
     auto at = [](const TrackSample& s, float lateral) { return s.position + s.right * lateral; };
     float ha = a.width / 2, hb = b.width / 2;
     // Lateral stations from the left wall to the right wall.
-    const float sa[8] = {-ha - kEdgeToWall, -ha - kKerbWidth, -ha, -ha + kLine, ha - kLine, ha, ha + kKerbWidth, ha + kEdgeToWall};
-    const float sb[8] = {-hb - kEdgeToWall, -hb - kKerbWidth, -hb, -hb + kLine, hb - kLine, hb, hb + kKerbWidth, hb + kEdgeToWall};
+    const float sa[8] = {-ha - kEdgeToWall, -ha - kKerbWidth, -ha, -ha + kLine, ha - kLine, ha,
+                         ha + kKerbWidth,   ha + kEdgeToWall};
+    const float sb[8] = {-hb - kEdgeToWall, -hb - kKerbWidth, -hb, -hb + kLine, hb - kLine, hb,
+                         hb + kKerbWidth,   hb + kEdgeToWall};
     bool stripe = (k / 2) % 2 == 0;
     float tint = 0.96f + 0.04f * ((k * 7919) % 5) / 4.0f;
-    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line, Shade(pal.asphalt, tint),
+    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line,    Shade(pal.asphalt, tint),
                               pal.line,     stripe ? pal.kerbA : pal.kerbB, pal.shoulder};
-    for (int s = 0; s < 7; ++s)
-      road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
+    for (int s = 0; s < 7; ++s) road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
     // Walls: inner face, top, outer face reaching down to the ground. Right and left mirror each other.
     for (int side = 0; side < 2; ++side) {
       float sign = side == 0 ? -1.f : 1.f;
@@ -110,7 +111,8 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
       Vec3 ag{a1.x, groundY, a1.z}, bg{b1.x, groundY, b1.z};
       Vec3 mid = (a.position + b.position) * 0.5f;
       walls.QuadFacingAway(aDown, bDown, b0 + up, a0 + up, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
-      walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0}, (k / 3) % 2 ? pal.wallTop : pal.wall);
+      walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0},
+                           (k / 3) % 2 ? pal.wallTop : pal.wall);
       walls.QuadFacingAway(a1 + up, b1 + up, bg, ag, mid, Shade(pal.wall, 0.85f));
       // What cars hit: the inner face, reaching well above the wall, so a fast car that climbs the wall
       // slides along it instead of going over and off the road.
@@ -151,7 +153,8 @@ void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder
     for (int j = 0; j < kTiles; ++j) {
       float x0 = engine::Lerp(lo.x, hi.x, float(i) / kTiles), x1 = engine::Lerp(lo.x, hi.x, float(i + 1) / kTiles);
       float z0 = engine::Lerp(lo.z, hi.z, float(j) / kTiles), z1 = engine::Lerp(lo.z, hi.z, float(j + 1) / kTiles);
-      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0}, Shade(ground, d.Range(0.94f, 1.04f)));
+      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
+                Shade(ground, d.Range(0.94f, 1.04f)));
     }
   centre = (lo + hi) * 0.5f + Vec3{0, groundY - 1, 0};
   half = (hi - lo) * 0.5f + Vec3{0, 1, 0};
