@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/settings_trace.h"
 #include "platform/services/ads.h"
 
 namespace app {
@@ -47,6 +48,15 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());
   }
+  if (!options.traceSaves.empty()) {
+    auto traced = engine::TracingSettingsStore::Open(std::move(store), options.traceSaves);
+    if (!traced) {
+      e.log().Error("Cannot write the save journal \"" + options.traceSaves + "\"");
+      store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    } else {
+      store = std::move(traced);
+    }
+  }
   e.SetSettingsStore(std::move(store));
   // Adverts come from the local stand-in: no network.
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
@@ -74,9 +84,8 @@ bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, i
   return std::fclose(f) == 0 && ok;
 }
 
-namespace {
-
-int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame) {
   engine::Engine& e = *game.engine;
   std::string error;
   AutoplaySettings settings;
@@ -91,8 +100,9 @@ int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
     std::printf("%s\n", RaceLine(r).c_str());
     std::fflush(stdout);
   };
-  backend.beforeFrame = [&](engine::Engine&) { player.BeforeFrame(); };
-  while (!player.done() && !e.requests().quit) backend.Frame();
+  installHook([&] { player.BeforeFrame(); });
+  while (!player.done() && !e.requests().quit)
+    if (!frame()) break;
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
@@ -102,15 +112,20 @@ int RunAutoplayHeadless(Game& game, engine::HeadlessBackend& backend) {
     std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
     return 1;
   }
+  if (!player.done()) return 1;  // the window was closed first
   return player.allFinished() ? 0 : 1;
 }
-
-}  // namespace
 
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
-  if (!o.autoplay.empty()) return RunAutoplayHeadless(game, backend);
+  if (!o.autoplay.empty())
+    return PlayAutoplay(
+        game, [&](std::function<void()> hook) { backend.beforeFrame = [hook](engine::Engine&) { hook(); }; },
+        [&] {
+          backend.Frame();
+          return true;
+        });
   if (o.frames) {
     backend.RunFrames(*o.frames);
   } else if (o.seconds) {

@@ -27,6 +27,11 @@ std::unique_ptr<Game> StartGame(const Options& options);
 /// Returns the exit status.
 int RunHeadless(Game& game);
 
+/// Plays the --autoplay career on any backend: `installHook` makes the backend call the given function
+/// before each tick, `frame` runs one frame (false once the backend stops). Prints a line per race.
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame);
+
 /// Checks --autoplay's level range against the catalog; empty with `error` set when it is bad.
 std::vector<int> AutoplayLevels(const Options& options, std::string& error);
 /// Prints a race's line and, when asked, rewrites the JSON report; returns false when it cannot be written.

@@ -25,10 +25,16 @@ int RunWindow(app::Game& game) {
   engine::SdlBackend backend(*game.engine, ws);
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
+      if (!o.autoplay.empty())
+        return app::PlayAutoplay(
+            game, [&](std::function<void()> hook) { backend.beforeTick = [hook](engine::Engine&) { hook(); }; },
+            [&] { return backend.Frame(); });
       return backend.Run();
     case engine::OpenResult::NoDisplay:
-      std::fprintf(stderr, "kalo: no display to open a window on (%s); running headless instead\n",
+      // Without a screen the game still shows itself working: the scripted player races level 1.
+      std::fprintf(stderr, "kalo: no display to open a window on (%s); playing level 1 headless instead\n",
                    backend.problem().c_str());
+      if (game.options.autoplay.empty()) game.options.autoplay = "1";
       return app::RunHeadless(game);
     case engine::OpenResult::Failed:
       break;

@@ -102,6 +102,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       uint64_t n;
       if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v), r;
       o.tries = static_cast<int>(n);
+    } else if (a == "--trace-saves") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.traceSaves = v;
     } else if (a == "--report") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -127,6 +131,7 @@ std::string HelpText() {
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
+         "  --trace-saves FILE      journal every settings write to FILE (crash testing)\n"
          "  --help                  this text\n"
          "  --version               the game's version\n";
 }

@@ -27,6 +27,8 @@ struct Options {
   std::string autoplay;  ///< level range, empty: none
   int tries = 3;
   std::string report;
+  /// Journal of every settings write (for crash tests); empty: none.
+  std::string traceSaves;
 };
 
 struct ParseResult {

@@ -373,6 +373,7 @@ bool SdlBackend::Frame() {
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);
+  if (beforeTick) beforeTick(engine_);
 
   double cpu0 = ThreadCpuMs();
   uint64_t t0 = SDL_GetPerformanceCounter();

@@ -7,6 +7,7 @@
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,6 +74,9 @@ class SdlBackend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   OpenResult Open();
+  /// Called every frame after the window's own input and before the game's tick (a scripted player sets
+  /// its input here).
+  std::function<void(Engine&)> beforeTick;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 

@@ -192,6 +192,21 @@ TEST(CarController, ControlOffIgnoresInputsAndHoldsTheCar) {
   EXPECT_LT(Distance(car.object().Position(), held), 0.05f);
 }
 
+TEST(CarController, HandbrakeSlowsTheCarOnItsRearWheels) {
+  FlatGround f;
+  CarController& car = f.Car();
+  RunSeconds(f.e, 0.5f);
+  car.gas = 1;
+  RunSeconds(f.e, 6);
+  ASSERT_GT(car.speedKmh(), 50);
+  car.gas = 0;
+  car.handbrake = 1;
+  RunSeconds(f.e, 4);
+  EXPECT_LT(car.speedKmh(), 15);
+  EXPECT_GT(car.object().Up().y, 0.95f);
+  EXPECT_LT(std::fabs(HeadingDegrees(car.object())), 5) << "straight on: no spin";
+}
+
 TEST(CarController, BrakeAtRestReversesSlowly) {
   FlatGround f;
   CarController& car = f.Car();

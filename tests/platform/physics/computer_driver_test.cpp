@@ -131,3 +131,49 @@ TEST(ComputerDriver, NoseAgainstAWallItBacksOutAndDrivesOn) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ComputerDriver, MoreSkillDrivesFaster) {
+  LoopRace timid(1, 0.1f), bold(1, 1.0f);
+  RunSeconds(timid.e, 60);
+  RunSeconds(bold.e, 60);
+  EXPECT_GT(bold.drivers[0]->progress(), timid.drivers[0]->progress() * 1.1);
+  EXPECT_EQ(bold.drivers[0]->resets(), 0);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ComputerDriver, AFastCarGetsPastASlowOne) {
+  Engine e;
+  PhysicsWorld::Install(e);
+  testing::LoopTrackSettings track;
+  testing::BuildLoopTrack(e, track);
+  auto spawn = [&](float along, float maxSpeed) -> ComputerDriver& {
+    Vec3 p, h;
+    testing::LoopPose(track, along, p, h);
+    CarBuildSettings s;
+    s.maxSpeed = maxSpeed;
+    s.engineTorque = maxSpeed * 20;
+    s.steerAngle = 63;
+    s.brakeTorque = 7200;
+    s.speedSensitiveSteering = true;
+    s.drivenWheels = DrivenWheels::Front;
+    return testing::BuildTestCar(e, p + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s).AddComponent<ComputerDriver>();
+  };
+  ComputerDriver& slow = spawn(0, 300);
+  slow.skill = 0;
+  ComputerDriver& fast = spawn(-10, 900);
+  fast.skill = 1;
+  RunSeconds(e, 60);
+  EXPECT_GT(fast.progress() - 10, slow.progress() + 20);
+  EXPECT_EQ(fast.resets() + slow.resets(), 0);
+}
+
+}  // namespace
+}  // namespace engine
