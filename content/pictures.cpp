@@ -390,9 +390,10 @@ engine::Picture MakeInterfacePicture(const std::string& path) {
     c.Circle(64, 67, 60, {0, 0, 0, 0.35f});
     c.Shape([](float x, float y) { return CircleDistance(x, y, 64, 62, 60); },
             [](float, float y) {
-              return Color{0.2f + 0.1f * (1 - y / 128), 0.24f, 0.32f + 0.1f * (1 - y / 128), 0.85f};
+              float v = 1.0f - 0.28f * (y / 128);
+              return Color{v, v, v, 1};
             });
-    c.Ring(64, 62, 59, 3, {1, 1, 1, 0.6f});
+    c.Ring(64, 62, 59, 3, {0.65f, 0.65f, 0.68f, 1});
     return c.ToPicture();
   }
   if (path == "UI/Window") {
