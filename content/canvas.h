@@ -32,9 +32,15 @@ class Canvas {
   void Polygon(const std::vector<engine::Vec2>& points, engine::Color c);
   void Polyline(const std::vector<engine::Vec2>& points, float thickness, engine::Color c, bool closed);
 
+  /// The same, looking only at the pixels inside the box (x0, y0)..(x1, y1), where the shape lies.
+  void ShapeIn(float x0, float y0, float x1, float y1, const std::function<float(float x, float y)>& distance,
+               engine::Color colour);
+
   engine::Picture ToPicture() const;
 
  private:
+  void Paint(int x0, int y0, int x1, int y1, const std::function<float(float, float)>& distance,
+             const std::function<engine::Color(float, float)>& colour);
   int w_, h_;
   std::vector<engine::Color> px_;
 };
