@@ -8,11 +8,14 @@ namespace content {
 using engine::Color;
 using engine::Vec2;
 
-Canvas::Canvas(int width, int height, Color fill) : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
+Canvas::Canvas(int width, int height, Color fill)
+    : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill) {}
 
-void Canvas::Shape(const std::function<float(float, float)>& distance, const std::function<Color(float, float)>& colour) {
-  for (int y = 0; y < h_; ++y)
-    for (int x = 0; x < w_; ++x) {
+void Canvas::Paint(int x0, int y0, int x1, int y1, const std::function<float(float, float)>& distance,
+                   const std::function<Color(float, float)>& colour) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w_ - 1), y1 = std::min(y1, h_ - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
       float fx = x + 0.5f, fy = y + 0.5f;
       float d = distance(fx, fy);
       float cover = std::clamp(0.5f - d, 0.f, 1.f);
@@ -29,8 +32,19 @@ void Canvas::Shape(const std::function<float(float, float)>& distance, const std
     }
 }
 
+void Canvas::Shape(const std::function<float(float, float)>& distance,
+                   const std::function<Color(float, float)>& colour) {
+  Paint(0, 0, w_ - 1, h_ - 1, distance, colour);
+}
+
 void Canvas::Shape(const std::function<float(float, float)>& distance, Color colour) {
   Shape(distance, [colour](float, float) { return colour; });
+}
+
+void Canvas::ShapeIn(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& distance,
+                     Color colour) {
+  Paint(static_cast<int>(std::floor(x0)) - 2, static_cast<int>(std::floor(y0)) - 2, static_cast<int>(std::ceil(x1)) + 2,
+        static_cast<int>(std::ceil(y1)) + 2, distance, [colour](float, float) { return colour; });
 }
 
 float CircleDistance(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
@@ -55,25 +69,39 @@ float PolygonDistance(float x, float y, const std::vector<Vec2>& p) {
   bool inside = false;
   for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
     best = std::min(best, SegmentDistance(x, y, p[j].x, p[j].y, p[i].x, p[i].y));
-    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) inside = !inside;
+    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+      inside = !inside;
   }
   return inside ? -best : best;
 }
 
 void Canvas::Circle(float cx, float cy, float r, Color c) {
-  Shape([=](float x, float y) { return CircleDistance(x, y, cx, cy, r); }, c);
+  ShapeIn(
+      cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return CircleDistance(x, y, cx, cy, r); }, c);
 }
 void Canvas::Ring(float cx, float cy, float r, float t, Color c) {
-  Shape([=](float x, float y) { return std::fabs(CircleDistance(x, y, cx, cy, r)) - t / 2; }, c);
+  float o = r + t / 2;
+  ShapeIn(
+      cx - o, cy - o, cx + o, cy + o,
+      [=](float x, float y) { return std::fabs(CircleDistance(x, y, cx, cy, r)) - t / 2; }, c);
 }
 void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float r, Color c) {
-  Shape([=](float x, float y) { return RoundedRectDistance(x, y, x0, y0, x1, y1, r); }, c);
+  ShapeIn(
+      x0, y0, x1, y1, [=](float x, float y) { return RoundedRectDistance(x, y, x0, y0, x1, y1, r); }, c);
 }
 void Canvas::Line(float x0, float y0, float x1, float y1, float t, Color c) {
-  Shape([=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) - t / 2; }, c);
+  ShapeIn(
+      std::min(x0, x1) - t, std::min(y0, y1) - t, std::max(x0, x1) + t, std::max(y0, y1) + t,
+      [=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) - t / 2; }, c);
 }
 void Canvas::Polygon(const std::vector<Vec2>& points, Color c) {
-  Shape([&](float x, float y) { return PolygonDistance(x, y, points); }, c);
+  if (points.empty()) return;
+  float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  for (const Vec2& p : points) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  ShapeIn(
+      x0, y0, x1, y1, [&](float x, float y) { return PolygonDistance(x, y, points); }, c);
 }
 void Canvas::Polyline(const std::vector<Vec2>& p, float t, Color c, bool closed) {
   // Nearest-segment distance per pixel, each segment touching only the pixels near it; then one blend, so

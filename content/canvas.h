@@ -20,7 +20,8 @@ class Canvas {
 
   /// Paints every pixel where `distance` (pixels, negative inside) says the shape is, with a one-pixel
   /// soft edge. `colour` may vary over the picture (x, y in pixels, y down).
-  void Shape(const std::function<float(float x, float y)>& distance, const std::function<engine::Color(float x, float y)>& colour);
+  void Shape(const std::function<float(float x, float y)>& distance,
+             const std::function<engine::Color(float x, float y)>& colour);
   void Shape(const std::function<float(float x, float y)>& distance, engine::Color colour);
 
   void Circle(float cx, float cy, float r, engine::Color c);
@@ -31,9 +32,15 @@ class Canvas {
   void Polygon(const std::vector<engine::Vec2>& points, engine::Color c);
   void Polyline(const std::vector<engine::Vec2>& points, float thickness, engine::Color c, bool closed);
 
+  /// The same, looking only at the pixels inside the box (x0, y0)..(x1, y1), where the shape lies.
+  void ShapeIn(float x0, float y0, float x1, float y1, const std::function<float(float x, float y)>& distance,
+               engine::Color colour);
+
   engine::Picture ToPicture() const;
 
  private:
+  void Paint(int x0, int y0, int x1, int y1, const std::function<float(float, float)>& distance,
+             const std::function<engine::Color(float, float)>& colour);
   int w_, h_;
   std::vector<engine::Color> px_;
 };

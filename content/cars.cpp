@@ -22,6 +22,7 @@ constexpr Color kHeadlight{1.0f, 0.97f, 0.85f, 1};
 constexpr Color kTaillight{0.95f, 0.08f, 0.05f, 1};
 
 // One look per catalog car, from the cheap hatchback to the hypercar.
+// clang-format off
 const CarLook kLooks[kCarCount] = {
     // Hydra: a tall, short, friendly hatchback on small wheels.
     {"hatchback", 3.8f, 1.72f, 0.2f, 0.62f, 0.85f, 0.95f, -0.95f, 0.3f, 0.62f, 0.55f, 0.1f, 0.31f, 0.2f, 2.45f,
@@ -54,6 +55,7 @@ const CarLook kLooks[kCarCount] = {
     {"hypercar", 4.8f, 2.12f, 0.09f, 0.4f, 0.3f, 1.0f, -0.25f, 0.42f, 0.34f, 0.9f, 0.75f, 0.36f, 0.34f, 2.8f,
      {0.1f, 0.1f, 0.12f, 1}, {0.95f, 0.1f, 0.65f, 1}, {0.95f, 0.1f, 0.65f, 1}, true, Wing::Huge, false, true, 1150},
 };
+// clang-format on
 
 struct Section {
   float z, bottom, top, half;  // a cross-section of the hull
@@ -85,7 +87,8 @@ void Hull(MeshBuilder& b, const CarLook& c, std::vector<Section>& sections) {
       float sw = 0.12f, gap = 0.16f;
       for (float side : {-1.f, 1.f}) {
         float x0 = side * gap, x1 = side * (gap + sw);
-        Vec3 p0{x0, a.top + 0.012f, a.z}, p1{x1, a.top + 0.012f, a.z}, p2{x1, f.top + 0.012f, f.z}, p3{x0, f.top + 0.012f, f.z};
+        Vec3 p0{x0, a.top + 0.012f, a.z}, p1{x1, a.top + 0.012f, a.z}, p2{x1, f.top + 0.012f, f.z},
+            p3{x0, f.top + 0.012f, f.z};
         b.QuadFacingAway(p0, p1, p2, p3, {0, 0, (a.z + f.z) / 2}, c.stripe);
       }
     }
@@ -98,7 +101,8 @@ void Hull(MeshBuilder& b, const CarLook& c, std::vector<Section>& sections) {
 
 float TopAt(const std::vector<Section>& s, float z) {
   for (size_t i = 0; i + 1 < s.size(); ++i)
-    if (z >= s[i].z && z <= s[i + 1].z) return s[i].top + (s[i + 1].top - s[i].top) * (z - s[i].z) / (s[i + 1].z - s[i].z);
+    if (z >= s[i].z && z <= s[i + 1].z)
+      return s[i].top + (s[i + 1].top - s[i].top) * (z - s[i].z) / (s[i + 1].z - s[i].z);
   return s.back().top;
 }
 
@@ -130,9 +134,11 @@ void Cabin(MeshBuilder& b, const CarLook& c, const std::vector<Section>& s) {
   b.Hexahedron(k, kGlass);
   // The roof in the paint, a little inside the glass.
   float rz0 = z0 + c.rakeRear + 0.05f, rz1 = z1 - c.rakeFront - 0.05f;
-  if (rz1 > rz0 + 0.1f) b.Box({0, belt + c.cabinHeight + 0.025f, (rz0 + rz1) / 2}, {W * 0.7f, 0.03f, (rz1 - rz0) / 2}, c.paint);
+  if (rz1 > rz0 + 0.1f)
+    b.Box({0, belt + c.cabinHeight + 0.025f, (rz0 + rz1) / 2}, {W * 0.7f, 0.03f, (rz1 - rz0) / 2}, c.paint);
   // Pillars between the windows.
-  b.Box({0, belt + c.cabinHeight * 0.5f, (z0 + z1) / 2 + (c.rakeRear - c.rakeFront) / 4}, {W * 0.82f, c.cabinHeight * 0.45f, 0.05f}, c.paint);
+  b.Box({0, belt + c.cabinHeight * 0.5f, (z0 + z1) / 2 + (c.rakeRear - c.rakeFront) / 4},
+        {W * 0.82f, c.cabinHeight * 0.45f, 0.05f}, c.paint);
 }
 
 void Wings(MeshBuilder& b, const CarLook& c, const std::vector<Section>& s) {
@@ -148,7 +154,8 @@ void Wings(MeshBuilder& b, const CarLook& c, const std::vector<Section>& s) {
       Vec3 k[8];
       for (int j = 0; j < 8; ++j) {
         bool top = j & 2;
-        k[j] = {((j & 1) ? 1 : -1) * W * 0.85f, tail + (top ? 0.1f : 0), -L + ((j & 4) ? 0.35f : 0.02f) + (top && !(j & 4) ? -0.05f : 0)};
+        k[j] = {((j & 1) ? 1 : -1) * W * 0.85f, tail + (top ? 0.1f : 0),
+                -L + ((j & 4) ? 0.35f : 0.02f) + (top && !(j & 4) ? -0.05f : 0)};
       }
       b.Hexahedron(k, c.paint);
       break;
@@ -175,8 +182,10 @@ void Wings(MeshBuilder& b, const CarLook& c, const std::vector<Section>& s) {
       }
       b.Hexahedron(k, c.trim);
       // Side pods with an intake.
-      b.TaperedBox({side * W * 0.98f, c.clearance + c.bodyHeight * 0.35f, -L * 0.1f}, {0.14f, c.bodyHeight * 0.3f, L * 0.35f}, 0.6f, 0.8f, c.paint);
-      b.Box({side * W * 1.1f, c.clearance + c.bodyHeight * 0.4f, L * 0.22f}, {0.03f, c.bodyHeight * 0.18f, 0.18f}, kDark);
+      b.TaperedBox({side * W * 0.98f, c.clearance + c.bodyHeight * 0.35f, -L * 0.1f},
+                   {0.14f, c.bodyHeight * 0.3f, L * 0.35f}, 0.6f, 0.8f, c.paint);
+      b.Box({side * W * 1.1f, c.clearance + c.bodyHeight * 0.4f, L * 0.22f}, {0.03f, c.bodyHeight * 0.18f, 0.18f},
+            kDark);
     }
   }
 }
@@ -184,7 +193,8 @@ void Wings(MeshBuilder& b, const CarLook& c, const std::vector<Section>& s) {
 std::vector<Vec3> Exhausts(const CarLook& c) {
   const float L = c.length / 2;
   float y = c.clearance + 0.16f;
-  if (c.wing == Wing::High || c.wing == Wing::Huge) return {{-0.32f, y, -L}, {-0.14f, y, -L}, {0.14f, y, -L}, {0.32f, y, -L}};
+  if (c.wing == Wing::High || c.wing == Wing::Huge)
+    return {{-0.32f, y, -L}, {-0.14f, y, -L}, {0.14f, y, -L}, {0.32f, y, -L}};
   return {{-c.width * 0.3f, y, -L}, {c.width * 0.3f, y, -L}};
 }
 
@@ -207,7 +217,8 @@ std::shared_ptr<const engine::Mesh> WheelMesh(const CarLook& c) {
 std::shared_ptr<const engine::Mesh> FlameMesh(const CarLook& c) {
   MeshBuilder b;
   for (Vec3 p : Exhausts(c)) {
-    b.transform = engine::Mat4::TRS(p - Vec3{0, 0, 0.05f}, Quat::AxisAngle({1, 0, 0}, -std::numbers::pi_v<float> / 2), {1, 1, 1});
+    b.transform =
+        engine::Mat4::TRS(p - Vec3{0, 0, 0.05f}, Quat::AxisAngle({1, 0, 0}, -std::numbers::pi_v<float> / 2), {1, 1, 1});
     b.Prism({}, 0.11f, 0, 0.95f, 6, {0.35f, 0.6f, 1.0f, 0.8f});
     b.Prism({}, 0.06f, 0, 0.55f, 6, {1.0f, 0.95f, 0.8f, 1});
   }
@@ -265,7 +276,9 @@ Object& BuildCar(Engine& e, int id) {
   s.wheelMesh = WheelMesh(c);
   s.wheelMaterial = engine::Material{};
   // The hatchback pulls with its front wheels, the truck and the hypercar with all four.
-  s.drivenWheels = id == 0 ? engine::DrivenWheels::Front : (id == 5 || id == 9) ? engine::DrivenWheels::All : engine::DrivenWheels::Rear;
+  s.drivenWheels = id == 0                ? engine::DrivenWheels::Front
+                   : (id == 5 || id == 9) ? engine::DrivenWheels::All
+                                          : engine::DrivenWheels::Rear;
   Object& car = engine::BuildCarObject(e, s);
 
   Object& body = *car.FindChild("Body");
@@ -316,7 +329,8 @@ Object& BuildTarget(Engine& e, bool player) {
 
 void RegisterCarTemplates(Engine& e) {
   for (int id = 0; id < kCarCount; ++id)
-    e.resources().RegisterTemplate("Cars/" + std::to_string(id), [id](Engine& en) -> Object& { return BuildCar(en, id); });
+    e.resources().RegisterTemplate("Cars/" + std::to_string(id),
+                                   [id](Engine& en) -> Object& { return BuildCar(en, id); });
   e.resources().RegisterTemplate("Misc/BlueTarget", [](Engine& en) -> Object& { return BuildTarget(en, true); });
   e.resources().RegisterTemplate("Misc/RedTarget", [](Engine& en) -> Object& { return BuildTarget(en, false); });
 }

@@ -22,20 +22,20 @@ enum class Wing { None, Lip, Duck, High, Huge };
 struct CarLook {
   const char* style;  ///< a word for the shape, for humans ("hatchback", "hypercar")
   float length, width;
-  float clearance;      ///< underside above the ground
-  float bodyHeight;     ///< from the underside to the beltline
-  float noseHeight;     ///< beltline height at the nose, fraction of bodyHeight
-  float tailHeight;     ///< at the tail, fraction of bodyHeight
+  float clearance;             ///< underside above the ground
+  float bodyHeight;            ///< from the underside to the beltline
+  float noseHeight;            ///< beltline height at the nose, fraction of bodyHeight
+  float tailHeight;            ///< at the tail, fraction of bodyHeight
   float cabinStart, cabinEnd;  ///< along the car, -1 (tail) .. 1 (nose)
   float cabinHeight;
-  float rakeFront, rakeRear;   ///< how far the roof is drawn in from the cabin's ends, metres
+  float rakeFront, rakeRear;  ///< how far the roof is drawn in from the cabin's ends, metres
   float wheelRadius, wheelWidth;
-  float wheelbase;             ///< metres between the axles
+  float wheelbase;  ///< metres between the axles
   engine::Color paint, trim, stripe;
   bool stripes;
   Wing wing;
-  bool openTop;     ///< a roadster: windscreen and roll hoops instead of a roof
-  bool fins;        ///< tail fins and side pods
+  bool openTop;  ///< a roadster: windscreen and roll hoops instead of a roof
+  bool fins;     ///< tail fins and side pods
   float massKg;
 };
 

@@ -8,7 +8,9 @@ using engine::Cross;
 using engine::Dot;
 using engine::Normalize;
 
-Color Shade(Color c, float f) { return {std::fmin(c.r * f, 1.f), std::fmin(c.g * f, 1.f), std::fmin(c.b * f, 1.f), c.a}; }
+Color Shade(Color c, float f) {
+  return {std::fmin(c.r * f, 1.f), std::fmin(c.g * f, 1.f), std::fmin(c.b * f, 1.f), c.a};
+}
 Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -66,8 +68,7 @@ void MeshBuilder::Hexahedron(const Vec3 (&k)[8], Color color) {
 
 void MeshBuilder::Box(Vec3 c, Vec3 h, Color color, Quat r) {
   Vec3 k[8];
-  for (int i = 0; i < 8; ++i)
-    k[i] = c + r.Rotate({(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
+  for (int i = 0; i < 8; ++i) k[i] = c + r.Rotate({(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
   Hexahedron(k, color);
 }
 

@@ -24,12 +24,18 @@ Color Hsv(float h, float s, float v) {
   int i = static_cast<int>(h);
   float f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i % 6) {
-    case 0: return {v, t, p, 1};
-    case 1: return {q, v, p, 1};
-    case 2: return {p, v, t, 1};
-    case 3: return {p, q, v, 1};
-    case 4: return {t, p, v, 1};
-    default: return {v, p, q, 1};
+    case 0:
+      return {v, t, p, 1};
+    case 1:
+      return {q, v, p, 1};
+    case 2:
+      return {p, v, t, 1};
+    case 3:
+      return {p, q, v, 1};
+    case 4:
+      return {t, p, v, 1};
+    default:
+      return {v, p, q, 1};
   }
 }
 
@@ -82,10 +88,13 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
         for (int q = 0; q < 5; ++q)
           if ((r + q) % 2 == 0) c.RoundedRect(33 + q * 13.f, 22 + r * 13.f, 46 + q * 13.f, 35 + r * 13.f, 1, ink);
       c.Shape([](float x, float y) { return RoundedRectDistance(x, y, 33, 22, 98, 74, 1) + 0.0f; },
-              [&](float, float) { return Color{accent.r, accent.g, accent.b, 0.35f}; });
+              [&](float, float) {
+                return Color{accent.r, accent.g, accent.b, 0.35f};
+              });
       break;
     case 6:  // flame
-      c.Polygon({{64, 14}, {84, 44}, {94, 36}, {98, 72}, {88, 100}, {64, 112}, {40, 100}, {30, 72}, {36, 46}, {46, 56}}, ink);
+      c.Polygon({{64, 14}, {84, 44}, {94, 36}, {98, 72}, {88, 100}, {64, 112}, {40, 100}, {30, 72}, {36, 46}, {46, 56}},
+                ink);
       c.Polygon({{64, 52}, {76, 74}, {74, 96}, {64, 104}, {54, 96}, {52, 76}}, accent);
       break;
     case 7:  // mountain
@@ -100,7 +109,9 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
       c.Circle(m, m, 24, ink);
       break;
     case 9:  // crescent moon and star
-      c.Shape([](float x, float y) { return std::max(CircleDistance(x, y, 58, 64, 38), -CircleDistance(x, y, 74, 54, 32)); }, ink);
+      c.Shape([](float x,
+                 float y) { return std::max(CircleDistance(x, y, 58, 64, 38), -CircleDistance(x, y, 74, 54, 32)); },
+              ink);
       c.Polygon(Star(92, 80, 12, 5, 5), ink);
       break;
     case 10:  // diamond
@@ -119,17 +130,24 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
     case 12:  // chevrons
       for (int i = 0; i < 3; ++i) {
         float y = 34 + i * 22.f;
-        c.Polygon({{24, y + 10}, {64, y - 10}, {104, y + 10}, {104, y + 24}, {64, y + 4}, {24, y + 24}}, i == 1 ? accent : ink);
+        c.Polygon({{24, y + 10}, {64, y - 10}, {104, y + 10}, {104, y + 24}, {64, y + 4}, {24, y + 24}},
+                  i == 1 ? accent : ink);
       }
       break;
     case 13:  // shield with a stripe
       c.Polygon({{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}}, ink);
-      c.Shape([](float x, float y) { return std::max(PolygonDistance(x, y, {{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}}), std::fabs(x - 64) - 9); }, accent);
+      c.Shape(
+          [](float x, float y) {
+            return std::max(PolygonDistance(x, y, {{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}}),
+                            std::fabs(x - 64) - 9);
+          },
+          accent);
       break;
     case 14:  // wings
       for (float s : {-1.f, 1.f}) {
         std::vector<Vec2> w;
-        for (Vec2 v : std::vector<Vec2>{{6, 40}, {50, 34}, {54, 74}, {20, 62}, {34, 56}, {12, 50}}) w.push_back({s < 0 ? v.x : 128 - v.x, v.y});
+        for (Vec2 v : std::vector<Vec2>{{6, 40}, {50, 34}, {54, 74}, {20, 62}, {34, 56}, {12, 50}})
+          w.push_back({s < 0 ? v.x : 128 - v.x, v.y});
         c.Polygon(w, ink);
       }
       c.Circle(m, 60, 14, accent);
@@ -154,7 +172,8 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
       c.Circle(m, m, 40, ink);
       c.Circle(50, 54, 6, accent);
       c.Circle(78, 54, 6, accent);
-      c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 62, 24)) - 4, 70 - y); }, accent);
+      c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 62, 24)) - 4, 70 - y); },
+              accent);
       break;
     case 18:  // arrow through a ring
       c.Ring(m, m, 34, 8, ink);
@@ -179,19 +198,18 @@ Canvas Button(Color top, Color bottom, int w = 192, int h = 64) {
   Canvas c(w, h);
   float r = h * 0.3f;
   c.RoundedRect(1, 3, w - 1.f, h - 1.f, r, {0, 0, 0, 0.35f});
-  c.Shape([=](float x, float y) { return RoundedRectDistance(x, y, 1, 1, w - 1.f, h - 4.f, r); },
-          [=](float, float y) {
-            float t = y / h;
-            return Color{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t, 1};
-          });
+  c.Shape(
+      [=](float x, float y) { return RoundedRectDistance(x, y, 1, 1, w - 1.f, h - 4.f, r); },
+      [=](float, float y) {
+        float t = y / h;
+        return Color{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t, 1};
+      });
   c.Shape([=](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 2, 2, w - 2.f, h - 5.f, r - 1)) - 1; },
           Color{1, 1, 1, 0.55f});
   return c;
 }
 
-void Speaker(Canvas& c, Color ink) {
-  c.Polygon({{18, 48}, {36, 48}, {60, 26}, {60, 102}, {36, 80}, {18, 80}}, ink);
-}
+void Speaker(Canvas& c, Color ink) { c.Polygon({{18, 48}, {36, 48}, {60, 26}, {60, 102}, {36, 80}, {18, 80}}, ink); }
 
 Canvas Icon(const std::string& name) {
   Canvas c(128, 128);
@@ -216,7 +234,8 @@ Canvas Icon(const std::string& name) {
     c.Line(112, 44, 76, 84, 9, {0.95f, 0.25f, 0.2f, 1});
   } else if (name == "UI/Nitro") {
     c.Circle(m, m, 60, {0.35f, 0.35f, 0.35f, 1});
-    c.Polygon({{64, 14}, {86, 46}, {94, 40}, {98, 76}, {86, 102}, {64, 114}, {42, 102}, {30, 76}, {36, 48}, {46, 58}}, {0.85f, 0.85f, 0.85f, 1});
+    c.Polygon({{64, 14}, {86, 46}, {94, 40}, {98, 76}, {86, 102}, {64, 114}, {42, 102}, {30, 76}, {36, 48}, {46, 58}},
+              {0.85f, 0.85f, 0.85f, 1});
     c.Polygon({{64, 54}, {76, 76}, {74, 98}, {64, 106}, {54, 98}, {52, 78}}, kWhite);
   } else if (name == "UI/Camera") {
     c.RoundedRect(16, 40, 112, 104, 12, kWhite);
@@ -224,7 +243,9 @@ Canvas Icon(const std::string& name) {
     c.Circle(m, 72, 22, kInk);
     c.Circle(m, 72, 14, kWhite);
   } else if (name == "UI/Reset") {
-    c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 66, 36)) - 7, -(x - 64) - (64 - y)); }, kWhite);
+    c.Shape([](float x,
+               float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 66, 36)) - 7, -(x - 64) - (64 - y)); },
+            kWhite);
     c.Polygon({{56, 14}, {84, 30}, {56, 46}}, kWhite);
   } else if (name == "UI/Pause") {
     c.RoundedRect(34, 24, 56, 104, 5, kWhite);
@@ -236,8 +257,14 @@ Canvas Icon(const std::string& name) {
     c.RoundedRect(28, 58, 100, 110, 3, kWhite);
     c.RoundedRect(54, 78, 74, 110, 2, kInk);
   } else if (name == "UI/Restart") {
-    c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 64, 38)) - 8, std::min(x - 64, 40 - y)); }, kWhite);
-    c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 64, 38)) - 8, x < 64 && y < 64 ? 1.f : -1.f); }, kWhite);
+    c.Shape([](float x,
+               float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 64, 38)) - 8, std::min(x - 64, 40 - y)); },
+            kWhite);
+    c.Shape(
+        [](float x, float y) {
+          return std::max(std::fabs(CircleDistance(x, y, 64, 64, 38)) - 8, x < 64 && y < 64 ? 1.f : -1.f);
+        },
+        kWhite);
     c.Polygon({{60, 8}, {88, 26}, {60, 44}}, kWhite);
   } else if (name == "UI/Next") {
     c.Polygon({{24, 24}, {64, 64}, {24, 104}}, kWhite);
@@ -257,7 +284,8 @@ Canvas Icon(const std::string& name) {
     auto fx = [left](float x) { return left ? x : 128 - x; };
     c.Polygon({{fx(30), 64}, {fx(84), 16}, {fx(98), 30}, {fx(60), 64}, {fx(98), 98}, {fx(84), 112}}, kWhite);
   } else if (name == "UI/MoreGames") {
-    for (int i = 0; i < 4; ++i) c.RoundedRect(18 + (i % 2) * 50.f, 18 + (i / 2) * 50.f, 60 + (i % 2) * 50.f, 60 + (i / 2) * 50.f, 8, kWhite);
+    for (int i = 0; i < 4; ++i)
+      c.RoundedRect(18 + (i % 2) * 50.f, 18 + (i / 2) * 50.f, 60 + (i % 2) * 50.f, 60 + (i / 2) * 50.f, 8, kWhite);
   } else if (name == "UI/Shop") {
     c.RoundedRect(22, 44, 106, 114, 10, kWhite);
     c.Shape([](float x, float y) { return std::max(std::fabs(CircleDistance(x, y, 64, 44, 22)) - 5, y - 44); }, kWhite);
@@ -266,7 +294,8 @@ Canvas Icon(const std::string& name) {
     c.Polygon({{50, 44}, {86, 64}, {50, 84}}, kInk);
   } else if (name == "UI/Highlight") {
     c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 6, 6, 122, 122, 20)) - 4; }, kWhite);
-    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 6, 6, 122, 122, 20)) - 9; }, Color{1, 1, 1, 0.3f});
+    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 6, 6, 122, 122, 20)) - 9; },
+            Color{1, 1, 1, 0.3f});
   } else if (name == "UI/Cart") {
     c.Polyline({{10, 24}, {28, 24}, {40, 84}, {102, 84}, {114, 38}, {34, 38}}, 9, kWhite, false);
     c.Circle(48, 104, 9, kWhite);
@@ -278,7 +307,9 @@ Canvas Icon(const std::string& name) {
     c.RoundedRect(18, 40, 110, 100, 14, {1, 1, 1, 0.5f});
     for (int i = 0; i < 3; ++i) c.RoundedRect(28, 50 + i * 15.f, 100, 58 + i * 15.f, 3, {1, 1, 1, 0.6f});
   } else if (name == "UI/LightOff" || name == "UI/LightRed" || name == "UI/LightGreen") {
-    Color on = name == "UI/LightRed" ? Color{1, 0.15f, 0.1f, 1} : name == "UI/LightGreen" ? Color{0.2f, 1, 0.3f, 1} : Color{0.25f, 0.05f, 0.05f, 1};
+    Color on = name == "UI/LightRed"     ? Color{1, 0.15f, 0.1f, 1}
+               : name == "UI/LightGreen" ? Color{0.2f, 1, 0.3f, 1}
+                                         : Color{0.25f, 0.05f, 0.05f, 1};
     c.Circle(m, m, 60, kInk);
     c.Circle(m, m, 48, on);
     if (name != "UI/LightOff") c.Circle(48, 46, 14, {1, 1, 1, 0.45f});
@@ -319,7 +350,8 @@ Canvas TrackMap(const TrackData& t, int size) {
   c.Line(a.x, a.y, b.x, b.y, road * 0.8f, {0.9f, 0.15f, 0.1f, 1});
   // The direction of travel, a little after the line.
   TrackSample ahead = SampleAt(path, path.startDistance + 60);
-  Vec2 tip = map(ahead.position + ahead.forward * 12), left = map(ahead.position - ahead.right * 9), right = map(ahead.position + ahead.right * 9);
+  Vec2 tip = map(ahead.position + ahead.forward * 12), left = map(ahead.position - ahead.right * 9),
+       right = map(ahead.position + ahead.right * 9);
   c.Polygon({tip, left, right}, {0.9f, 0.15f, 0.1f, 1});
   return c;
 }
@@ -332,7 +364,9 @@ engine::Picture MakeAvatar(int id) {
   Color back = Hsv(hue, 0.65f, 0.85f), dark = Hsv(hue, 0.8f, 0.35f), accent = Hsv(hue + 0.5f, 0.7f, 1.0f);
   c.Circle(64, 64, 63, dark);
   c.Shape([](float x, float y) { return CircleDistance(x, y, 64, 64, 57); },
-          [&](float, float y) { return Color{back.r * (1.1f - y / 300), back.g * (1.1f - y / 300), back.b * (1.1f - y / 300), 1}; });
+          [&](float, float y) {
+            return Color{back.r * (1.1f - y / 300), back.g * (1.1f - y / 300), back.b * (1.1f - y / 300), 1};
+          });
   c.Ring(64, 64, 57, 3, {1, 1, 1, 0.7f});
   Motif(c, id % kAvatarCount, id % 2 ? kWhite : kInk, accent);
   return c.ToPicture();
@@ -341,12 +375,12 @@ engine::Picture MakeAvatar(int id) {
 engine::Picture MakeTrackThumbnail(const TrackData& track) { return TrackMap(track, 256).ToPicture(); }
 
 std::vector<std::string> InterfacePicturePaths() {
-  return {"UI/Button",  "UI/ButtonRound", "UI/Window",     "UI/BarBack",   "UI/BarFill",    "UI/White",
-          "UI/Coin",    "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",  "UI/Nitro",      "UI/Camera",
-          "UI/Reset",   "UI/Pause",       "UI/Play",       "UI/Home",      "UI/Restart",    "UI/Next",
-          "UI/Back",    "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",     "UI/MoreGames",
-          "UI/Shop",    "UI/Video",       "UI/Highlight",  "UI/Star",      "UI/Cart",       "UI/Gas",
-          "UI/Brake",   "UI/LightOff",    "UI/LightRed",   "UI/LightGreen", "UI/Check",     "UI/Close"};
+  return {"UI/Button", "UI/ButtonRound", "UI/Window",     "UI/BarBack",     "UI/BarFill", "UI/White",
+          "UI/Coin",   "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",    "UI/Nitro",   "UI/Camera",
+          "UI/Reset",  "UI/Pause",       "UI/Play",       "UI/Home",        "UI/Restart", "UI/Next",
+          "UI/Back",   "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",    "UI/MoreGames",
+          "UI/Shop",   "UI/Video",       "UI/Highlight",  "UI/Star",        "UI/Cart",    "UI/Gas",
+          "UI/Brake",  "UI/LightOff",    "UI/LightRed",   "UI/LightGreen",  "UI/Check",   "UI/Close"};
 }
 
 engine::Picture MakeInterfacePicture(const std::string& path) {
@@ -355,26 +389,34 @@ engine::Picture MakeInterfacePicture(const std::string& path) {
     Canvas c(128, 128);
     c.Circle(64, 67, 60, {0, 0, 0, 0.35f});
     c.Shape([](float x, float y) { return CircleDistance(x, y, 64, 62, 60); },
-            [](float, float y) { return Color{0.2f + 0.1f * (1 - y / 128), 0.24f, 0.32f + 0.1f * (1 - y / 128), 0.85f}; });
-    c.Ring(64, 62, 59, 3, {1, 1, 1, 0.6f});
+            [](float, float y) {
+              float v = 1.0f - 0.28f * (y / 128);
+              return Color{v, v, v, 1};
+            });
+    c.Ring(64, 62, 59, 3, {0.65f, 0.65f, 0.68f, 1});
     return c.ToPicture();
   }
   if (path == "UI/Window") {
     Canvas c(256, 256);
     c.RoundedRect(0, 0, 256, 256, 28, kWhite);
-    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 4, 4, 252, 252, 24)) - 2; }, Color{0.7f, 0.7f, 0.75f, 1});
+    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 4, 4, 252, 252, 24)) - 2; },
+            Color{0.7f, 0.7f, 0.75f, 1});
     return c.ToPicture();
   }
   if (path == "UI/BarBack") {
     Canvas c(256, 32);
     c.RoundedRect(0, 0, 256, 32, 16, kWhite);
-    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 1, 1, 255, 31, 15)) - 1; }, Color{0.6f, 0.6f, 0.6f, 1});
+    c.Shape([](float x, float y) { return std::fabs(RoundedRectDistance(x, y, 1, 1, 255, 31, 15)) - 1; },
+            Color{0.6f, 0.6f, 0.6f, 1});
     return c.ToPicture();
   }
   if (path == "UI/BarFill") {
     Canvas c(256, 32);
     c.Shape([](float x, float y) { return RoundedRectDistance(x, y, 3, 3, 253, 29, 13); },
-            [](float, float y) { float s = 1.0f - 0.35f * (y / 32); return Color{s, s, s, 1}; });
+            [](float, float y) {
+              float s = 1.0f - 0.35f * (y / 32);
+              return Color{s, s, s, 1};
+            });
     return c.ToPicture();
   }
   if (path == "UI/White") return Canvas(8, 8, {1, 1, 1, 1}).ToPicture();

@@ -18,7 +18,7 @@ engine::Picture MakeAvatar(int id);
 engine::Picture MakeTrackThumbnail(const TrackData& track);
 
 /// Paths of the interface pictures, all registered by RegisterPictures. They are white and grey so that a
-/// widget's colour tints them; the start lights alone carry their own colours.
+/// widget's colour tints them; the start lights and the sound-off cross carry their own colours.
 std::vector<std::string> InterfacePicturePaths();
 engine::Picture MakeInterfacePicture(const std::string& path);
 

@@ -139,7 +139,8 @@ void Mesa(MeshBuilder& b, Vec3 p, float size, float h, Color c, Dice& d) {
     Vec3 k[8];
     for (int j = 0; j < 8; ++j) {
       bool top = j & 2;
-      float sx = ((j & 1) ? 1 : -1) * half * (top ? 0.85f : 1), sz = ((j & 4) ? 1 : -1) * half * 0.7f * (top ? 0.85f : 1);
+      float sx = ((j & 1) ? 1 : -1) * half * (top ? 0.85f : 1),
+            sz = ((j & 4) ? 1 : -1) * half * 0.7f * (top ? 0.85f : 1);
       k[j] = p + r.Rotate({sx, y + (top ? band : 0), sz});
     }
     b.Hexahedron(k, Shade(c, 1.0f - 0.08f * i + d.Range(-0.05f, 0.05f)));
@@ -157,7 +158,8 @@ void Stand(MeshBuilder& b, Vec3 p, Vec3 towardsRoad, float length, Dice& d) {
     // The crowd: a strip of colour on each step.
     b.Box(p + r.Rotate({0, h + 0.35f, -back - 0.2f}), {length / 2 - 0.5f, 0.35f, 0.35f}, crowd[d.Below(4)], r);
   }
-  b.Box(p + r.Rotate({0, kSteps * 1.2f + 4, -kSteps * 0.8f}), {length / 2 + 1, 0.2f, kSteps * 1.0f}, {0.85f, 0.85f, 0.88f, 1}, r);
+  b.Box(p + r.Rotate({0, kSteps * 1.2f + 4, -kSteps * 0.8f}), {length / 2 + 1, 0.2f, kSteps * 1.0f},
+        {0.85f, 0.85f, 0.88f, 1}, r);
   for (float x : {-length / 2, length / 2})
     b.Box(p + r.Rotate({x, (kSteps * 1.2f + 4) / 2, -kSteps * 1.6f}), {0.2f, (kSteps * 1.2f + 4) / 2, 0.2f}, kMetal, r);
 }
@@ -171,7 +173,11 @@ void FloodLight(MeshBuilder& b, MeshBuilder& glow, Vec3 p, Vec3 towardsRoad) {
 
 void Billboard(MeshBuilder& b, Vec3 p, Vec3 towardsRoad, Dice& d) {
   Quat r = Quat::LookRotation(towardsRoad);
-  Color colours[5] = {{0.9f, 0.2f, 0.2f, 1}, {0.15f, 0.5f, 0.9f, 1}, {0.95f, 0.7f, 0.1f, 1}, {0.2f, 0.7f, 0.3f, 1}, {0.6f, 0.2f, 0.8f, 1}};
+  Color colours[5] = {{0.9f, 0.2f, 0.2f, 1},
+                      {0.15f, 0.5f, 0.9f, 1},
+                      {0.95f, 0.7f, 0.1f, 1},
+                      {0.2f, 0.7f, 0.3f, 1},
+                      {0.6f, 0.2f, 0.8f, 1}};
   for (float x : {-3.0f, 3.0f}) b.Box(p + r.Rotate({x, 2, 0}), {0.12f, 2, 0.12f}, kMetal, r);
   b.Box(p + r.Rotate({0, 4.5f, 0}), {4, 1.4f, 0.15f}, colours[d.Below(5)], r);
   b.Box(p + r.Rotate({-1.5f, 4.5f, 0.17f}), {1.6f, 0.6f, 0.02f}, {0.95f, 0.95f, 0.95f, 1}, r);
@@ -208,7 +214,8 @@ void Gantry(MeshBuilder& b, MeshBuilder& glow, const TrackPath& path) {
   Vec3 flat = engine::Normalize(Vec3{s.right.x, 0, s.right.z});
   Quat r = Quat::LookRotation(Vec3{s.forward.x, 0, s.forward.z});
   constexpr float kHeight = 7;
-  for (float side : {-1.f, 1.f}) b.Box(s.position + flat * (side * half) + Vec3{0, kHeight / 2, 0}, {0.4f, kHeight / 2 + 1, 0.4f}, kMetal, r);
+  for (float side : {-1.f, 1.f})
+    b.Box(s.position + flat * (side * half) + Vec3{0, kHeight / 2, 0}, {0.4f, kHeight / 2 + 1, 0.4f}, kMetal, r);
   b.Box(s.position + Vec3{0, kHeight, 0}, {half, 0.6f, 0.5f}, {0.15f, 0.15f, 0.18f, 1}, r);
   for (int i = 0; i < 5; ++i)
     glow.Box(s.position + flat * ((i - 2) * 1.2f) + Vec3{0, kHeight, 0} - s.forward * 0.55f, {0.3f, 0.3f, 0.05f},
@@ -237,7 +244,11 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
   std::vector<Prop> props;
   float meanGap = 25;
   auto buildingColour = [&](Dice& dd) {
-    const Color day[5] = {{0.75f, 0.72f, 0.68f, 1}, {0.6f, 0.62f, 0.68f, 1}, {0.8f, 0.65f, 0.5f, 1}, {0.55f, 0.58f, 0.55f, 1}, {0.85f, 0.82f, 0.75f, 1}};
+    const Color day[5] = {{0.75f, 0.72f, 0.68f, 1},
+                          {0.6f, 0.62f, 0.68f, 1},
+                          {0.8f, 0.65f, 0.5f, 1},
+                          {0.55f, 0.58f, 0.55f, 1},
+                          {0.85f, 0.82f, 0.75f, 1}};
     Color c = day[dd.Below(5)];
     return night ? Shade(c, 0.35f) : c;
   };
@@ -254,16 +265,22 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
       break;
     case TrackTheme::Desert:
       props.push_back({4, 2, [&](Vec3 p, Vec3, Dice& dd) { Cactus(lit, p, dd.Range(0.7f, 1.3f), dd); }});
-      props.push_back({3, 4, [&](Vec3 p, Vec3, Dice& dd) { lit.Rock(p, dd.Range(1.5f, 4), {0.75f, 0.55f, 0.38f, 1}, dd.Next()); }});
+      props.push_back({3, 4, [&](Vec3 p, Vec3, Dice& dd) {
+                         lit.Rock(p, dd.Range(1.5f, 4), {0.75f, 0.55f, 0.38f, 1}, dd.Next());
+                       }});
       props.push_back({2, 30, [&](Vec3 p, Vec3, Dice& dd) {
                          lit.Prism(p, dd.Range(18, 30), 0, dd.Range(3, 7), 7, Shade(t.ground, 1.05f));
                        }});
-      props.push_back({1, 20, [&](Vec3 p, Vec3, Dice& dd) { Mesa(lit, p, dd.Range(12, 20), dd.Range(15, 30), {0.78f, 0.5f, 0.32f, 1}, dd); }});
+      props.push_back({1, 20, [&](Vec3 p, Vec3, Dice& dd) {
+                         Mesa(lit, p, dd.Range(12, 20), dd.Range(15, 30), {0.78f, 0.5f, 0.32f, 1}, dd);
+                       }});
       meanGap = 40;
       break;
     case TrackTheme::Snow:
       props.push_back({7, 3, [&](Vec3 p, Vec3, Dice& dd) { Pine(lit, p, dd.Range(0.9f, 1.6f), true, dd); }});
-      props.push_back({2, 3, [&](Vec3 p, Vec3, Dice& dd) { lit.Rock(p, dd.Range(1.5f, 3.5f), {0.55f, 0.56f, 0.6f, 1}, dd.Next()); }});
+      props.push_back({2, 3, [&](Vec3 p, Vec3, Dice& dd) {
+                         lit.Rock(p, dd.Range(1.5f, 3.5f), {0.55f, 0.56f, 0.6f, 1}, dd.Next());
+                       }});
       props.push_back({2, 4, [&](Vec3 p, Vec3, Dice& dd) { lit.Rock(p, dd.Range(2.5f, 4), kSnow, dd.Next()); }});
       props.push_back({0.5f, 5, [&](Vec3 p, Vec3 f, Dice&) { Cabin(lit, p, Yaw(f), true); }});
       break;
@@ -276,7 +293,9 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
       break;
     case TrackTheme::Coast:
       props.push_back({5, 4, [&](Vec3 p, Vec3, Dice& dd) { Palm(lit, p, dd.Range(0.9f, 1.3f), dd); }});
-      props.push_back({2, 3, [&](Vec3 p, Vec3, Dice& dd) { lit.Rock(p, dd.Range(1, 2.5f), {0.7f, 0.66f, 0.58f, 1}, dd.Next()); }});
+      props.push_back({2, 3, [&](Vec3 p, Vec3, Dice& dd) {
+                         lit.Rock(p, dd.Range(1, 2.5f), {0.7f, 0.66f, 0.58f, 1}, dd.Next());
+                       }});
       props.push_back({1, 5, [&](Vec3 p, Vec3 f, Dice&) { Cabin(lit, p, Yaw(f), false); }});
       break;
     case TrackTheme::Stadium:
@@ -285,8 +304,12 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
       meanGap = 30;
       break;
     case TrackTheme::Canyon:
-      props.push_back({4, 28, [&](Vec3 p, Vec3, Dice& dd) { Mesa(lit, p, dd.Range(16, 32), dd.Range(25, 60), {0.72f, 0.38f, 0.22f, 1}, dd); }});
-      props.push_back({3, 4, [&](Vec3 p, Vec3, Dice& dd) { lit.Rock(p, dd.Range(1.5f, 4), {0.65f, 0.36f, 0.22f, 1}, dd.Next()); }});
+      props.push_back({4, 28, [&](Vec3 p, Vec3, Dice& dd) {
+                         Mesa(lit, p, dd.Range(16, 32), dd.Range(25, 60), {0.72f, 0.38f, 0.22f, 1}, dd);
+                       }});
+      props.push_back({3, 4, [&](Vec3 p, Vec3, Dice& dd) {
+                         lit.Rock(p, dd.Range(1.5f, 4), {0.65f, 0.36f, 0.22f, 1}, dd.Next());
+                       }});
       props.push_back({1, 2, [&](Vec3 p, Vec3, Dice& dd) { Cactus(lit, p, dd.Range(0.7f, 1.1f), dd); }});
       meanGap = 20;
       break;
@@ -309,13 +332,19 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
   if (t.theme == TrackTheme::Stadium) {
     for (float s = 0; s < path.length; s += 48) {
       for (float side : {-1.f, 1.f}) {
+        // A stand is 40 m long and 8 m deep: its front stands 3 m behind the wall, and the whole of it
+        // must keep clear of the road, also where the road bends away.
         Vec3 f;
-        Vec3 p = placer.Beside(s, side, 9.0f, groundY, &f);
+        Vec3 p = placer.Beside(s, side, 3.0f, groundY, &f);
         TrackSample here = SampleAt(path, s);
         Vec3 towards = engine::Normalize(Vec3{here.position.x - p.x, 0, here.position.z - p.z});
-        if (placer.Clear(p, 8.5f)) {
+        Vec3 along = engine::Normalize(Vec3{f.x, 0, f.z});
+        Vec3 centre = p - towards * 5.0f;
+        bool clear = true;
+        for (float k : {-15.f, 0.f, 15.f}) clear = clear && placer.Clear(centre + along * k, 6);
+        if (clear) {
           Stand(lit, p, towards, 40, d);
-          placer.Take(p, 21);
+          for (float k : {-15.f, 0.f, 15.f}) placer.Take(centre + along * k, 7);
         }
       }
     }
@@ -377,7 +406,8 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
     }
     float shore = maxX + 45, y = groundY + 0.08f;
     Color sea{0.12f, 0.45f, 0.7f, 0.85f};
-    out.water.Quad({shore, y, minZ - 800}, {shore, y, maxZ + 800}, {shore + 2500, y, maxZ + 800}, {shore + 2500, y, minZ - 800}, sea);
+    out.water.Quad({shore, y, minZ - 800}, {shore, y, maxZ + 800}, {shore + 2500, y, maxZ + 800},
+                   {shore + 2500, y, minZ - 800}, sea);
     Vec3 lh{shore - 12, groundY, (minZ + maxZ) / 2};
     if (placer.Clear(lh, 4)) Lighthouse(lit, glow, lh);
   }

@@ -110,7 +110,9 @@ engine::SoundClip Thud() {
 
 }  // namespace
 
-std::vector<std::string> ClipNames() { return {kClickClip, kNosClip, kEngineClip, kCountdownClip, kCountdownGoClip, kThudClip}; }
+std::vector<std::string> ClipNames() {
+  return {kClickClip, kNosClip, kEngineClip, kCountdownClip, kCountdownGoClip, kThudClip};
+}
 
 engine::SoundClip MakeClip(const std::string& name) {
   if (name == kClickClip) return Click();

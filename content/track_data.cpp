@@ -65,8 +65,9 @@ class Parser {
       return Fail();
     float fog[2], sun[2];
     if (!Numbers("fog_range", fog, 2, 1, 5000) || !Numbers("sun", sun, 2, -360, 360)) return Fail();
-    if (fog[0] >= fog[1]) return Fail(At("fog_range") + ": the start " + FormatNumber(fog[0]) +
-                                      " must lie before the end " + FormatNumber(fog[1]));
+    if (fog[0] >= fog[1])
+      return Fail(At("fog_range") + ": the start " + FormatNumber(fog[0]) + " must lie before the end " +
+                  FormatNumber(fog[1]));
     if (sun[0] < 5 || sun[0] > 90)
       return Fail(At("sun") + ": the elevation " + FormatNumber(sun[0]) + " is out of range 5..90");
     t.fogStart = fog[0];
@@ -86,8 +87,8 @@ class Parser {
       if (!used_.count(key)) return Fail(Where(field.line) + ": unknown field \"" + key + "\"");
 
     TrackPath path = SampleTrack(t);
-    std::string shape = CheckTrackShape(t, path);
-    if (!shape.empty()) return Fail("Track file \"" + file_ + "\", field \"points\": " + shape);
+    ShapeProblem shape = CheckTrackShape(t, path);
+    if (!shape.message.empty()) return Fail(At(shape.field) + ": " + shape.message);
     TrackParseResult r;
     r.track = std::move(t);
     return r;
@@ -244,8 +245,7 @@ class Parser {
       TrackPoint p{v[0], v[1], v[2], v[3], v[4]};
       if (!out.empty()) {
         const TrackPoint& q = out.back();
-        if (std::hypot(p.x - q.x, p.z - q.z) < 4)
-          return Error(where + ": less than 4 m from the point before it");
+        if (std::hypot(p.x - q.x, p.z - q.z) < 4) return Error(where + ": less than 4 m from the point before it");
       }
       out.push_back(p);
     }
@@ -254,6 +254,16 @@ class Parser {
     if (out.size() > 400) return Error(At("points") + ": more than 400 points");
     if (std::hypot(out.front().x - out.back().x, out.front().z - out.back().z) < 4)
       return Error(At("points") + ": the last point lies on the first (the loop closes by itself)");
+    // A cheap bound before the road is sampled: the loop through the points, straight from one to the next.
+    double around = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const TrackPoint& p = out[i];
+      const TrackPoint& q = out[(i + 1) % out.size()];
+      around += std::hypot(q.x - p.x, q.z - p.z);
+    }
+    if (around > kMaxLoopMetres)
+      return Error(At("points") + ": the loop is " + std::to_string(static_cast<long>(around)) + " m long; at most " +
+                   std::to_string(static_cast<long>(kMaxLoopMetres)) + " m");
     return true;
   }
 
@@ -273,8 +283,6 @@ const char* TrackThemeName(TrackTheme theme) {
   return "?";
 }
 
-TrackParseResult ParseTrack(std::string_view fileName, std::string_view text) {
-  return Parser(fileName, text).Run();
-}
+TrackParseResult ParseTrack(std::string_view fileName, std::string_view text) { return Parser(fileName, text).Run(); }
 
 }  // namespace content

@@ -29,15 +29,15 @@ struct TrackData {
   std::string name;
   TrackTheme theme = TrackTheme::City;
   engine::Color skyTop, skyHorizon, ground, fog, ambient, sunColor;
-  float fogStart = 150;          ///< metres
-  float fogEnd = 600;            ///< metres
-  float sunElevation = 45;       ///< degrees above the horizon
-  float sunAzimuth = 0;          ///< degrees, clockwise from +Z seen from above
-  float scenery = 0.5f;          ///< 0 (bare) .. 1 (dense)
-  float wallHeight = 1.2f;       ///< metres
+  float fogStart = 150;     ///< metres
+  float fogEnd = 600;       ///< metres
+  float sunElevation = 45;  ///< degrees above the horizon
+  float sunAzimuth = 0;     ///< degrees, clockwise from +Z seen from above
+  float scenery = 0.5f;     ///< 0 (bare) .. 1 (dense)
+  float wallHeight = 1.2f;  ///< metres
   int startSlots = 12;
-  float waypointSpacing = 20;    ///< metres of road between waypoints
-  int startPoint = 0;            ///< index of the control point where the start line lies
+  float waypointSpacing = 20;      ///< metres of road between waypoints
+  int startPoint = 0;              ///< index of the control point where the start line lies
   std::vector<TrackPoint> points;  ///< in driving order; the last joins the first
 };
 
@@ -54,5 +54,7 @@ TrackParseResult ParseTrack(std::string_view fileName, std::string_view text);
 
 /// Smallest start grid a track may have: the largest field of the career is eleven cars.
 inline constexpr int kMinStartSlots = 11;
+/// Longest loop a track may have, metres: a lap of about six minutes for the starter car.
+inline constexpr double kMaxLoopMetres = 15000;
 
 }  // namespace content

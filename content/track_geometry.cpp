@@ -68,7 +68,8 @@ TrackPath SampleTrack(const TrackData& track, float spacing) {
   dense.push_back(dense.front());
   along.resize(dense.size());
   along[0] = 0;
-  for (size_t i = 1; i < dense.size(); ++i) along[i] = along[i - 1] + engine::Distance(dense[i - 1].position, dense[i].position);
+  for (size_t i = 1; i < dense.size(); ++i)
+    along[i] = along[i - 1] + engine::Distance(dense[i - 1].position, dense[i].position);
   path.length = along.back();
   path.startDistance = along[std::min<size_t>(static_cast<size_t>(track.startPoint) * kSteps, dense.size() - 1)];
 
@@ -135,7 +136,7 @@ float BendRadius(const TrackPath& path, int sample) {
   return arc / turn;
 }
 
-std::string CheckTrackShape(const TrackData& track, const TrackPath& path) {
+ShapeProblem CheckTrackShape(const TrackData& track, const TrackPath& path) {
   const int n = static_cast<int>(path.samples.size());
   for (int k = 0; k < n; ++k) {
     const TrackSample& s = path.samples[k];
@@ -146,7 +147,7 @@ std::string CheckTrackShape(const TrackData& track, const TrackPath& path) {
       o.precision(3);
       o << "the bend after point " << s.controlPoint << " is too tight (radius " << r << " m; this road needs "
         << needed << " m)";
-      return o.str();
+      return {"points", o.str()};
     }
   }
   // Slopes a car can climb: measured over about 10 m of road.
@@ -161,7 +162,7 @@ std::string CheckTrackShape(const TrackData& track, const TrackPath& path) {
       o.precision(3);
       o << "the road after point " << a.controlPoint << " is too steep (" << 100 * rise / run << " %; at most "
         << 100 * kMaxGradient << " %)";
-      return o.str();
+      return {"points", o.str()};
     }
   }
   // Two stretches of road far apart along the loop must not meet (no crossings, no overlapping walls).
@@ -176,12 +177,31 @@ std::string CheckTrackShape(const TrackData& track, const TrackPath& path) {
       if (apart < clearance * 2.5f + 10) continue;
       float dx = a.position.x - b.position.x, dz = a.position.z - b.position.z;
       if (dx * dx + dz * dz < clearance * clearance)
-        return "the road runs into itself between point " + std::to_string(a.controlPoint) + " and point " +
-               std::to_string(b.controlPoint);
+        return {"points", "the road runs into itself between point " + std::to_string(a.controlPoint) + " and point " +
+                              std::to_string(b.controlPoint)};
     }
   }
-  if (path.length < 400) return "the loop is " + std::to_string(static_cast<int>(path.length)) + " m long; a track needs at least 400 m";
-  (void)track;
+  // The grid stands on a straight: cars are turned to face the start line, so on a bend they would
+  // point into the walls.
+  {
+    float back = GridDistance(track.startSlots - 1) + 5;
+    Vec3 frontRow = SampleAt(path, path.startDistance - kGridFirstRow).forward;
+    float worst = 0;
+    for (float d = kGridFirstRow; d <= back; d += path.spacing) {
+      Vec3 f = SampleAt(path, path.startDistance - d).forward;
+      worst = std::max(worst, std::fabs(WrapAngle(Heading(f) - Heading(frontRow))));
+    }
+    if (worst * engine::kRadToDeg > kGridMaxTurn) {
+      std::ostringstream o;
+      o.precision(3);
+      o << "the start grid behind point " << track.startPoint << " lies on a bend (the road turns "
+        << worst * engine::kRadToDeg << " degrees under it; at most " << kGridMaxTurn << ")";
+      return {"start_point", o.str()};
+    }
+  }
+  if (path.length < 400)
+    return {"points",
+            "the loop is " + std::to_string(static_cast<int>(path.length)) + " m long; a track needs at least 400 m"};
   return {};
 }
 

@@ -20,6 +20,18 @@ inline constexpr float kMaxGradient = 0.12f;
 /// Distance from the road's edge to the inner face of a wall.
 inline constexpr float kEdgeToWall = kKerbWidth + kShoulderWidth;
 
+// The start grid: two staggered columns behind the start line. Cars are turned to face waypoint 0 when
+// they spawn, so the front row stands well back: the closer to the line, the more the outer slots would
+// point across the road.
+inline constexpr float kGridFirstRow = 14;      ///< metres behind the start line
+inline constexpr float kGridRowSpacing = 7.5f;  ///< metres between rows
+inline constexpr float kGridStagger = 3.5f;     ///< the right-hand column stands this much further back
+/// Most the road may turn under the grid, degrees.
+inline constexpr float kGridMaxTurn = 12;
+
+/// How far behind the start line slot `slot` stands, metres along the road.
+inline float GridDistance(int slot) { return kGridFirstRow + (slot / 2) * kGridRowSpacing + (slot % 2) * kGridStagger; }
+
 struct TrackSample {
   engine::Vec3 position;  ///< centreline, on the road surface
   engine::Vec3 forward;   ///< unit, along the driving direction (climbs with the road)
@@ -46,9 +58,14 @@ TrackSample SampleAt(const TrackPath& path, float distance);
 /// Signed horizontal radius of the bend at a sample (metres; huge on straights).
 float BendRadius(const TrackPath& path, int sample);
 
-/// Empty when the loop is drivable; otherwise what is wrong and near which control point: bends
-/// tighter than the road's width allows, slopes too steep to climb, or two parts of the road running
-/// into each other.
-std::string CheckTrackShape(const TrackData& track, const TrackPath& path);
+struct ShapeProblem {
+  std::string field;    ///< the track file's field to blame
+  std::string message;  ///< empty: no problem
+};
+
+/// No message when the loop is drivable; otherwise what is wrong and near which control point: bends
+/// tighter than the road's width allows, slopes too steep to climb, two parts of the road running
+/// into each other, or a start grid on a bend.
+ShapeProblem CheckTrackShape(const TrackData& track, const TrackPath& path);
 
 }  // namespace content

@@ -17,15 +17,12 @@ using engine::Object;
 
 namespace {
 
-constexpr float kWaypointDepth = 4;     // metres along the road
-constexpr float kWaypointHeight = 7;    // metres
-constexpr float kGroundDrop = 0.3f;     // the ground lies this far below the lowest road
-// Cars are turned to face waypoint 0 when they spawn, so the front row stands well back: the closer to
-// the line, the more the outer slots would point across the road.
-constexpr float kGridFirstRow = 14;     // metres behind the start line
-constexpr float kGridRowSpacing = 7.5f; // metres between rows
-constexpr float kGridStagger = 3.5f;    // the right-hand column stands this much further back
-constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
+constexpr float kWaypointDepth = 4;    // metres along the road
+constexpr float kWaypointHeight = 7;   // metres
+constexpr float kGroundDrop = 0.3f;    // the ground lies this far below the lowest road
+constexpr float kSlotLift = 0.5f;      // slots stand above the road; cars settle onto it
+constexpr float kBarrierExtra = 2.5f;  // metres the barrier's collision reaches above the visible wall
+constexpr float kWallFriction = 0.2f;  // cars slide along walls rather than catching on them
 
 struct Palette {
   Color asphalt, line, kerbA, kerbB, shoulder, wall, wallTop;
@@ -33,7 +30,7 @@ struct Palette {
 
 Palette PaletteFor(TrackTheme theme, Color ground) {
   Palette p{{0.22f, 0.22f, 0.24f, 1}, {0.92f, 0.92f, 0.9f, 1}, {0.85f, 0.12f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1},
-            Shade(ground, 0.9f),       {0.72f, 0.72f, 0.7f, 1},  {0.85f, 0.2f, 0.15f, 1}};
+            Shade(ground, 0.9f),      {0.72f, 0.72f, 0.7f, 1}, {0.85f, 0.2f, 0.15f, 1}};
   switch (theme) {
     case TrackTheme::Night:
       p.asphalt = {0.13f, 0.13f, 0.16f, 1};
@@ -84,7 +81,7 @@ Object& AddMesh(Engine& e, Object& parent, const char* name, std::shared_ptr<con
 
 // Road, kerbs and shoulders as one drivable surface; walls and their outer faces down to the ground.
 void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, float groundY, MeshBuilder& road,
-               MeshBuilder& walls) {
+               MeshBuilder& walls, MeshBuilder& barrier) {
   const int n = static_cast<int>(path.samples.size());
   constexpr float kLine = 0.3f;
   for (int k = 0; k < n; ++k) {
@@ -93,14 +90,15 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
     auto at = [](const TrackSample& s, float lateral) { return s.position + s.right * lateral; };
     float ha = a.width / 2, hb = b.width / 2;
     // Lateral stations from the left wall to the right wall.
-    const float sa[8] = {-ha - kEdgeToWall, -ha - kKerbWidth, -ha, -ha + kLine, ha - kLine, ha, ha + kKerbWidth, ha + kEdgeToWall};
-    const float sb[8] = {-hb - kEdgeToWall, -hb - kKerbWidth, -hb, -hb + kLine, hb - kLine, hb, hb + kKerbWidth, hb + kEdgeToWall};
+    const float sa[8] = {-ha - kEdgeToWall, -ha - kKerbWidth, -ha, -ha + kLine, ha - kLine, ha,
+                         ha + kKerbWidth,   ha + kEdgeToWall};
+    const float sb[8] = {-hb - kEdgeToWall, -hb - kKerbWidth, -hb, -hb + kLine, hb - kLine, hb,
+                         hb + kKerbWidth,   hb + kEdgeToWall};
     bool stripe = (k / 2) % 2 == 0;
     float tint = 0.96f + 0.04f * ((k * 7919) % 5) / 4.0f;
-    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line, Shade(pal.asphalt, tint),
+    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line,    Shade(pal.asphalt, tint),
                               pal.line,     stripe ? pal.kerbA : pal.kerbB, pal.shoulder};
-    for (int s = 0; s < 7; ++s)
-      road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
+    for (int s = 0; s < 7; ++s) road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
     // Walls: inner face, top, outer face reaching down to the ground. Right and left mirror each other.
     for (int side = 0; side < 2; ++side) {
       float sign = side == 0 ? -1.f : 1.f;
@@ -113,8 +111,13 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
       Vec3 ag{a1.x, groundY, a1.z}, bg{b1.x, groundY, b1.z};
       Vec3 mid = (a.position + b.position) * 0.5f;
       walls.QuadFacingAway(aDown, bDown, b0 + up, a0 + up, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
-      walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0}, (k / 3) % 2 ? pal.wallTop : pal.wall);
+      walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0},
+                           (k / 3) % 2 ? pal.wallTop : pal.wall);
       walls.QuadFacingAway(a1 + up, b1 + up, bg, ag, mid, Shade(pal.wall, 0.85f));
+      // What cars hit: the inner face, reaching well above the wall, so a fast car that climbs the wall
+      // slides along it instead of going over and off the road.
+      Vec3 high{0, wallHeight + kBarrierExtra, 0};
+      barrier.QuadFacingAway(aDown, bDown, b0 + high, a0 + high, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
     }
   }
 }
@@ -150,7 +153,8 @@ void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder
     for (int j = 0; j < kTiles; ++j) {
       float x0 = engine::Lerp(lo.x, hi.x, float(i) / kTiles), x1 = engine::Lerp(lo.x, hi.x, float(i + 1) / kTiles);
       float z0 = engine::Lerp(lo.z, hi.z, float(j) / kTiles), z1 = engine::Lerp(lo.z, hi.z, float(j + 1) / kTiles);
-      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0}, Shade(ground, d.Range(0.94f, 1.04f)));
+      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
+                Shade(ground, d.Range(0.94f, 1.04f)));
     }
   centre = (lo + hi) * 0.5f + Vec3{0, groundY - 1, 0};
   half = (hi - lo) * 0.5f + Vec3{0, 1, 0};
@@ -182,8 +186,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
 
   Object& world = e.CreateObject("Track");
   Palette pal = PaletteFor(t.theme, t.ground);
-  MeshBuilder road, walls, ground, scenery, glow;
-  BuildRoad(path, pal, t.wallHeight, groundY, road, walls);
+  MeshBuilder road, walls, barrier, ground, scenery, glow;
+  BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
   BuildStartLine(path, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
@@ -191,7 +195,10 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildScenery(t, path, groundY, out);
 
   AddMesh(e, world, "Road", road.Finish(), {}, true);
-  AddMesh(e, world, "Walls", walls.Finish(), {}, true);
+  Object& wallObject = AddMesh(e, world, "Walls", walls.Finish());
+  auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
+  wallCollider.mesh = barrier.Finish();
+  wallCollider.friction = kWallFriction;
   Object& groundObject = AddMesh(e, world, "Ground", ground.Finish());
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
   groundCollider.center = groundCentre;
@@ -237,9 +244,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
   // The start grid: two staggered columns behind the start line, every slot facing waypoint 0.
   Object& grid = e.CreateObject(kStartPositionsName);
   for (int i = 0; i < t.startSlots; ++i) {
-    int row = i / 2, column = i % 2;
-    float back = kGridFirstRow + row * kGridRowSpacing + column * kGridStagger;
-    TrackSample s = SampleAt(path, path.startDistance - back);
+    int column = i % 2;
+    TrackSample s = SampleAt(path, path.startDistance - GridDistance(i));
     float lateral = (column == 0 ? -1.f : 1.f) * s.width / 4;
     Object& slot = e.CreateObject("StartPosition " + std::to_string(i), &grid);
     slot.localPosition = s.position + s.right * lateral + s.up * kSlotLift;

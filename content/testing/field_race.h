@@ -61,8 +61,9 @@ struct FieldRaceResult {
   double seconds = 0;  ///< game time run
   std::vector<CarResult> cars;
   bool AllCompleted(int laps) const {
-    return started && !cars.empty() &&
-           std::all_of(cars.begin(), cars.end(), [&](const CarResult& c) { return static_cast<int>(c.lapSeconds.size()) >= laps; });
+    return started && !cars.empty() && std::all_of(cars.begin(), cars.end(), [&](const CarResult& c) {
+             return static_cast<int>(c.lapSeconds.size()) >= laps;
+           });
   }
   double LongestStall() const {
     double worst = 0;

@@ -91,7 +91,8 @@ TEST_F(ContentAssets, PicturesAreRegisteredByPathAndDistinct) {
   }
   EXPECT_EQ(thumbs.size(), 8u);
   EXPECT_EQ(e.resources().GetPicture("Avatars/20"), nullptr);
-  for (const char* path : {"UI/Button", "UI/Lock", "UI/BarBack", "UI/BarFill", "UI/Coin", "UI/SoundOn", "UI/SoundOff", "UI/Nitro"}) {
+  for (const char* path :
+       {"UI/Button", "UI/Lock", "UI/BarBack", "UI/BarFill", "UI/Coin", "UI/SoundOn", "UI/SoundOff", "UI/Nitro"}) {
     auto pic = e.resources().GetPicture(path);
     ASSERT_NE(pic, nullptr) << path;
     int opaque = 0;
@@ -116,7 +117,8 @@ TEST_F(ContentAssets, ClipsAreAudibleAndTheEngineLoopIsSeamless) {
   auto loop = e.resources().GetClip("Sounds/engine");
   // The jump from the last sample back to the first is no bigger than an ordinary step.
   float biggestStep = 0;
-  for (size_t i = 1; i < loop->samples.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(loop->samples[i] - loop->samples[i - 1]));
+  for (size_t i = 1; i < loop->samples.size(); ++i)
+    biggestStep = std::max(biggestStep, std::fabs(loop->samples[i] - loop->samples[i - 1]));
   EXPECT_LE(std::fabs(loop->samples.front() - loop->samples.back()), biggestStep);
 }
 

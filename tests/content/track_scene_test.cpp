@@ -109,7 +109,10 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   engine::Object* walls = e.Find("Walls");
   ASSERT_TRUE(road && walls);
   EXPECT_NE(road->GetComponent<engine::MeshCollider>(), nullptr);
-  EXPECT_NE(walls->GetComponent<engine::MeshCollider>(), nullptr);
+  auto* barrier = walls->GetComponent<engine::MeshCollider>();
+  ASSERT_NE(barrier, nullptr);
+  EXPECT_GT(barrier->mesh->boundsMax.y, walls->GetComponent<engine::MeshRenderer>()->mesh->boundsMax.y + 2)
+      << "what cars hit reaches well above the visible wall, so nobody vaults it";
   EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);
   EXPECT_NE(e.Find("Scenery"), nullptr);
   EXPECT_NE(e.FindComponent<engine::Light>(), nullptr);
