@@ -131,15 +131,11 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
   (void)manager;
 
-  // Chase camera and sun.
+  // Chase camera.
   Object& camera = e.CreateObject("VehicleCamera", &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
-  Object& sun = e.CreateObject("Sun", &root);
-  sun.localRotation = engine::Quat::Euler(50, -30, 0);
-  auto& light = sun.AddComponent<engine::Light>();
-  light.color = {1, 0.96f, 0.88f, 1};
-  light.intensity = 1.1f;
+  // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----
   Object& uiObject = e.CreateObject("RaceUI", &root);

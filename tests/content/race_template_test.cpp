@@ -56,7 +56,7 @@ TEST(RaceContents, PanelsStartHiddenAndTheLightsOff) {
   for (auto& l : ui.lights) EXPECT_FALSE(l->activeSelf());
   EXPECT_EQ(w.e.gameSpeed(), 1);
   EXPECT_TRUE(w.e.Find("VehicleCamera")->GetComponent<engine::Camera>());
-  EXPECT_TRUE(w.e.Find("Sun")->GetComponent<engine::Light>());
+  EXPECT_TRUE(w.e.FindComponents<engine::Light>().empty()) << "the track's own sun is the only light";
 }
 
 // A tap is a press and a release over the widget.
