@@ -75,9 +75,10 @@ void Measure(const char* name, engine::SdlBackend& backend, int frames) {
   std::printf("  triangles per frame       %.0f   (target <= 250000)\n", Median(tris));
   std::printf("  game frame CPU, median    %.3f ms  (main thread's CPU time over Tick + culling/batching/submission)\n",
               Median(cpu));
-  std::printf("  game frame wall, median   %.3f ms  (Tick %.3f ms + submission %.3f ms; submission waits where the\n"
-              "                            software renderer must finish the shadow map before the main pass)\n",
-              Median(tick) + Median(submit), Median(tick), Median(submit));
+  std::printf(
+      "  game frame wall, median   %.3f ms  (Tick %.3f ms + submission %.3f ms; submission waits where the\n"
+      "                            software renderer must finish the shadow map before the main pass)\n",
+      Median(tick) + Median(submit), Median(tick), Median(submit));
   std::printf("  whole frame, median       %.2f ms  (with rasterising, glFinish before swap)\n", Median(whole));
 }
 

@@ -522,7 +522,9 @@ void Renderer::Render(int width, int height) {
       return out;
     };
 
-    // The sun's shadow map covers a box around the part of the road ahead of the camera.
+    // The sun's shadow map covers a box around the part of the road ahead of the camera, shrunk to the
+    // casters inside it (their shadows fall within their own extent across the light), so that a small
+    // scene such as the showroom's car gets sharp shadows.
     Mat4 shadowMatrix;
     std::vector<Batch> shadowBatches;
     float shadowStrength = 0;
@@ -530,34 +532,53 @@ void Renderer::Render(int width, int height) {
     float shadowTexelMetres = 0;
     if (sun && sun->castShadows && shadowFbo_ && settings_.shadowStrength > 0) {
       float radius = settings_.shadowDistance * 0.55f;
-      Vec3 center = eye + forward * (settings_.shadowDistance * 0.45f);
+      float depth = radius * 6;
       Vec3 lightDir = -toSun;
       Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-      // Snap the centre to whole texels in the light's frame so that shadow edges do not crawl.
+      auto boxAround = [&](Vec3 centre, float half) {
+        Mat4 lightView = Mat4::LookAt(centre - lightDir * (depth * 0.5f), centre, up);
+        return Mat4::Orthographic(-half, half, -half, half, 0.1f, depth) * lightView;
+      };
+      // The light's frame: x and y across the light.
       Mat4 orient = Mat4::LookAt({}, lightDir, up);
-      Vec3 lc = orient.TransformPoint(center);
-      float texel = 2 * radius / settings_.shadowMapSize;
-      shadowTexelMetres = texel;
-      lc.x = std::floor(lc.x / texel) * texel;
-      lc.y = std::floor(lc.y / texel) * texel;
-      center = orient.Inverse().TransformPoint(lc);
-      float depth = radius * 6;
-      Mat4 lightView = Mat4::LookAt(center - lightDir * (depth * 0.5f), center, up);
-      Mat4 lightProj = Mat4::Orthographic(-radius, radius, -radius, radius, 0.1f, depth);
-      lightViewProj = lightProj * lightView;
-      Mat4 bias;
-      bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
-      bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
-      shadowMatrix = bias * lightViewProj;
-      Frustum lightFrustum = Frustum::FromMatrix(lightViewProj);
+      Mat4 unorient = orient.Inverse();
+      Vec3 lc = orient.TransformPoint(eye + forward * (settings_.shadowDistance * 0.45f));
+      Frustum wide = Frustum::FromMatrix(boxAround(unorient.TransformPoint(lc), radius));
       std::vector<const Item*> casters;
-      for (const Item& it : items)
-        if (it.renderer->castShadows && !it.renderer->material.transparent && !it.renderer->material.additive &&
-            lightFrustum.Intersects(it.bounds))
-          casters.push_back(&it);
-      stats_.shadowCasters = static_cast<int>(casters.size());
-      shadowBatches = buildBatches(casters, true);
-      shadowStrength = settings_.shadowStrength;
+      float x0 = lc.x + radius, x1 = lc.x - radius, y0 = lc.y + radius, y1 = lc.y - radius;
+      for (const Item& it : items) {
+        if (!it.renderer->castShadows || it.renderer->material.transparent || it.renderer->material.additive ||
+            !wide.Intersects(it.bounds))
+          continue;
+        casters.push_back(&it);
+        for (int k = 0; k < 8; ++k) {
+          Vec3 corner{(k & 1) ? it.bounds.max.x : it.bounds.min.x, (k & 2) ? it.bounds.max.y : it.bounds.min.y,
+                      (k & 4) ? it.bounds.max.z : it.bounds.min.z};
+          Vec3 p = orient.TransformPoint(corner);
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+      }
+      if (!casters.empty()) {
+        x0 = std::max(x0, lc.x - radius), x1 = std::min(x1, lc.x + radius);
+        y0 = std::max(y0, lc.y - radius), y1 = std::min(y1, lc.y + radius);
+        // Whole metres, so that the box does not change size (and its texels with it) as cars move.
+        float half = std::min(radius, std::ceil(std::max(x1 - x0, y1 - y0) * 0.5f + 0.5f));
+        lc.x = (x0 + x1) * 0.5f;
+        lc.y = (y0 + y1) * 0.5f;
+        // Snap the centre to whole texels so that shadow edges do not crawl.
+        float texel = 2 * half / settings_.shadowMapSize;
+        shadowTexelMetres = texel;
+        lc.x = std::floor(lc.x / texel) * texel;
+        lc.y = std::floor(lc.y / texel) * texel;
+        lightViewProj = boxAround(unorient.TransformPoint(lc), half);
+        Mat4 bias;
+        bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
+        bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
+        shadowMatrix = bias * lightViewProj;
+        stats_.shadowCasters = static_cast<int>(casters.size());
+        shadowBatches = buildBatches(casters, true);
+        shadowStrength = settings_.shadowStrength;
+      }
     }
 
     std::vector<const Item*> opaque, blended;

@@ -52,8 +52,8 @@ std::pair<int, int> PngSize(const fs::path& file) {
 
 TEST(KaloWindow, WithNoDisplaySaysSoOnceAndPlaysLevelOneHeadless) {
   fs::path dir = Temp("nodisplay");
-  KaloRun r = Kalo("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
-                   "--data-dir " + dir.string());
+  KaloRun r =
+      Kalo("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy", "--data-dir " + dir.string());
   if (r.status == -1) GTEST_SKIP() << "kalo is not built";
   EXPECT_EQ(r.status, 0) << r.output;
   size_t first = r.output.find("headless instead");
