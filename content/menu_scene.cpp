@@ -1,5 +1,7 @@
 #include "content/menu_scene.h"
 
+#include "menus/menu_keys.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -474,7 +476,9 @@ void BuildMenuScene(Engine& e) {
   // The showroom comes before the panels, so that the main panel finds its cameras.
   kalo::GI_Garage& garage = BuildShowroom(e);
 
-  e.CreateObject("UIManager").AddComponent<kalo::UIManager>();
+  Object& uiManager = e.CreateObject("UIManager");
+  uiManager.AddComponent<kalo::UIManager>();
+  uiManager.AddComponent<kalo::MenuKeys>();
 
   Object& canvasObject = e.CreateObject("Canvas");
   auto& canvas = canvasObject.AddComponent<engine::Canvas>();

@@ -1,5 +1,7 @@
 #include "content/race_template.h"
 
+#include "race/race_keys.h"
+
 #include <string>
 
 #include "menus/ui_result_panels.h"
@@ -144,6 +146,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   canvas.matchHeight = 1;  // landscape phones differ in width: keep the height
   canvas.sortOrder = 10;
   auto& ui = uiObject.AddComponent<kalo::RaceUI>();
+  uiObject.AddComponent<kalo::RaceKeys>();
 
   // In-race panel.
   Object& ingame = Stretch(e, uiObject, "IngamePanel");

@@ -171,5 +171,24 @@ TEST(NumberFormat, GroupsDigitsInThrees) {
   for (auto& c : cases) EXPECT_EQ(FormatN0(c.value), c.text);
 }
 
+TEST(MenuKeys, EscapeClosesThePopupThenStepsBack) {
+  MenuWorld w;
+  auto escape = [&] {
+    w.e.input().ReleaseKey("escape");
+    w.Frames(2);
+  };
+  w.Press(std::string(kBar) + "Button_Race");
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_CARSELECTION);
+  w.Press("Canvas/PANEL_TOP/Coins/Button_Shop");
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
+  escape();
+  EXPECT_FALSE(w.Shown("Canvas/PANEL_SHOP"));
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_CARSELECTION);
+  escape();
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+  escape();  // nothing to go back to: the main panel stays
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+}
+
 }  // namespace
 }  // namespace kalo::testing

@@ -217,5 +217,29 @@ TEST(Nitro, ChargeStandsStillUnlessRunning) {
   EXPECT_NEAR(w.ui().nosValue, 0.02f, 0.0015f);
 }
 
+TEST(RaceFlow, EscapeTogglesThePauseAndLosingFocusOnlyPauses) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  auto release = [&](const char* key) {
+    w.e.input().ReleaseKey(key);
+    w.backend.Frame();
+  };
+  release("escape");
+  EXPECT_TRUE(ui.pausePanel->activeSelf());
+  EXPECT_EQ(w.e.gameSpeed(), 0);
+  release("focus_lost");
+  EXPECT_TRUE(ui.pausePanel->activeSelf()) << "losing focus never resumes";
+  release("escape");
+  EXPECT_FALSE(ui.pausePanel->activeSelf());
+  EXPECT_EQ(w.e.gameSpeed(), 1);
+  release("focus_lost");
+  EXPECT_TRUE(ui.pausePanel->activeSelf());
+  release("escape");
+  ui.ShowWonPanel();
+  release("escape");
+  EXPECT_FALSE(ui.pausePanel->activeSelf()) << "a finished race has nothing to pause";
+}
+
 }  // namespace
 }  // namespace kalo::testing

@@ -1,0 +1,23 @@
+#include "race/race_keys.h"
+
+#include "race/race_ui.h"
+
+namespace kalo {
+
+void RaceKeys::OnFrame() {
+  const engine::Input& in = engine().input();
+  bool escape = in.KeyReleased("escape");
+  bool focusLost = in.KeyReleased("focus_lost");
+  if (!escape && !focusLost) return;
+  RaceUI* ui = object().GetComponent<RaceUI>();
+  if (!ui) return;
+  auto shown = [](const engine::Weak<engine::Object>& o) { return o && o->activeSelf(); };
+  // A finished race has its result panel: nothing to pause.
+  if (shown(ui->wonPanel) || shown(ui->lostPanel)) return;
+  if (!shown(ui->pausePanel))
+    ui->ShowPausePanel();
+  else if (escape)
+    ui->HidePausePanel();
+}
+
+}  // namespace kalo
