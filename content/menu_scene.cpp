@@ -273,7 +273,7 @@ void BuildTopBar(Engine& e, Object& canvas) {
              OpenPopup(kalo::PANELNAME::PANEL_SHOP), "UI/Shop");
 
   auto& video = MakeButton(e, panel, "Button_Video", Anchor::Right, {-170, 0}, {260, 120}, kButtonColor,
-                           "FREE COINS", 38, {}, "UI/Video");
+                           "FREE COINS", 38, {}, "UI/Button");
   video.AddListener(Call(bar, &kalo::UI_TopBar::ButtonVideo));
   bar.buttonVideo = Weak<Object>(&video.object());
 }
@@ -290,16 +290,17 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas) {
   bar.storePageLink = e.settings().GetString(kalo::UI_BottomBar::kStorePageLinkKey, "");
 
   using B = kalo::UI_BottomBar;
+  // The small square buttons speak through their icons alone; a caption would sit on top of the icon.
   auto& back = MakeButton(e, panel, "Button_Back", Anchor::Left, {135, 0}, {210, 130}, kBackColor, "BACK", 48,
                           Call(bar, &B::Button_Back_Clicked), "UI/Back");
-  auto& sound = MakeButton(e, panel, "Button_Sound", Anchor::Left, {335, 0}, {130, 130}, kButtonColor, "SOUND", 28,
+  auto& sound = MakeButton(e, panel, "Button_Sound", Anchor::Left, {335, 0}, {130, 130}, kButtonColor, "", 0,
                            Call(bar, &B::Button_Sound_Clicked));
-  auto& rate = MakeButton(e, panel, "Button_Rate", Anchor::Left, {485, 0}, {130, 130}, kButtonColor, "RATE", 34,
+  auto& rate = MakeButton(e, panel, "Button_Rate", Anchor::Left, {485, 0}, {130, 130}, kButtonColor, "", 0,
                           Call(bar, &B::Button_Rate_Clicked), "UI/Rate");
   auto& leaderboard = MakeButton(e, panel, "Button_Leaderboard", Anchor::Left, {635, 0}, {130, 130}, kButtonColor,
-                                 "TOP", 34, Call(bar, &B::Button_Leaderboard_Clicked), "UI/Leaderboard");
+                                 "", 0, Call(bar, &B::Button_Leaderboard_Clicked), "UI/Leaderboard");
   auto& moreGames = MakeButton(e, panel, "Button_MoreGames", Anchor::Left, {785, 0}, {130, 130}, kButtonColor,
-                               "MORE", 34, Call(bar, &B::Button_MoreGames_Clicked), "UI/MoreGames");
+                               "", 0, Call(bar, &B::Button_MoreGames_Clicked), "UI/MoreGames");
 
   auto& buy = MakeButton(e, panel, "Button_BuyCar", Anchor::Right, {-620, 0}, {420, 140}, kBuyColor, "", 0,
                          {}, "UI/Button");
