@@ -20,12 +20,15 @@ int RunWindow(app::Game& game) {
     ws.screenshotAfter = *o.screenshotAfter;
     ws.screenshotFile = o.screenshotFile;
   }
+  if (o.frames) ws.frameLimit = *o.frames;
+  if (o.seconds) ws.gameSecondsLimit = *o.seconds;
   engine::SdlBackend backend(*game.engine, ws);
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
       return backend.Run();
     case engine::OpenResult::NoDisplay:
-      std::fprintf(stderr, "kalo: no display found (%s); running headless instead\n", backend.problem().c_str());
+      std::fprintf(stderr, "kalo: no display to open a window on (%s); running headless instead\n",
+                   backend.problem().c_str());
       return app::RunHeadless(game);
     case engine::OpenResult::Failed:
       break;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -227,11 +228,12 @@ struct BareField {
 
 // One simulated minute of each kind, CPU seconds (building the scene not counted), with how far the
 // cars got, so that a field that stands still cannot look cheap.
-double KitMinute(double& metresPerCar, int& resets) {
+double KitMinute(double& metresPerCar, int& resets, uint64_t& poseHash) {
   KitField field;
   double start = CpuSeconds();
   for (int i = 0; i < kSteps; ++i) field.e.Tick(testing::kFrame);
   double cpu = CpuSeconds() - start;
+  poseHash = testing::HashBodyPoses(field.e);
   metresPerCar = 0;
   resets = 0;
   for (auto* d : field.e.FindComponents<ComputerDriver>()) metresPerCar += d->progress() / kComputerCars, resets += d->resets();
@@ -254,8 +256,12 @@ int main() {
   // weighs on both alike.
   double kit = 1e9, bare = 1e9, metres = 0, waypoints = 0;
   int resets = 0;
+  uint64_t hash = 0, firstHash = 0;
+  bool sameEveryRound = true;
   for (int round = 0; round < 5; ++round) {
-    kit = std::min(kit, KitMinute(metres, resets));
+    kit = std::min(kit, KitMinute(metres, resets, hash));
+    if (round == 0) firstHash = hash;
+    sameEveryRound = sameEveryRound && hash == firstHash;
     bare = std::min(bare, BareMinute(waypoints));
   }
   rusage usage{};
@@ -265,6 +271,8 @@ int main() {
               KitField().triangles, track.waypoints);
   std::printf("kit drove %.0f m per computer car (%d resets); bare Bullet passed %.1f waypoints per car\n", metres,
               resets, waypoints);
+  std::printf("final poses hash %016llx, %s in all five runs\n", static_cast<unsigned long long>(firstHash),
+              sameEveryRound ? "the same" : "NOT the same");
   std::printf("vehicle kit: %.3f CPU ms per simulated second, %.0f steps/s\n", kit * 1000 / kSimulatedSeconds, kSteps / kit);
   std::printf("bare Bullet: %.3f CPU ms per simulated second, %.0f steps/s\n", bare * 1000 / kSimulatedSeconds, kSteps / bare);
   std::printf("kit / bare: %.2f (target at most 1.3)\n", kit / bare);

@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "content/content_assets.h"
 #include "content/menu_scene.h"
 #include "content/race_template.h"
 #include "platform/engine/engine.h"
@@ -7,9 +8,10 @@
 namespace content {
 
 void RegisterGame(engine::Engine& engine) {
-  // Scene order: the menu first.
+  // Scene order: the menu first, then the tracks.
   engine.RegisterScene(kMenuSceneName, BuildMenuScene);
   RegisterRaceTemplate(engine);
+  RegisterContent(engine);
 }
 
 }  // namespace content

@@ -1,7 +1,5 @@
 #include "content/menu_scene.h"
 
-#include "services/social_manager.h"
-
 #include <cmath>
 #include <functional>
 #include <string>
@@ -24,6 +22,7 @@
 #include "services/ads_manager.h"
 #include "services/in_app_manager.h"
 #include "services/sfx_manager.h"
+#include "services/social_manager.h"
 #include "services/ui_shop.h"
 
 namespace content {
@@ -260,7 +259,7 @@ void BuildTopBar(Engine& e, Object& canvas) {
   auto& avatar = MakeButton(e, panel, "Button_Avatar", Anchor::Left, {100, 0}, {130, 130}, kWhite, "", 0,
                             OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION));
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
-  AddText(e, panel, "Text_Title", "KALO RACING", 60, Anchor::Center, {0, 0}, {700, 100});
+  AddText(e, panel, "Text_Title", "KALO RACING", 52, Anchor::Left, {450, 0}, {480, 100}, engine::TextAlign::Left);
 
   Object& purse = Widget(e, panel, "Coins", Anchor::Right, {-640, 0}, {560, 110});
   AddImage(purse, {0, 0, 0, 0.45f}, "", 55);
@@ -410,7 +409,7 @@ void BuildAvatarSelection(Engine& e, Object& canvas) {
   }
   ui.imageAvatarLocked = "UI/Lock";
   Object& highlight = Widget(e, window, "Image_Selected", Anchor::Center, {}, {168, 168});
-  auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.45f}, "UI/Highlight", 22);
+  auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.35f}, "UI/Highlight", 22);
   frame.blocksPointer = false;
   highlight.SetActive(false);
   ui.imageSelected = Weak<Object>(&highlight);
@@ -467,7 +466,6 @@ void BuildMenuScene(Engine& e) {
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
   sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
-  // Stand-in until the social manager joins the game.
   e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
   e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();

@@ -42,8 +42,8 @@ void GI_Garage::BuildModel(const Car& car) {
   const std::string clone = "(Clone)";
   for (size_t at = name.find(clone); at != std::string::npos; at = name.find(clone)) name.erase(at, clone.size());
   body->SetName(name);
-  // 6. The body leans with the car's motion only while it drives; the showroom's models stand still.
-  //    (The vehicle kit's lean component is removed here once the kit has one.)
+  // 6. The showroom's models stand still.
+  if (auto* lean = body->GetComponent<engine::BodyLean>()) body->RemoveComponent(*lean);
   // 7.
   body->SetActive(true);
   SetActiveFalse(body);

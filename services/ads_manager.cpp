@@ -18,7 +18,8 @@ void AdsManager::OnCreate() {
 
 adservice::AdService* AdsManager::Service() {
   auto* service = engine().Service<adservice::AdService>();
-  if (!service) engine().log().Error("AdsManager: no advertising service is installed");
+  // A platform without adverts is no fault of the game's: a quiet note, and nothing is shown.
+  if (!service) engine().log().Debug("AdsManager: no advertising service is installed");
   return service;
 }
 

@@ -20,6 +20,7 @@ struct Input {
   /// Acceleration along the screen's axes in g: x to the right, y up, z out of the screen.
   Vec3 acceleration{0, 0, -1};
   /// Keys by lower-case name ("n", "escape", "left") released during this frame, and those held now.
+  /// A window backend also reports "focus_lost" as released in the frame the window lost the focus.
   std::set<std::string, std::less<>> keysReleased;
   std::set<std::string, std::less<>> keysHeld;
 

@@ -16,6 +16,11 @@ Vec3 AbsScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 
 bool SamePose(Vec3 a, Quat qa, Vec3 b, Quat qb) { return a == b && qa == qb; }
 
+bool Finite(Vec3 p, Quat q) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
+         std::isfinite(q.z) && std::isfinite(q.w) && (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 0);
+}
+
 /// Closest solid hit that skips triggers (by group) and one collision object or one scene object.
 struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
   SolidRayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
@@ -436,6 +441,17 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
 
 void PhysicsWorld::Impl::Teleport(BodyRecord& r, Vec3 position, Quat rotation, bool keepVelocity) {
   Object& o = *r.object;
+  if (!Finite(position, rotation)) {
+    // A pose that is not a number would poison the whole world: keep the body where it was.
+    owner.engine().log().Error("Body " + o.name() + " was given a position or rotation that is not a number; left where it was");
+    if (r.body) {
+      WriteBack(r);
+    } else {
+      o.localPosition = r.writtenPosition;
+      o.localRotation = r.writtenRotation;
+    }
+    return;
+  }
   o.SetPosition(position);
   o.SetRotation(rotation);
   r.writtenPosition = o.localPosition;
@@ -462,7 +478,9 @@ void PhysicsWorld::Impl::TakeMovedObjects() {
     Object& o = *r.object;
     if (r.component->isKinematic) {
       Quat rot = o.Rotation();
-      btTransform t(ToBt(rot), ToBt(o.Position() + rot.Rotate(r.component->centerOfMassOffset)));
+      Vec3 pos = o.Position();
+      if (!Finite(pos, rot)) continue;
+      btTransform t(ToBt(Normalize(rot)), ToBt(pos + rot.Rotate(r.component->centerOfMassOffset)));
       r.body->setWorldTransform(t);
       continue;
     }
@@ -475,7 +493,7 @@ void PhysicsWorld::Impl::TakeMovedObjects() {
     Object& o = *r.object;
     Vec3 p = o.Position();
     Quat q = o.Rotation();
-    if (SamePose(p, q, r.placedPosition, r.placedRotation)) continue;
+    if (SamePose(p, q, r.placedPosition, r.placedRotation) || !Finite(p, q)) continue;
     r.placedPosition = p;
     r.placedRotation = q;
     Vec3 center{};
@@ -485,19 +503,20 @@ void PhysicsWorld::Impl::TakeMovedObjects() {
   }
 }
 
+void PhysicsWorld::Impl::WriteBack(BodyRecord& r) {
+  const btTransform& t = r.body->getWorldTransform();
+  Quat rot = Normalize(FromBt(t.getRotation()));
+  Vec3 pos = FromBt(t.getOrigin()) - rot.Rotate(r.component->centerOfMassOffset);
+  Object& o = *r.object;
+  o.SetPosition(pos);
+  o.SetRotation(rot);
+  r.writtenPosition = o.localPosition;
+  r.writtenRotation = o.localRotation;
+}
+
 void PhysicsWorld::Impl::WriteBackPoses() {
-  for (auto& b : bodies) {
-    BodyRecord& r = *b;
-    if (!r.body || r.component->isKinematic) continue;
-    const btTransform& t = r.body->getWorldTransform();
-    Quat rot = Normalize(FromBt(t.getRotation()));
-    Vec3 pos = FromBt(t.getOrigin()) - rot.Rotate(r.component->centerOfMassOffset);
-    Object& o = *r.object;
-    o.SetPosition(pos);
-    o.SetRotation(rot);
-    r.writtenPosition = o.localPosition;
-    r.writtenRotation = o.localRotation;
-  }
+  for (auto& b : bodies)
+    if (b->body && !b->component->isKinematic) WriteBack(*b);
 }
 
 void PhysicsWorld::Impl::DeliverTriggerEntries() {

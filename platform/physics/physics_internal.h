@@ -103,6 +103,7 @@ struct PhysicsWorld::Impl {
   btRigidBody* BulletBody(const RigidBody& body);
   void TakeMovedObjects();
   void WriteBackPoses();
+  void WriteBack(BodyRecord& r);
   void DeliverTriggerEntries();
   void CatchFallen();
   void Teleport(BodyRecord& r, Vec3 position, Quat rotation, bool keepVelocity);

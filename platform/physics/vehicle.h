@@ -71,7 +71,7 @@ class CarController : public Component, public PhysicsAction {
   // ---- chassis settings (read at each step) ----
   float wheelRadius = 0.34f;           ///< metres
   float suspensionRestLength = 0.3f;   ///< metres of travel from fully out to fully in
-  float suspensionFrequency = 1.7f;    ///< hertz, the car bouncing on its springs
+  float suspensionFrequency = 2.0f;    ///< hertz, the car bouncing on its springs (stiff: low cars clear the road)
   float suspensionDampingRatio = 0.5f; ///< 1 = critically damped
   float frontGrip = 1.25f;             ///< tyre friction coefficient
   float rearGrip = 1.45f;              ///< higher than the front: the car runs wide instead of spinning

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "stb_truetype.h"
@@ -200,12 +201,55 @@ float FontAtlas::LayoutLine(const std::vector<char32_t>& line, bool bold, float 
     if (cp == U'\r') continue;
     if (prev) pen += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(prev), static_cast<int>(cp)) * kernScale;
     const Glyph& g = GetGlyph(face, size, cp);
-    if (g.hasPixels && out)
-      out->push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v0, g.u1, g.v1});
+    if (g.hasPixels && out) out->push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v0, g.u1, g.v1});
     pen += g.advance;
     prev = cp;
   }
   return pen;
+}
+
+std::vector<std::vector<char32_t>> FontAtlas::BreakLines(std::string_view utf8, bool bold, float px, float maxWidth) {
+  std::vector<std::vector<char32_t>> out;
+  std::vector<char32_t> all = DecodeUtf8(utf8);
+  float space = maxWidth > 0 ? LayoutLine({U' '}, bold, px, nullptr) : 0;
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = start;
+    while (end < all.size() && all[end] != U'\n') ++end;
+    std::vector<char32_t> paragraph(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                    all.begin() + static_cast<std::ptrdiff_t>(end));
+    if (maxWidth <= 0) {
+      out.push_back(std::move(paragraph));
+    } else {
+      // Greedy: words join the line while the line's width plus a space and the word still fits.
+      std::vector<char32_t> line;
+      float lineWidth = 0;
+      size_t i = 0;
+      while (i <= paragraph.size()) {
+        size_t j = i;
+        while (j < paragraph.size() && paragraph[j] != U' ') ++j;
+        std::vector<char32_t> word(paragraph.begin() + static_cast<std::ptrdiff_t>(i),
+                                   paragraph.begin() + static_cast<std::ptrdiff_t>(j));
+        float w = LayoutLine(word, bold, px, nullptr);
+        if (i > 0 && !line.empty() && lineWidth + space + w > maxWidth) {
+          out.push_back(std::move(line));
+          line = std::move(word);
+          lineWidth = w;
+        } else {
+          if (i > 0) {
+            line.push_back(U' ');
+            lineWidth += space;
+          }
+          line.insert(line.end(), word.begin(), word.end());
+          lineWidth += w;
+        }
+        i = j + 1;
+      }
+      out.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace engine

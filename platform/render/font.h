@@ -52,6 +52,10 @@ class FontAtlas {
   /// Lays one line out from pen x = 0 at a font size (the em square in pixels); returns its width in pixels.
   float LayoutLine(const std::vector<char32_t>& line, bool bold, float pixelHeight, std::vector<PlacedGlyph>* out);
 
+  /// Splits text into lines at each '\n' and, when maxWidth > 0, between words so that each line fits
+  /// (a single word wider than maxWidth keeps a line of its own).
+  std::vector<std::vector<char32_t>> BreakLines(std::string_view utf8, bool bold, float pixelHeight, float maxWidth);
+
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   bool dirty = false;
   /// Bumped each time the atlas was cleared to make room; laid-out glyphs from before are stale.

@@ -79,10 +79,10 @@ float SunVisibility() {
   vec3 p = vShadowPos.xyz / vShadowPos.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float s = 0.0;
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z));
   return s * 0.25;
 }
 
@@ -501,8 +501,9 @@ void Renderer::Render(int width, int height) {
       std::vector<Batch> out;
       auto keyOf = [](const Item* it) {
         const Material& m = it->renderer->material;
-        return Batch{it->mesh, it->texture, m.unlit, m.transparent, m.additive, m.doubleSided,
-                     it->renderer->receiveShadows, it->mirrored, m.shininess};
+        return Batch{
+            it->mesh,     it->texture, m.unlit, m.transparent, m.additive, m.doubleSided, it->renderer->receiveShadows,
+            it->mirrored, m.shininess};
       };
       std::stable_sort(list.begin(), list.end(),
                        [&](const Item* a, const Item* b) { return batchKey(keyOf(a)) < batchKey(keyOf(b)); });
@@ -660,6 +661,8 @@ std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
   size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
     std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &out[static_cast<size_t>(y) * row]);
+  // Blended effects leave the framebuffer's alpha below one here and there; the screen itself is opaque.
+  for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   return out;
 }
 

@@ -19,9 +19,9 @@
 namespace engine {
 
 struct RendererSettings {
-  int shadowMapSize = 2048;     ///< texels per side
-  float shadowDistance = 70;    ///< metres ahead of the camera that the sun's shadows cover
-  float shadowStrength = 0.75f; ///< 0 no shadows .. 1 black shadows
+  int shadowMapSize = 2048;      ///< texels per side
+  float shadowDistance = 70;     ///< metres ahead of the camera that the sun's shadows cover
+  float shadowStrength = 0.75f;  ///< 0 no shadows .. 1 black shadows
   PainterSettings painter;
 };
 

@@ -18,8 +18,8 @@ void TextureCache::Init() {
 
 TextureInfo TextureCache::Get(std::string_view path) {
   std::shared_ptr<const Picture> pic = resources_.GetPicture(path);
-  bool usable = pic && pic->width > 0 && pic->height > 0 &&
-                pic->rgba.size() >= static_cast<size_t>(pic->width) * pic->height * 4;
+  bool usable = pic && pic->width > 0 && pic->height > 0 && (pic->channels == 3 || pic->channels == 4) &&
+                pic->rgba.size() >= static_cast<size_t>(pic->width) * pic->height * pic->channels;
   if (!usable) {
     if (reported_.insert(std::string(path)).second)
       log_.Error("No picture at \"" + std::string(path) + "\"; drawing it plain");
@@ -32,7 +32,9 @@ TextureInfo TextureCache::Get(std::string_view path) {
     if (!e.texture) glGenTextures(1, &e.texture);
     glBindTexture(GL_TEXTURE_2D, e.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+    bool rgb = pic->channels == 3;
+    glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, pic->width, pic->height, 0, rgb ? GL_RGB : GL_RGBA,
+                 GL_UNSIGNED_BYTE, pic->rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

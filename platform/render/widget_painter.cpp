@@ -153,10 +153,22 @@ void WidgetPainter::Push(const Rect& r, const QuadStyle& s, float mode) {
   float radius = std::min(s.cornerRadius, std::min(r.width, r.height) * 0.5f);
   auto v = [&](float fx, float fy) {
     // fy = 1 is the top edge, where v0 sits.
-    return Vertex{r.x + r.width * fx, r.y + r.height * fy, Lerp(s.u0, s.u1, fx), Lerp(s.v1, s.v0, fy),
-                  s.color.r, s.color.g, s.color.b, s.color.a,
-                  fx, fy, r.width, r.height,
-                  radius, mode, method, s.fillAmount};
+    return Vertex{r.x + r.width * fx,
+                  r.y + r.height * fy,
+                  Lerp(s.u0, s.u1, fx),
+                  Lerp(s.v1, s.v0, fy),
+                  s.color.r,
+                  s.color.g,
+                  s.color.b,
+                  s.color.a,
+                  fx,
+                  fy,
+                  r.width,
+                  r.height,
+                  radius,
+                  mode,
+                  method,
+                  s.fillAmount};
   };
   Vertex a = v(0, 0), b = v(1, 0), c = v(1, 1), d = v(0, 1);
   vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
@@ -179,26 +191,15 @@ void WidgetPainter::Quad(const Rect& rect, const QuadStyle& style) {
 
 float WidgetPainter::MeasureText(std::string_view utf8, float px, bool bold) {
   float widest = 0;
-  size_t start = 0;
-  while (start <= utf8.size()) {
-    size_t end = utf8.find('\n', start);
-    if (end == std::string_view::npos) end = utf8.size();
-    widest = std::max(widest, font_.LayoutLine(DecodeUtf8(utf8.substr(start, end - start)), bold, px, nullptr));
-    start = end + 1;
-  }
+  for (auto& line : font_.BreakLines(utf8, bold, px, 0))
+    widest = std::max(widest, font_.LayoutLine(line, bold, px, nullptr));
   return widest;
 }
 
-void WidgetPainter::Text(const Rect& rect, std::string_view utf8, float px, Color color, TextAlign align, bool bold) {
+void WidgetPainter::Text(const Rect& rect, std::string_view utf8, float px, Color color, TextAlign align, bool bold,
+                         bool wrap) {
   if (!font_.loaded() || utf8.empty() || px <= 0 || color.a <= 0) return;
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start <= utf8.size()) {
-    size_t end = utf8.find('\n', start);
-    if (end == std::string_view::npos) end = utf8.size();
-    lines.push_back(utf8.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::vector<char32_t>> lines = font_.BreakLines(utf8, bold, px, wrap ? rect.width : 0);
   LineMetrics m = font_.Metrics(bold, px);
   float lineH = m.lineHeight();
   float blockH = lineH * lines.size() - m.lineGap;
@@ -209,9 +210,10 @@ void WidgetPainter::Text(const Rect& rect, std::string_view utf8, float px, Colo
   style.color = color;
   for (size_t i = 0; i < lines.size(); ++i) {
     glyphs.clear();
-    float w = font_.LayoutLine(DecodeUtf8(lines[i]), bold, px, &glyphs);
-    float x = align == TextAlign::Left ? rect.x : align == TextAlign::Right ? rect.x + rect.width - w
-                                                                             : rect.x + (rect.width - w) * 0.5f;
+    float w = font_.LayoutLine(lines[i], bold, px, &glyphs);
+    float x = align == TextAlign::Left    ? rect.x
+              : align == TextAlign::Right ? rect.x + rect.width - w
+                                          : rect.x + (rect.width - w) * 0.5f;
     x = std::round(x);
     float baseline = std::round(top - m.ascent - lineH * i);
     for (auto& g : glyphs) {
@@ -277,7 +279,8 @@ void WidgetPainter::PaintWidgets(Engine& e, TextureCache& textures) {
     if (auto* img = o->GetComponent<Image>(); img && img->enabled()) {
       QuadStyle s;
       s.color = Shade(img->color, shade);
-      if (own && !own->interactable) s.color = {s.color.r * 0.78f, s.color.g * 0.78f, s.color.b * 0.78f, s.color.a * 0.5f};
+      if (own && !own->interactable)
+        s.color = {s.color.r * 0.78f, s.color.g * 0.78f, s.color.b * 0.78f, s.color.a * 0.5f};
       s.cornerRadius = img->cornerRadius * scale;
       s.fill = img->fillMethod;
       s.fillAmount = Clamp(img->fillAmount, 0, 1);
@@ -302,7 +305,7 @@ void WidgetPainter::PaintWidgets(Engine& e, TextureCache& textures) {
       Quad(r, s);
     }
     if (auto* lbl = o->GetComponent<Label>(); lbl && lbl->enabled())
-      Text(rect, lbl->text, lbl->fontSize * scale, Shade(lbl->color, shade), lbl->align, lbl->bold);
+      Text(rect, lbl->text, lbl->fontSize * scale, Shade(lbl->color, shade), lbl->align, lbl->bold, true);
   }
 }
 
@@ -327,7 +330,7 @@ void WidgetPainter::DrawOverlay(const std::vector<std::string>& lines, int width
   Quad(panel, bg);
   for (size_t i = 0; i < lines.size(); ++i) {
     Rect r{panel.x + pad, panel.y + panel.height - pad - lineH * (i + 1), w, lineH};
-    Text(r, lines[i], px, {1, 1, 0.6f, 1}, TextAlign::Left, false);
+    Text(r, lines[i], px, {1, 1, 0.6f, 1}, TextAlign::Left, false, false);
   }
   End(stats);
 }

@@ -26,9 +26,9 @@ struct PainterSettings {
 /// One quad's look.
 struct QuadStyle {
   Color color{};
-  GLuint texture = 0;  ///< 0: plain colour
+  GLuint texture = 0;                    ///< 0: plain colour
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  ///< v0 at the top edge
-  float cornerRadius = 0;  ///< pixels
+  float cornerRadius = 0;                ///< pixels
   FillMethod fill = FillMethod::None;
   float fillAmount = 1;
   bool fillReversed = false;
@@ -50,8 +50,10 @@ class WidgetPainter {
   // Immediate drawing in pixels from the bottom-left, flushed by End().
   void Begin(int width, int height);
   void Quad(const Rect& rect, const QuadStyle& style);
-  /// Text inside rect: lines split at '\n', centred vertically, aligned horizontally.
-  void Text(const Rect& rect, std::string_view utf8, float pixelHeight, Color color, TextAlign align, bool bold);
+  /// Text inside rect: lines split at '\n' (and between words to fit the width, with wrap), centred
+  /// vertically, aligned horizontally.
+  void Text(const Rect& rect, std::string_view utf8, float pixelHeight, Color color, TextAlign align, bool bold,
+            bool wrap);
   /// Width in pixels of the widest line.
   float MeasureText(std::string_view utf8, float pixelHeight, bool bold);
   void End(RenderStats& stats);

@@ -88,6 +88,16 @@ TEST(AvatarSelection, PressingAnOwnedAvatarPicksItWithoutCost) {
   EXPECT_EQ(w.highlight().parent(), w.item(3));
 }
 
+TEST(AvatarSelection, PressingTheCurrentAvatarStoresItAgainAndSettlesAtOnce) {
+  AvatarWorld w(Save("0,3,", 3, 100));
+  w.Settle();
+  w.e.settings().DeleteKey("Kalo_Avatar");
+  w.Press(*w.item(3));
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Avatar", -1), 3);
+  EXPECT_EQ(w.Settle(), 0);  // already on the item: the first glide frame settles it
+  EXPECT_EQ(w.highlight().parent(), w.item(3));
+}
+
 TEST(AvatarSelection, BuyingWithExactlyThePriceOwnsAndPicksIt) {
   AvatarWorld w(Save("0,", 0, 5000));
   w.Settle();

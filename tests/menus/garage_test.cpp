@@ -21,8 +21,10 @@ TEST(Garage, BuildsOneModelPerCarWithOnlyTheCurrentOneInView) {
     EXPECT_TRUE(model->activeSelf());
     EXPECT_EQ(model->localPosition, id == 6 ? GI_Garage::kInView : GI_Garage::kOutOfView) << id;
     // Only the body is left: no car controller, no wheels.
-    EXPECT_NE(model->GetComponent<engine::MeshRenderer>(), nullptr);
+    EXPECT_NE(model->GetComponentInChildren<engine::MeshRenderer>(), nullptr);
+    EXPECT_EQ(model->FindChild("Wheel_FL"), nullptr);
     EXPECT_EQ(model->GetComponentInChildren<engine::CarController>(), nullptr);
+    EXPECT_EQ(model->GetComponent<engine::BodyLean>(), nullptr);
   }
   EXPECT_EQ(w.garage().myCar, w.data().GetCarById(6));
   EXPECT_EQ(w.garage().currentCarObject->name(), "6");
@@ -61,7 +63,9 @@ TEST(Garage, MovingCameraCirclesTheCarAtOneDistance) {
 }
 
 TEST(Garage, MissingTemplatesLeaveTheOtherModels) {
-  MenuWorld w({.cars = 3});
+  MenuWorldOptions o;
+  o.cars = 3;
+  MenuWorld w(o);
   EXPECT_EQ(w.At("Garage/carsParent")->childCount(), 3);
   EXPECT_EQ(w.log.Count("No template at \"Cars/3\""), 1);
   // A car without a model shows nothing and keeps what was shown.

@@ -53,7 +53,9 @@ TEST(LevelSelection, OnlyAStoredOneUnlocks) {
     EXPECT_EQ(w.locked(), !c.unlocked) << c.stored;
     EXPECT_EQ(w.raceShown(), c.unlocked) << c.stored;
     EXPECT_EQ(w.selection()[0], c.unlocked ? 3 : 0) << c.stored;
-    if (c.unlocked) EXPECT_EQ(w.selection(), (std::vector<int>{3, 2, 4, 2}));
+    if (c.unlocked) {
+      EXPECT_EQ(w.selection(), (std::vector<int>{3, 2, 4, 2}));
+    }
   }
 }
 

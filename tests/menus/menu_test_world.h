@@ -23,18 +23,14 @@
 
 namespace kalo::testing {
 
-/// A car template the way the showroom expects one: a root named by the id with a car controller that
-/// names its body, the body with a mesh, and four wheels.
+/// Car templates the way the showroom expects them: the vehicle kit's car, named by the id.
 inline void RegisterTestCars(engine::Engine& e, int count = 10) {
   for (int id = 0; id < count; ++id) {
     e.resources().RegisterTemplate("Cars/" + std::to_string(id), [id](engine::Engine& eng) -> engine::Object& {
-      engine::Object& root = eng.CreateObject(std::to_string(id));
-      root.localPosition = {0, 0.1f, 0};
-      engine::Object& body = eng.CreateObject("Body", &root);
-      body.AddComponent<engine::MeshRenderer>();
-      for (const char* w : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) eng.CreateObject(w, &root);
-      root.AddComponent<engine::CarController>().bodyObject = engine::Weak<engine::Object>(&body);
-      return root;
+      engine::CarBuildSettings settings;
+      settings.name = std::to_string(id);
+      settings.bodyMesh = engine::MakeWheelMesh(1, 2);  // any mesh will do for a body
+      return engine::BuildCarObject(eng, settings);
     });
   }
 }

@@ -31,8 +31,8 @@ void Mixer::SetLoops(const std::vector<LoopState>& loops) {
   for (const LoopState& s : loops) {
     if (!s.clip || s.clip->samples.empty() || s.clip->sampleRate <= 0) continue;
     Voice v;
-    auto old = std::find_if(loops_.begin(), loops_.end(),
-                            [&](const Voice& o) { return o.key == s.key && o.clip == s.clip; });
+    auto old =
+        std::find_if(loops_.begin(), loops_.end(), [&](const Voice& o) { return o.key == s.key && o.clip == s.clip; });
     if (old != loops_.end()) v = *old;
     v.key = s.key;
     v.clip = s.clip;

@@ -18,8 +18,8 @@ struct LoopState {
 };
 
 struct MixerSettings {
-  int outputRate = 44100;     ///< frames per second
-  int maxOneShots = 32;       ///< the oldest one-shot stops when more start
+  int outputRate = 44100;  ///< frames per second
+  int maxOneShots = 32;    ///< the oldest one-shot stops when more start
   float masterVolume = 0.8f;
 };
 
@@ -47,7 +47,7 @@ class Mixer {
     std::shared_ptr<const SoundClip> clip;
     double position = 0;  ///< in the clip's samples
     float volume = 1, pitch = 1;
-    float gain = 0;       ///< volume reached so far (loops glide to avoid clicks)
+    float gain = 0;  ///< volume reached so far (loops glide to avoid clicks)
     const void* key = nullptr;
   };
   static float Sample(const SoundClip& clip, double position, bool wrap);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/render/gl.h"
 
@@ -28,6 +29,12 @@ bool DriverAsked() {
 
 double Ms(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 void AudioCallback(void* user, Uint8* stream, int bytes) {
@@ -60,8 +67,18 @@ OpenResult SdlBackend::Open() {
     log.Error(problem_);
     return OpenResult::Failed;
   };
+  // Without a Wayland session, asking Wayland only prints a complaint of its own.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("No display");
   sdlStarted_ = true;
+  // Left to itself SDL falls back to drivers that show nothing; only one asked for by name is wanted.
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  std::string driver = chosen ? chosen : "";
+  if (!asked && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    problem_ = "no X11, Wayland or KMSDRM display";
+    return OpenResult::NoDisplay;
+  }
   // Gamepads and sensors are optional; most desktops have neither.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_InitSubSystem(SDL_INIT_SENSOR);
@@ -156,15 +173,14 @@ void SdlBackend::HandleEvents() {
         quitEvent_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          engine_.audio().muted = true;
-          in.keysReleased.insert("focus_lost");
-          in.keysHeld.clear();
-          in.pointerHeld = false;  // let go without clicking whatever lies beneath
-          pointerOwner_ = PointerOwner::None;
-        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          engine_.audio().muted = !audioOpen();
-        }
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LoseFocus();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.audio().muted = !audioOpen();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:  // phones: the game leaves the screen
+        LoseFocus();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        engine_.audio().muted = !audioOpen();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
@@ -221,6 +237,11 @@ void SdlBackend::HandleEvents() {
         }
         break;
       }
+      case SDL_CONTROLLERBUTTONUP:
+        // A gamepad's start or back button does what Escape does.
+        if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+          in.ReleaseKey("escape");
+        break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
         break;
@@ -234,6 +255,15 @@ void SdlBackend::HandleEvents() {
         break;
     }
   }
+}
+
+void SdlBackend::LoseFocus() {
+  Input& in = engine_.input();
+  engine_.audio().muted = true;
+  in.keysReleased.insert("focus_lost");
+  in.keysHeld.clear();
+  in.pointerHeld = false;  // let go without clicking whatever lies beneath
+  pointerOwner_ = PointerOwner::None;
 }
 
 void SdlBackend::UpdateTilt(float seconds) {
@@ -260,10 +290,17 @@ void SdlBackend::UpdateTilt(float seconds) {
       float dx = -v[0] / SDL_STANDARD_GRAVITY, dy = -v[1] / SDL_STANDARD_GRAVITY, dz = -v[2] / SDL_STANDARD_GRAVITY;
       float sx = dx, sy = dy;
       switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE: sx = -dy, sy = dx; break;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: sx = dy, sy = -dx; break;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED: sx = -dx, sy = -dy; break;
-        default: break;
+        case SDL_ORIENTATION_LANDSCAPE:
+          sx = -dy, sy = dx;
+          break;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+          sx = dy, sy = -dx;
+          break;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+          sx = -dx, sy = -dy;
+          break;
+        default:
+          break;
       }
       in.acceleration = {sx, sy, dz};
     }
@@ -296,8 +333,8 @@ std::vector<std::string> SdlBackend::OverlayLines() const {
   char buf[160];
   std::vector<std::string> lines;
   double fps = smoothedFrameMs_ > 0 ? 1000.0 / smoothedFrameMs_ : 0;
-  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms", smoothedFrameMs_, fps,
-                times_.tickMs, times_.submitMs);
+  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms  CPU %.2f ms", smoothedFrameMs_,
+                fps, times_.tickMs, times_.submitMs, times_.gameCpuMs);
   lines.push_back(buf);
   std::snprintf(buf, sizeof buf, "Draw calls %d  triangles %lld", s.drawCalls, static_cast<long long>(s.triangles));
   lines.push_back(buf);
@@ -323,9 +360,10 @@ void SdlBackend::ReportScreenshots() {
 bool SdlBackend::Frame() {
   if (!window_ || !renderer_) return false;
   uint64_t start = SDL_GetPerformanceCounter();
-  float seconds = settings_.fixedFrameSeconds > 0
-                      ? settings_.fixedFrameSeconds
-                      : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
+  float seconds =
+      settings_.fixedFrameSeconds > 0
+          ? settings_.fixedFrameSeconds
+          : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
   lastCounter_ = start;
 
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
@@ -336,6 +374,7 @@ bool SdlBackend::Frame() {
   if (quitEvent_) return false;
   UpdateTilt(seconds);
 
+  double cpu0 = ThreadCpuMs();
   uint64_t t0 = SDL_GetPerformanceCounter();
   engine_.Tick(seconds);
   uint64_t t1 = SDL_GetPerformanceCounter();
@@ -343,6 +382,7 @@ bool SdlBackend::Frame() {
 
   renderer_->Render(width_, height_);
   uint64_t t2 = SDL_GetPerformanceCounter();
+  double cpu2 = ThreadCpuMs();
 
   // The frame asked for by --screenshot-after, and any the game asked for, are read before the overlay.
   bool timedShot = settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
@@ -374,7 +414,7 @@ bool SdlBackend::Frame() {
   SDL_GL_SwapWindow(window_);
   uint64_t end = SDL_GetPerformanceCounter();
 
-  times_ = {Ms(t0, t1), Ms(t1, t2), Ms(start, end)};
+  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end)};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
@@ -383,6 +423,8 @@ bool SdlBackend::Frame() {
     return false;
   }
   ReportScreenshots();
+  if (settings_.frameLimit && engine_.clock().frame >= settings_.frameLimit) return false;
+  if (settings_.gameSecondsLimit >= 0 && engine_.clock().gameTime + 1e-9 >= settings_.gameSecondsLimit) return false;
   return !req.quit;
 }
 

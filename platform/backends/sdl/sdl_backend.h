@@ -24,13 +24,16 @@ struct _SDL_Sensor;
 namespace engine {
 
 struct WindowSettings {
-  int width = 1280;   ///< pixels
-  int height = 720;   ///< pixels
+  int width = 1280;  ///< pixels
+  int height = 720;  ///< pixels
   bool fullscreen = false;
   std::string title = "Kalo Racing";
   /// Save the frame drawn once this much frame time has passed to screenshotFile, then stop; < 0: never.
   double screenshotAfter = -1;  ///< seconds
   std::string screenshotFile;
+  /// Stop after this many frames of the engine (0: no limit) or this much game time (< 0: no limit).
+  uint64_t frameLimit = 0;
+  double gameSecondsLimit = -1;  ///< seconds
   /// Real time per frame given to the game; 0 measures the clock (clamped to maxFrameSeconds).
   float fixedFrameSeconds = 0;
   float maxFrameSeconds = 0.1f;
@@ -55,8 +58,11 @@ enum class OpenResult {
 /// Milliseconds spent in the parts of the last frame.
 struct FrameTimes {
   double tickMs = 0;    ///< the game's own frame: Engine::Tick
-  double submitMs = 0;  ///< culling, batching and issuing the draws (CPU)
-  double frameMs = 0;   ///< the whole frame from events to swap
+  double submitMs = 0;  ///< culling, batching and issuing the draws, including any wait for the GPU
+  /// CPU time of this thread over Tick and the draw submission: what the frame costs apart from the
+  /// rasterising (which a GPU, or a software renderer's worker threads, do meanwhile).
+  double gameCpuMs = 0;
+  double frameMs = 0;  ///< the whole frame from events to swap
 };
 
 class SdlBackend {
@@ -91,6 +97,7 @@ class SdlBackend {
 
  private:
   void HandleEvents();
+  void LoseFocus();
   void UpdateTilt(float seconds);
   void FeedAudio();
   void OpenAudio();

@@ -364,3 +364,16 @@ TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
   for (int n : seen) EXPECT_GT(n, 150);
   EXPECT_EQ(a.Range(3, 3), 3);
 }
+
+TEST(FrameListeners, RunOncePerFrameAfterTheFrameHooksUntilRemoved) {
+  Engine e;
+  int kept = 0, removable = 0;
+  e.AddFrameListener([&] { ++kept; });
+  int id = e.AddFrameListener([&] { ++removable; });
+  e.Tick(1.0f / 60);
+  e.Tick(1.0f / 60);
+  e.RemoveFrameListener(id);
+  e.Tick(1.0f / 60);
+  EXPECT_EQ(kept, 3);
+  EXPECT_EQ(removable, 2);
+}

@@ -114,3 +114,20 @@ TEST(PhysicsDeterminism, IdenticalRunsGiveBitIdenticalPoses) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ComputerDriver, NoseAgainstAWallItBacksOutAndDrivesOn) {
+  LoopRace race(1);
+  ComputerDriver& d = *race.drivers[0];
+  // On the right straight (x = +25, heading +z), turned to face the outer wall 2 m away.
+  d.object().GetComponent<RigidBody>()->Teleport({29, 0.1f, 0}, Quat::AxisAngle({0, 1, 0}, 80 * kDegToRad));
+  RunSeconds(race.e, 30);
+  EXPECT_GE(d.reverses(), 1);
+  EXPECT_EQ(d.resets(), 0);
+  EXPECT_GT(d.progress(), 150);
+}
+
+}  // namespace
+}  // namespace engine

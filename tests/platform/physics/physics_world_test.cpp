@@ -158,6 +158,37 @@ TEST(PhysicsWorld, MovingAnObjectByHandMovesItsBodyAndKeepsItsSpeed) {
   EXPECT_EQ(Length(rb->velocity()), 0);
 }
 
+TEST(PhysicsWorld, APoseThatIsNotANumberIsRefused) {
+  Weightless w;
+  Object& ball = w.Ball({0, 0, 0}, {0, 0, 6});
+  LogCapture log(w.e.log());
+  RunSeconds(w.e, 0.5f);
+  ball.SetPosition({std::nanf(""), 0, 0});
+  RunSeconds(w.e, 0.5f);
+  EXPECT_EQ(log.CountContaining("not a number"), 1);
+  EXPECT_NEAR(ball.Position().z, 6, 0.2f);
+  ball.GetComponent<RigidBody>()->Teleport({1, std::nanf(""), 3}, Quat{});
+  EXPECT_EQ(log.CountContaining("not a number"), 2);
+  EXPECT_TRUE(std::isfinite(ball.Position().x));
+}
+
+TEST(PhysicsWorld, GameSpeedZeroRunsNoStep) {
+  Engine e;
+  PhysicsWorld& world = PhysicsWorld::Install(e);
+  Object& box = e.CreateObject("Box");
+  box.localPosition = {0, 10, 0};
+  box.AddComponent<RigidBody>();
+  box.AddComponent<BoxCollider>();
+  e.SetGameSpeed(0);
+  RunSeconds(e, 1);
+  EXPECT_EQ(world.stepCount(), 0u);
+  EXPECT_EQ(box.Position().y, 10);
+  e.SetGameSpeed(1);
+  RunSeconds(e, 1);
+  EXPECT_EQ(world.stepCount(), 60u);
+  EXPECT_LT(box.Position().y, 6);
+}
+
 TEST(PhysicsWorld, ForcesFollowTheirModes) {
   Weightless w;
   Object& ball = w.Ball({0, 0, 0}, {0, 0, 0});

@@ -143,9 +143,95 @@ TEST_P(RendererFrame, CountsDrawCallsAndTrianglesAndCullsWhatIsBehindTheCamera) 
   EXPECT_LT(moved.drawCalls, first.drawCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
+  // Four 200-unit squares along the middle of the screen, over the scene.
+  engine::Object& canvas = *e.Find("Canvas");
+  auto square = [&](const char* name, float x) -> engine::Image& {
+    engine::Object& o = e.CreateObject(name, &canvas);
+    auto& l = o.AddComponent<engine::RectLayout>();
+    l.position = {x, 0};
+    l.size = {200, 200};
+    auto& img = o.AddComponent<engine::Image>();
+    img.color = {1, 0, 1, 1};
+    return img;
+  };
+  auto& horizontal = square("Horizontal", -330);
+  horizontal.fillMethod = engine::FillMethod::Horizontal;
+  horizontal.fillAmount = 0.5f;
+  auto& vertical = square("Vertical", -110);
+  vertical.fillMethod = engine::FillMethod::Vertical;
+  vertical.fillAmount = 0.5f;
+  vertical.fillReversed = true;  // from the top
+  auto& radial = square("Radial", 110);
+  radial.fillMethod = engine::FillMethod::Radial360;
+  radial.fillAmount = 0.25f;  // clockwise from the top: the top-right quarter
+  // A 2x2 picture: red, green on the top row; blue, white below.
+  auto pic = std::make_shared<engine::Picture>();
+  pic->width = pic->height = 2;
+  pic->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/Quads", pic);
+  square("Picture", 330).picture = "Test/Quads";
+  // The same picture without its alpha channel draws the same.
+  auto rgb = std::make_shared<engine::Picture>();
+  rgb->width = rgb->height = 2;
+  rgb->channels = 3;
+  rgb->rgba = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/QuadsRgb", rgb);
+  auto& rgbImage = square("PictureRgb", 330);
+  rgbImage.picture = "Test/QuadsRgb";
+  e.Find("PictureRgb")->GetComponent<engine::RectLayout>()->position = {330, 220};
+  // A see-through effect in front of the car.
+  engine::Object& glass = e.CreateObject("Glass");
+  glass.localPosition = {0, 1, -3};
+  auto& g = glass.AddComponent<engine::MeshRenderer>();
+  g.mesh = render_test::BoxMesh({1, 1, 0.1f});
+  g.material.color = {0.3f, 0.6f, 1, 0.3f};
+  g.material.transparent = true;
+  window.Shoot();
+  SaveForLooking("fills_" + std::to_string(GetParam().width));
+
+  auto magentaAt = [&](const char* name, float fx, float fy) {
+    engine::Rect r = e.widgets().ScreenRect(*e.Find(name));
+    Pixel p = window.Mean(static_cast<int>(r.x + r.width * fx),
+                          window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
+    return p.r > 240 && p.g < 15 && p.b > 240;
+  };
+  EXPECT_TRUE(magentaAt("Horizontal", 0.25f, 0.5f));
+  EXPECT_FALSE(magentaAt("Horizontal", 0.75f, 0.5f));
+  EXPECT_TRUE(magentaAt("Vertical", 0.5f, 0.75f));
+  EXPECT_FALSE(magentaAt("Vertical", 0.5f, 0.25f));
+  EXPECT_TRUE(magentaAt("Radial", 0.75f, 0.75f));
+  EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.75f));
+  EXPECT_FALSE(magentaAt("Radial", 0.75f, 0.25f));
+  EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.25f));
+
+  engine::Rect r = e.widgets().ScreenRect(*e.Find("Picture"));
+  auto at = [&](float fx, float fy) {
+    return window.Mean(static_cast<int>(r.x + r.width * fx),
+                       window.backend->height() - static_cast<int>(r.y + r.height * fy), 1);
+  };
+  // The picture is tinted magenta (1, 0, 1): red and blue stay, green goes, white turns magenta.
+  Pixel topLeft = at(0.25f, 0.75f), topRight = at(0.75f, 0.75f), bottomLeft = at(0.25f, 0.25f);
+  EXPECT_GT(topLeft.r, 240);
+  EXPECT_LT(topLeft.b, 15);
+  EXPECT_LT(topRight.r + topRight.g + topRight.b, 15);
+  EXPECT_GT(bottomLeft.b, 240);
+  EXPECT_LT(bottomLeft.r, 15);
+  engine::Rect rr = e.widgets().ScreenRect(*e.Find("PictureRgb"));
+  Pixel rgbTopLeft = window.Mean(static_cast<int>(rr.x + rr.width * 0.25f),
+                                 window.backend->height() - static_cast<int>(rr.y + rr.height * 0.75f), 1);
+  EXPECT_GT(rgbTopLeft.r, 240);
+  EXPECT_LT(rgbTopLeft.b, 15);
+
+  // The glass tints what is behind it, and the captured screen stays opaque.
+  Pixel behindGlass = Seen({0, 1, -3});
+  EXPECT_GT(behindGlass.b, 60);
+  const auto& px = window.backend->capture();
+  for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}), [](const auto& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+});
 
 }  // namespace

@@ -1,6 +1,8 @@
 // An offscreen window for tests: SDL's offscreen video driver, so no display is needed.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +20,7 @@ class OffscreenWindow {
  public:
   /// Opens a window of the size; false when this machine cannot make a GL ES context (tests skip then).
   bool Open(engine::Engine& e, int width, int height, const char* audioDriver = "dummy") {
+    KeepGlDriverLoaded();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     engine::WindowSettings ws;
@@ -56,6 +59,14 @@ class OffscreenWindow {
   }
 
   std::unique_ptr<engine::SdlBackend> backend;
+
+  /// Mesa keeps a little memory for the life of the process; once SDL unloads the driver the leak
+  /// checker can no longer tell whose it was. Pinning the driver keeps its name on those reports (see
+  /// the suppressions in sdl_backend_test.cpp).
+  static void KeepGlDriverLoaded() {
+    for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+  }
 };
 
 }  // namespace render_test

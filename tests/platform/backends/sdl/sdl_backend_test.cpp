@@ -10,6 +10,12 @@
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
 
+// Memory the system's GL and audio drivers keep until the process ends is theirs, not the game's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
+         "leak:libasound.so\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+
 namespace {
 
 using render_test::OffscreenWindow;
@@ -288,6 +294,37 @@ TEST_F(SdlBackendTest, ScreenshotRequestsAreWrittenAsPngFiles) {
   EXPECT_EQ(sig[2], 'N');
   EXPECT_EQ(sig[3], 'G');
   std::remove(good.c_str());
+}
+
+TEST(SdlBackendScreenshotAfter, SavesTheFrameAtTheTimeGivenAndStops) {
+  for (bool writable : {true, false}) {
+    engine::Engine e;
+    engine::LogCapture log(e.log());
+    render_test::OffscreenWindow::KeepGlDriverLoaded();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string file = writable ? ::testing::TempDir() + "kalo_after_test.png" : "/no/such/folder/after.png";
+    std::remove(file.c_str());
+    engine::WindowSettings ws;
+    ws.width = 320;
+    ws.height = 240;
+    ws.fixedFrameSeconds = 0.1f;
+    ws.screenshotAfter = 0.5;
+    ws.screenshotFile = file;
+    engine::SdlBackend backend(e, ws);
+    if (backend.Open() != engine::OpenResult::Opened) GTEST_SKIP() << "no GL ES context here";
+    int status = backend.Run();
+    EXPECT_EQ(e.clock().frame, 5u);
+    if (writable) {
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(log.Has("Saved screenshot " + file));
+      EXPECT_TRUE(std::filesystem::exists(file));
+      std::remove(file.c_str());
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(log.CountContaining("Could not write screenshot " + file), 1);
+    }
+  }
 }
 
 }  // namespace

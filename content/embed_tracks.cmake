@@ -1,0 +1,21 @@
+# Writes a C++ file holding the text of every track file, so the game carries its tracks inside.
+# Usage: cmake -DOUTPUT=out.cpp "-DFILES=a.txt;b.txt" -P embed_tracks.cmake
+set(body "// Generated from content/tracks/*.txt at build time; edit the .txt files instead.\n")
+string(APPEND body "#include \"content/track_files.h\"\n\nnamespace content {\n\nnamespace {\n\n")
+set(table "")
+set(index 0)
+list(SORT FILES)
+foreach(file ${FILES})
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} text HEX)
+  # Bytes as hex literals: no escaping rules to get wrong, any content survives.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${text}")
+  string(APPEND body "const char kText${index}[] = {${bytes}'\\0'};\n")
+  string(APPEND table "    {\"${name}\", std::string_view(kText${index}, sizeof(kText${index}) - 1)},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst EmbeddedTrackFile kFiles[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "std::span<const EmbeddedTrackFile> EmbeddedTrackFiles() { return kFiles; }\n\n}  // namespace content\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

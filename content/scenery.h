@@ -1,0 +1,19 @@
+// Themed scenery around a track: props placed clear of the road, merged into a few static meshes.
+#pragma once
+
+#include "content/mesh_builder.h"
+#include "content/track_data.h"
+#include "content/track_geometry.h"
+
+namespace content {
+
+struct SceneryOut {
+  MeshBuilder& lit;   ///< vertex-coloured, lit props
+  MeshBuilder& glow;  ///< lamps, lit windows, neon: drawn unlit
+  MeshBuilder water;  ///< the sea of coastal tracks, drawn see-through
+};
+
+/// Fills the meshes with the track's scenery. The same track always gets the same scenery.
+void BuildScenery(const TrackData& track, const TrackPath& path, float groundY, SceneryOut& out);
+
+}  // namespace content

@@ -1,0 +1,130 @@
+#include "content/sounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "content/mesh_builder.h"
+
+namespace content {
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr float kTau = 2 * std::numbers::pi_v<float>;
+
+engine::SoundClip Clip(float seconds) {
+  engine::SoundClip c;
+  c.sampleRate = kRate;
+  c.samples.assign(static_cast<size_t>(seconds * kRate), 0.f);
+  return c;
+}
+
+// Noise in -1..1, the same on every run.
+struct Noise {
+  Dice dice{99};
+  float Next() { return dice.Unit() * 2 - 1; }
+};
+
+void Normalise(engine::SoundClip& c, float peak) {
+  float m = 0;
+  for (float s : c.samples) m = std::max(m, std::fabs(s));
+  if (m > 0)
+    for (float& s : c.samples) s *= peak / m;
+}
+
+engine::SoundClip Click() {
+  auto c = Clip(0.04f);
+  Noise n;
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float env = std::exp(-t * 160);
+    c.samples[i] = env * (0.7f * std::sin(kTau * 1900 * t) + 0.3f * n.Next());
+  }
+  Normalise(c, 0.6f);
+  return c;
+}
+
+engine::SoundClip Nos() {
+  auto c = Clip(1.3f);
+  Noise n;
+  float low = 0, band = 0;
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float env = std::min(t / 0.08f, 1.0f) * std::exp(-std::max(0.f, t - 0.2f) * 2.6f);
+    // A rushing hiss whose colour rises, over a low rumble.
+    float cutoff = 0.05f + 0.25f * std::min(t / 0.5f, 1.0f);
+    low += cutoff * (n.Next() - low);
+    band += 0.02f * (low - band);
+    float rumble = 0.35f * std::sin(kTau * 70 * t + 2 * std::sin(kTau * 9 * t));
+    c.samples[i] = env * ((low - band) * 2.2f + rumble);
+  }
+  Normalise(c, 0.8f);
+  return c;
+}
+
+engine::SoundClip Engine() {
+  // One second at a fundamental of 40 Hz: every partial has whole cycles, so the loop is seamless.
+  auto c = Clip(1.0f);
+  Noise n;
+  float rough = 0;
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float s = 0;
+    const float partials[6][2] = {{1, 1.0f}, {2, 0.7f}, {3, 0.45f}, {4, 0.3f}, {6, 0.18f}, {8, 0.1f}};
+    for (auto& [k, a] : partials) s += a * std::sin(kTau * 40 * k * t + k * 0.7f);
+    // The firing pulse: a little amplitude wobble at the fundamental, and some grit.
+    rough += 0.1f * (n.Next() - rough);
+    s *= 0.8f + 0.2f * std::sin(kTau * 40 * t);
+    c.samples[i] = std::tanh(s * 0.8f) + 0.15f * rough;
+  }
+  Normalise(c, 0.6f);
+  return c;
+}
+
+engine::SoundClip Beep(float frequency, float seconds) {
+  auto c = Clip(seconds);
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float env = std::min(t / 0.005f, 1.0f) * std::min((seconds - t) / 0.03f, 1.0f);
+    c.samples[i] = env * (0.8f * std::sin(kTau * frequency * t) + 0.2f * std::sin(kTau * frequency * 2 * t));
+  }
+  Normalise(c, 0.6f);
+  return c;
+}
+
+engine::SoundClip Thud() {
+  auto c = Clip(0.45f);
+  Noise n;
+  float low = 0, phase = 0;
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float f = 40 + 90 * std::exp(-t * 18);  // the pitch falls as the hit dies away
+    phase += kTau * f / kRate;
+    low += 0.08f * (n.Next() - low);
+    c.samples[i] = std::exp(-t * 11) * std::sin(phase) + std::exp(-t * 40) * low * 1.5f;
+  }
+  Normalise(c, 0.9f);
+  return c;
+}
+
+}  // namespace
+
+std::vector<std::string> ClipNames() { return {kClickClip, kNosClip, kEngineClip, kCountdownClip, kCountdownGoClip, kThudClip}; }
+
+engine::SoundClip MakeClip(const std::string& name) {
+  if (name == kClickClip) return Click();
+  if (name == kNosClip) return Nos();
+  if (name == kEngineClip) return Engine();
+  if (name == kCountdownClip) return Beep(880, 0.22f);
+  if (name == kCountdownGoClip) return Beep(1320, 0.6f);
+  if (name == kThudClip) return Thud();
+  return {};
+}
+
+void RegisterClips(engine::Resources& resources) {
+  for (const std::string& name : ClipNames())
+    resources.RegisterClip(kClipFolder + name, [name] { return MakeClip(name); });
+}
+
+}  // namespace content

@@ -1,0 +1,289 @@
+#include "content/track_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/mesh_builder.h"
+#include "content/race_hookup.h"
+#include "content/scenery.h"
+#include "content/track_files.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+
+namespace content {
+
+using engine::Engine;
+using engine::Object;
+
+namespace {
+
+constexpr float kWaypointDepth = 4;     // metres along the road
+constexpr float kWaypointHeight = 7;    // metres
+constexpr float kGroundDrop = 0.3f;     // the ground lies this far below the lowest road
+// Cars are turned to face waypoint 0 when they spawn, so the front row stands well back: the closer to
+// the line, the more the outer slots would point across the road.
+constexpr float kGridFirstRow = 14;     // metres behind the start line
+constexpr float kGridRowSpacing = 7.5f; // metres between rows
+constexpr float kGridStagger = 3.5f;    // the right-hand column stands this much further back
+constexpr float kSlotLift = 0.5f;       // slots stand above the road; cars settle onto it
+
+struct Palette {
+  Color asphalt, line, kerbA, kerbB, shoulder, wall, wallTop;
+};
+
+Palette PaletteFor(TrackTheme theme, Color ground) {
+  Palette p{{0.22f, 0.22f, 0.24f, 1}, {0.92f, 0.92f, 0.9f, 1}, {0.85f, 0.12f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1},
+            Shade(ground, 0.9f),       {0.72f, 0.72f, 0.7f, 1},  {0.85f, 0.2f, 0.15f, 1}};
+  switch (theme) {
+    case TrackTheme::Night:
+      p.asphalt = {0.13f, 0.13f, 0.16f, 1};
+      p.wall = {0.3f, 0.3f, 0.36f, 1};
+      p.wallTop = {0.95f, 0.75f, 0.1f, 1};
+      break;
+    case TrackTheme::Desert:
+    case TrackTheme::Canyon:
+      p.asphalt = {0.3f, 0.27f, 0.25f, 1};
+      p.wall = {0.78f, 0.66f, 0.52f, 1};
+      p.wallTop = {0.9f, 0.85f, 0.8f, 1};
+      break;
+    case TrackTheme::Snow:
+      p.asphalt = {0.25f, 0.26f, 0.3f, 1};
+      p.kerbA = {0.15f, 0.3f, 0.75f, 1};
+      p.wall = {0.85f, 0.88f, 0.92f, 1};
+      p.wallTop = {0.2f, 0.35f, 0.8f, 1};
+      break;
+    case TrackTheme::Forest:
+      p.wall = {0.45f, 0.33f, 0.22f, 1};
+      p.wallTop = {0.6f, 0.45f, 0.3f, 1};
+      break;
+    case TrackTheme::Coast:
+      p.kerbA = {0.1f, 0.45f, 0.8f, 1};
+      p.wall = {0.92f, 0.92f, 0.9f, 1};
+      p.wallTop = {0.1f, 0.45f, 0.8f, 1};
+      break;
+    case TrackTheme::Stadium:
+      p.kerbA = {0.1f, 0.3f, 0.85f, 1};
+      p.wall = {0.9f, 0.9f, 0.92f, 1};
+      p.wallTop = {0.1f, 0.3f, 0.85f, 1};
+      break;
+    case TrackTheme::City:
+      break;
+  }
+  return p;
+}
+
+Object& AddMesh(Engine& e, Object& parent, const char* name, std::shared_ptr<const engine::Mesh> mesh,
+                engine::Material material = {}, bool collide = false) {
+  Object& o = e.CreateObject(name, &parent);
+  auto& r = o.AddComponent<engine::MeshRenderer>();
+  r.mesh = mesh;
+  r.material = material;
+  if (collide) o.AddComponent<engine::MeshCollider>().mesh = std::move(mesh);
+  return o;
+}
+
+// Road, kerbs and shoulders as one drivable surface; walls and their outer faces down to the ground.
+void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, float groundY, MeshBuilder& road,
+               MeshBuilder& walls) {
+  const int n = static_cast<int>(path.samples.size());
+  constexpr float kLine = 0.3f;
+  for (int k = 0; k < n; ++k) {
+    const TrackSample& a = path.samples[k];
+    const TrackSample& b = path.samples[(k + 1) % n];
+    auto at = [](const TrackSample& s, float lateral) { return s.position + s.right * lateral; };
+    float ha = a.width / 2, hb = b.width / 2;
+    // Lateral stations from the left wall to the right wall.
+    const float sa[8] = {-ha - kEdgeToWall, -ha - kKerbWidth, -ha, -ha + kLine, ha - kLine, ha, ha + kKerbWidth, ha + kEdgeToWall};
+    const float sb[8] = {-hb - kEdgeToWall, -hb - kKerbWidth, -hb, -hb + kLine, hb - kLine, hb, hb + kKerbWidth, hb + kEdgeToWall};
+    bool stripe = (k / 2) % 2 == 0;
+    float tint = 0.96f + 0.04f * ((k * 7919) % 5) / 4.0f;
+    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line, Shade(pal.asphalt, tint),
+                              pal.line,     stripe ? pal.kerbA : pal.kerbB, pal.shoulder};
+    for (int s = 0; s < 7; ++s)
+      road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
+    // Walls: inner face, top, outer face reaching down to the ground. Right and left mirror each other.
+    for (int side = 0; side < 2; ++side) {
+      float sign = side == 0 ? -1.f : 1.f;
+      Vec3 a0 = at(a, sa[side == 0 ? 0 : 7]), b0 = at(b, sb[side == 0 ? 0 : 7]);
+      Vec3 ra = engine::Normalize(Vec3{a.right.x, 0, a.right.z}) * sign;
+      Vec3 rb = engine::Normalize(Vec3{b.right.x, 0, b.right.z}) * sign;
+      Vec3 up{0, wallHeight, 0};
+      Vec3 a1 = a0 + ra * kWallThickness, b1 = b0 + rb * kWallThickness;
+      Vec3 aDown = a0 - Vec3{0, 0.4f, 0}, bDown = b0 - Vec3{0, 0.4f, 0};
+      Vec3 ag{a1.x, groundY, a1.z}, bg{b1.x, groundY, b1.z};
+      Vec3 mid = (a.position + b.position) * 0.5f;
+      walls.QuadFacingAway(aDown, bDown, b0 + up, a0 + up, (a0 + b0) * 0.5f + ra * 10.f, pal.wall);
+      walls.QuadFacingAway(a0 + up, b0 + up, b1 + up, a1 + up, mid - Vec3{0, 50, 0}, (k / 3) % 2 ? pal.wallTop : pal.wall);
+      walls.QuadFacingAway(a1 + up, b1 + up, bg, ag, mid, Shade(pal.wall, 0.85f));
+    }
+  }
+}
+
+// A chequered line across the road at the start, slightly above the asphalt.
+void BuildStartLine(const TrackPath& path, MeshBuilder& road) {
+  constexpr int kChecks = 10, kRows = 2;
+  constexpr float kDepth = 1.0f;
+  TrackSample s = SampleAt(path, path.startDistance);
+  float w = s.width;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kChecks; ++c) {
+      Color col = (r + c) % 2 ? Color{0.05f, 0.05f, 0.05f, 1} : Color{0.95f, 0.95f, 0.95f, 1};
+      float x0 = -w / 2 + w * c / kChecks, x1 = -w / 2 + w * (c + 1) / kChecks;
+      float z0 = (r - 1) * kDepth, z1 = r * kDepth;
+      auto p = [&](float x, float z) { return s.position + s.right * x + s.forward * z + s.up * 0.02f; };
+      road.Quad(p(x1, z0), p(x0, z0), p(x0, z1), p(x1, z1), col);
+    }
+}
+
+void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder& mesh, Vec3& centre, Vec3& half) {
+  Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
+  for (auto& s : path.samples) {
+    lo = {std::min(lo.x, s.position.x), 0, std::min(lo.z, s.position.z)};
+    hi = {std::max(hi.x, s.position.x), 0, std::max(hi.z, s.position.z)};
+  }
+  constexpr float kMargin = 700;
+  lo = lo - Vec3{kMargin, 0, kMargin};
+  hi = hi + Vec3{kMargin, 0, kMargin};
+  constexpr int kTiles = 12;
+  Dice d(7);
+  for (int i = 0; i < kTiles; ++i)
+    for (int j = 0; j < kTiles; ++j) {
+      float x0 = engine::Lerp(lo.x, hi.x, float(i) / kTiles), x1 = engine::Lerp(lo.x, hi.x, float(i + 1) / kTiles);
+      float z0 = engine::Lerp(lo.z, hi.z, float(j) / kTiles), z1 = engine::Lerp(lo.z, hi.z, float(j + 1) / kTiles);
+      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0}, Shade(ground, d.Range(0.94f, 1.04f)));
+    }
+  centre = (lo + hi) * 0.5f + Vec3{0, groundY - 1, 0};
+  half = (hi - lo) * 0.5f + Vec3{0, 1, 0};
+}
+
+}  // namespace
+
+std::string TrackSceneName(int trackNumber) { return "Track" + std::to_string(trackNumber); }
+
+int WaypointCount(const TrackData& track, const TrackPath& path) {
+  return std::max(8, static_cast<int>(std::lround(path.length / track.waypointSpacing)));
+}
+
+void BuildTrack(Engine& e, const TrackData& t) {
+  TrackPath path = SampleTrack(t);
+  float lowest = 1e9f;
+  for (auto& s : path.samples) lowest = std::min(lowest, s.position.y);
+  const float groundY = lowest - kGroundDrop;
+
+  // Sky, fog and sun.
+  engine::Environment& env = e.environment();
+  env.skyTop = t.skyTop;
+  env.skyHorizon = t.skyHorizon;
+  env.ground = t.ground;
+  env.ambient = t.ambient;
+  env.fogColor = t.fog;
+  env.fogStart = t.fogStart;
+  env.fogEnd = t.fogEnd;
+
+  Object& world = e.CreateObject("Track");
+  Palette pal = PaletteFor(t.theme, t.ground);
+  MeshBuilder road, walls, ground, scenery, glow;
+  BuildRoad(path, pal, t.wallHeight, groundY, road, walls);
+  BuildStartLine(path, road);
+  Vec3 groundCentre, groundHalf;
+  BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
+  SceneryOut out{scenery, glow, {}};
+  BuildScenery(t, path, groundY, out);
+
+  AddMesh(e, world, "Road", road.Finish(), {}, true);
+  AddMesh(e, world, "Walls", walls.Finish(), {}, true);
+  Object& groundObject = AddMesh(e, world, "Ground", ground.Finish());
+  auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
+  groundCollider.center = groundCentre;
+  groundCollider.size = groundHalf * 2.f;
+  if (!scenery.mesh.indices.empty()) AddMesh(e, world, "Scenery", scenery.Finish());
+  if (!glow.mesh.indices.empty()) {
+    engine::Material m;
+    m.unlit = true;
+    AddMesh(e, world, "Scenery Lights", glow.Finish(), m);
+  }
+  if (!out.water.mesh.indices.empty()) {
+    engine::Material m;
+    m.color = {1, 1, 1, 0.85f};
+    m.transparent = true;
+    m.shininess = 0.8f;
+    AddMesh(e, world, "Water", out.water.Finish(), m);
+  }
+
+  Object& sun = e.CreateObject("Sun");
+  float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
+  Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
+  sun.localRotation = Quat::LookRotation(-towardsSun);
+  auto& light = sun.AddComponent<engine::Light>();
+  light.color = t.sunColor;
+  light.intensity = 1;
+
+  // Waypoints: evenly along the loop from the start line, each a trigger across the whole road.
+  Object& container = e.CreateObject(kWaypointsContainerName);
+  const int count = WaypointCount(t, path);
+  Vec3 firstWaypoint{};
+  for (int k = 0; k < count; ++k) {
+    TrackSample s = SampleAt(path, path.startDistance + path.length * k / count);
+    Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
+    w.SetTag(kWaypointTag);
+    w.localPosition = s.position;
+    w.localRotation = Quat::LookRotation(s.forward, s.up);
+    auto& volume = w.AddComponent<engine::TriggerVolume>();
+    volume.center = {0, kWaypointHeight / 2 - 1, 0};
+    volume.size = {s.width + 2 * kEdgeToWall, kWaypointHeight, kWaypointDepth};
+    if (k == 0) firstWaypoint = s.position;
+  }
+
+  // The start grid: two staggered columns behind the start line, every slot facing waypoint 0.
+  Object& grid = e.CreateObject(kStartPositionsName);
+  for (int i = 0; i < t.startSlots; ++i) {
+    int row = i / 2, column = i % 2;
+    float back = kGridFirstRow + row * kGridRowSpacing + column * kGridStagger;
+    TrackSample s = SampleAt(path, path.startDistance - back);
+    float lateral = (column == 0 ? -1.f : 1.f) * s.width / 4;
+    Object& slot = e.CreateObject("StartPosition " + std::to_string(i), &grid);
+    slot.localPosition = s.position + s.right * lateral + s.up * kSlotLift;
+    slot.localRotation = Quat::LookRotation(firstWaypoint - slot.localPosition);
+  }
+
+  // Last, so that everything the race looks up already stands when it arrives.
+  AddRaceLoader(e.CreateObject(kRaceLoaderName));
+}
+
+namespace {
+
+// Stands in a track scene whose file could not be read: hands over to the first scene on its first frame.
+class ReturnToFirstScene : public engine::Component {
+ protected:
+  void OnStart() override { engine().LoadScene(0); }
+};
+
+}  // namespace
+
+bool BuildTrackScene(Engine& e, std::string_view fileName, std::string_view text) {
+  TrackParseResult parsed = ParseTrack(fileName, text);
+  if (!parsed.ok()) {
+    e.log().Error(parsed.error);
+    e.CreateObject("Broken Track").AddComponent<ReturnToFirstScene>();
+    return false;
+  }
+  BuildTrack(e, *parsed.track);
+  return true;
+}
+
+const EmbeddedTrackFile* FindTrackFile(int trackNumber) {
+  std::string name = "track" + std::to_string(trackNumber) + ".txt";
+  for (const auto& f : EmbeddedTrackFiles())
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+void RegisterTrackScenes(Engine& e) {
+  for (int n = 0;; ++n) {
+    const EmbeddedTrackFile* file = FindTrackFile(n);
+    if (!file) break;
+    e.RegisterScene(TrackSceneName(n), [file](Engine& engine) { BuildTrackScene(engine, file->name, file->text); });
+  }
+}
+
+}  // namespace content

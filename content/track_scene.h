@@ -1,0 +1,41 @@
+// Turns a track file into its race scene: road with kerbs, walls, ground, themed scenery, sky and sun,
+// the waypoints, the start grid and the race loader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "content/track_data.h"
+#include "content/track_geometry.h"
+
+namespace engine {
+class Engine;
+class Object;
+}  // namespace engine
+
+namespace content {
+
+/// Scene name of a track number: "Track0" .. "Track7".
+std::string TrackSceneName(int trackNumber);
+
+/// Builds the track of a file's text into the current scene. A broken file writes one error line naming
+/// the file and the field, and the scene hands over to the first scene of the game's order instead.
+/// Returns whether the track was built.
+bool BuildTrackScene(engine::Engine& engine, std::string_view fileName, std::string_view text);
+
+/// Builds an already read track into the current scene.
+void BuildTrack(engine::Engine& engine, const TrackData& track);
+
+/// Registers "Track0".."Track7" (one per embedded track file, in number order) in the scene order.
+void RegisterTrackScenes(engine::Engine& engine);
+
+/// The waypoints a track gets: how many, and the first one's distance along the centreline.
+int WaypointCount(const TrackData& track, const TrackPath& path);
+
+/// Names of the objects a race finds in a track scene.
+inline constexpr const char* kWaypointsContainerName = "Waypoints Container";
+inline constexpr const char* kWaypointTag = "waypoint";
+inline constexpr const char* kStartPositionsName = "StartPositions";
+inline constexpr const char* kRaceLoaderName = "RaceLoader";
+
+}  // namespace content

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "content/cars.h"
+#include "content/content.h"
+#include "content/pictures.h"
+#include "content/sounds.h"
+#include "data/game_data.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
+
+namespace {
+
+class ContentAssets : public ::testing::Test {
+ protected:
+  void SetUp() override { content::RegisterGame(e); }
+  engine::Engine e;
+};
+
+TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
+  std::set<std::pair<int, int>> shapes;
+  for (int id = 0; id < 10; ++id) {
+    engine::Object* car = e.Instantiate("Cars/" + std::to_string(id));
+    ASSERT_NE(car, nullptr) << id;
+    // The showroom names a model after its template with "(Clone)" removed: that is the id.
+    EXPECT_EQ(car->name(), std::to_string(id));
+    auto* controller = car->GetComponent<engine::CarController>();
+    ASSERT_NE(controller, nullptr);
+    engine::Object* body = controller->bodyObject.Get();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->parent(), car);
+    ASSERT_NE(body->GetComponent<engine::MeshRenderer>(), nullptr);
+    EXPECT_NE(car->GetComponent<engine::RigidBody>(), nullptr);
+    EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
+    for (const char* wheel : engine::CarController::kWheelNames) EXPECT_NE(car->FindChild(wheel), nullptr) << wheel;
+    engine::Object* shown = body->FindChild("Display Wheels");
+    ASSERT_NE(shown, nullptr) << "the garage's model, the body alone, keeps a set of wheels";
+    EXPECT_EQ(shown->childCount(), 4);
+    engine::Object* nos = car->FindChild("NOS");
+    ASSERT_NE(nos, nullptr);
+    EXPECT_FALSE(nos->activeSelf()) << "nitro flames stay hidden until nitro burns";
+    auto* flame = nos->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(flame, nullptr);
+    EXPECT_TRUE(flame->material.additive && flame->material.transparent);
+    auto mesh = body->GetComponent<engine::MeshRenderer>()->mesh;
+    shapes.insert({static_cast<int>(mesh->boundsMax.z * 20), mesh->triangleCount()});
+    EXPECT_LT(mesh->triangleCount(), 1500) << "low-poly";
+    e.Destroy(*car);
+  }
+  EXPECT_EQ(shapes.size(), 10u) << "ten visibly different cars";
+}
+
+TEST_F(ContentAssets, CarsGrowFromTheHatchbackToTheHypercar) {
+  // The cheap car sits tall and short; the dearest sits lowest and widest of all.
+  const auto& hydra = content::LookOf(0);
+  const auto& supremacy = content::LookOf(9);
+  EXPECT_LT(hydra.length, supremacy.length);
+  for (int id = 0; id < 9; ++id) EXPECT_GT(content::LookOf(id).clearance, supremacy.clearance - 1e-6f) << id;
+  EXPECT_EQ(supremacy.wing, content::Wing::Huge);
+}
+
+TEST_F(ContentAssets, TargetsAreTwoColoursOfMarker) {
+  engine::Object* blue = e.Instantiate("Misc/BlueTarget");
+  engine::Object* red = e.Instantiate("Misc/RedTarget");
+  ASSERT_TRUE(blue && red);
+  auto* b = blue->GetComponent<engine::MeshRenderer>();
+  auto* r = red->GetComponent<engine::MeshRenderer>();
+  ASSERT_TRUE(b && r);
+  EXPECT_GT(b->mesh->colors[0].b, b->mesh->colors[0].r);
+  EXPECT_GT(r->mesh->colors[0].r, r->mesh->colors[0].b);
+  EXPECT_EQ(blue->localPosition, engine::Vec3{}) << "rides at the car's origin";
+}
+
+TEST_F(ContentAssets, PicturesAreRegisteredByPathAndDistinct) {
+  std::set<std::vector<uint8_t>> avatars;
+  for (int id = 0; id < 20; ++id) {
+    auto pic = e.resources().GetPicture("Avatars/" + std::to_string(id));
+    ASSERT_NE(pic, nullptr) << id;
+    EXPECT_EQ(pic->rgba.size(), static_cast<size_t>(pic->width * pic->height * 4));
+    avatars.insert(pic->rgba);
+  }
+  EXPECT_EQ(avatars.size(), 20u);
+  std::set<std::vector<uint8_t>> thumbs;
+  for (int n = 0; n < 8; ++n) {
+    auto pic = e.resources().GetPicture("TrackThumbnails/" + std::to_string(n));
+    ASSERT_NE(pic, nullptr) << n;
+    thumbs.insert(pic->rgba);
+  }
+  EXPECT_EQ(thumbs.size(), 8u);
+  EXPECT_EQ(e.resources().GetPicture("Avatars/20"), nullptr);
+  for (const char* path : {"UI/Button", "UI/Lock", "UI/BarBack", "UI/BarFill", "UI/Coin", "UI/SoundOn", "UI/SoundOff", "UI/Nitro"}) {
+    auto pic = e.resources().GetPicture(path);
+    ASSERT_NE(pic, nullptr) << path;
+    int opaque = 0;
+    for (size_t i = 3; i < pic->rgba.size(); i += 4) opaque += pic->rgba[i] > 128;
+    EXPECT_GT(opaque, 50) << path << " draws something";
+  }
+}
+
+TEST_F(ContentAssets, ClipsAreAudibleAndTheEngineLoopIsSeamless) {
+  for (const std::string& name : content::ClipNames()) {
+    auto clip = e.resources().GetClip("Sounds/" + name);
+    ASSERT_NE(clip, nullptr) << name;
+    ASSERT_GT(clip->samples.size(), 100u) << name;
+    float peak = 0;
+    for (float s : clip->samples) {
+      ASSERT_TRUE(std::isfinite(s)) << name;
+      peak = std::max(peak, std::fabs(s));
+    }
+    EXPECT_GT(peak, 0.3f) << name;
+    EXPECT_LE(peak, 1.0f) << name;
+  }
+  auto loop = e.resources().GetClip("Sounds/engine");
+  // The jump from the last sample back to the first is no bigger than an ordinary step.
+  float biggestStep = 0;
+  for (size_t i = 1; i < loop->samples.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(loop->samples[i] - loop->samples[i - 1]));
+  EXPECT_LE(std::fabs(loop->samples.front() - loop->samples.back()), biggestStep);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarTemplates, TheBodyAloneShowsItsOwnWheelsAndOnTheCarHidesThem) {
+  engine::Engine e;
+  content::RegisterGame(e);
+  engine::Object* raced = e.Instantiate("Cars/3");
+  engine::Object* shown = e.Instantiate("Cars/3");
+  // What the garage does with a car: the body moves out from under it, the rest goes.
+  engine::Object* body = shown->GetComponent<engine::CarController>()->bodyObject.Get();
+  engine::Object& stand = e.CreateObject("carsParent");
+  body->SetParent(&stand);
+  e.Destroy(*shown);
+  e.Tick(1.0f / 60);
+  EXPECT_TRUE(body->FindChild("Display Wheels")->activeSelf());
+  EXPECT_FALSE(raced->GetComponent<engine::CarController>()->bodyObject->FindChild("Display Wheels")->activeSelf());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/content.h"
+#include "content/testing/field_race.h"
+#include "content/track_files.h"
+#include "content/track_scene.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+
+namespace {
+
+using engine::Vec3;
+
+float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The centreline sample nearest to a point, by horizontal distance.
+const content::TrackSample& Nearest(const content::TrackPath& path, Vec3 p) {
+  const content::TrackSample* best = &path.samples[0];
+  for (auto& s : path.samples)
+    if (Flat(s.position, p) < Flat(best->position, p)) best = &s;
+  return *best;
+}
+
+TEST(TrackFiles, EightTracksAreEmbedded) {
+  ASSERT_EQ(content::EmbeddedTrackFiles().size(), 8u);
+  for (int n = 0; n < 8; ++n) EXPECT_NE(content::FindTrackFile(n), nullptr) << n;
+}
+
+TEST(TrackScenes, FollowTheMenuInTheSceneOrder) {
+  engine::Engine e;
+  content::RegisterGame(e);
+  ASSERT_EQ(e.sceneCount(), 9);
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(e.SceneNameAt(n + 1), "Track" + std::to_string(n));
+}
+
+class EveryTrack : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
+  const int n = GetParam();
+  const content::EmbeddedTrackFile* file = content::FindTrackFile(n);
+  ASSERT_NE(file, nullptr);
+  auto parsed = content::ParseTrack(file->name, file->text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const content::TrackData& track = *parsed.track;
+  const content::TrackPath path = content::SampleTrack(track);
+
+  // As in the game: the menu scene first (the catalog and the profile live there), then the race.
+  auto game = content::testing::MakeGame();
+  engine::Engine& e = *game;
+  engine::LogCapture log(e.log());
+  ASSERT_TRUE(e.LoadScene(content::TrackSceneName(n)));
+  e.Tick(1.0f / 60);
+  for (auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+  EXPECT_EQ(e.sceneName(), "Track" + std::to_string(n));
+
+  // Waypoints: named by their index, tagged, each a trigger across the whole road, in driving order.
+  engine::Object* container = e.Find("Waypoints Container");
+  ASSERT_NE(container, nullptr);
+  const int count = container->childCount();
+  ASSERT_GE(count, 8);
+  float previous = -1;
+  for (int k = 0; k < count; ++k) {
+    engine::Object* w = container->child(k);
+    EXPECT_EQ(w->name(), "Waypoint " + std::to_string(k));
+    EXPECT_EQ(w->tag(), "waypoint");
+    auto* volume = w->GetComponent<engine::TriggerVolume>();
+    ASSERT_NE(volume, nullptr) << w->name();
+    EXPECT_TRUE(volume->isTrigger);
+    const content::TrackSample& s = Nearest(path, w->Position());
+    EXPECT_LT(Flat(s.position, w->Position()), 1.0f) << w->name() << " stands on the road";
+    EXPECT_GE(volume->size.x, s.width + 2 * content::kKerbWidth) << w->name() << " spans the road";
+    EXPECT_GT(engine::Dot(w->Forward(), s.forward), 0.95f) << w->name() << " faces along the road";
+    // Distance along the loop from the start line, a little before it counting as 0.
+    float along = std::fmod(s.distance - path.startDistance + 2 * path.length + 5, path.length) - 5;
+    if (k == 0) {
+      EXPECT_NEAR(along, 0, 2.5f) << "waypoint 0 is the start line";
+    } else {
+      EXPECT_GT(along, previous) << w->name() << " follows the one before";
+    }
+    previous = along;
+  }
+  EXPECT_EQ(e.FindAllWithTag("waypoint").size(), static_cast<size_t>(count));
+
+  // The grid: at least 11 slots on the road, behind waypoint 0, looking at it, none on top of another.
+  engine::Object* grid = e.Find("StartPositions");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(grid->childCount(), 11);
+  Vec3 line = e.Find("Waypoint 0")->Position();
+  const content::TrackSample& lineSample = Nearest(path, line);
+  for (int i = 0; i < grid->childCount(); ++i) {
+    Vec3 p = grid->child(i)->Position();
+    const content::TrackSample& s = Nearest(path, p);
+    float lateral = std::fabs(engine::Dot(p - s.position, s.right));
+    EXPECT_LT(lateral, s.width / 2 - 1.5f) << "slot " << i << " lies on the road";
+    EXPECT_NEAR(p.y, s.position.y + 0.5f, 0.6f) << "slot " << i << " stands just above the road";
+    Vec3 toLine = engine::Normalize(line - p);
+    EXPECT_GT(engine::Dot(toLine, s.forward), 0.9f) << "slot " << i << " looks down the road at waypoint 0";
+    EXPECT_GT(engine::Dot(grid->child(i)->Forward(), toLine), 0.99f) << "slot " << i << " faces waypoint 0";
+    float behind = std::fmod(lineSample.distance - s.distance + path.length, path.length);
+    EXPECT_GT(behind, 3.0f) << "slot " << i << " is behind the line";
+    EXPECT_LT(behind, 80.0f) << "slot " << i;
+    for (int j = 0; j < i; ++j) EXPECT_GT(engine::Distance(p, grid->child(j)->Position()), 4.0f) << i << " and " << j;
+  }
+
+  // Collision keeps cars on the road; the rest of the scene is there to see.
+  engine::Object* road = e.Find("Road");
+  engine::Object* walls = e.Find("Walls");
+  ASSERT_TRUE(road && walls);
+  EXPECT_NE(road->GetComponent<engine::MeshCollider>(), nullptr);
+  EXPECT_NE(walls->GetComponent<engine::MeshCollider>(), nullptr);
+  EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);
+  EXPECT_NE(e.Find("Scenery"), nullptr);
+  EXPECT_NE(e.FindComponent<engine::Light>(), nullptr);
+  EXPECT_NE(e.Find("RaceLoader"), nullptr);
+  // The loader comes last of the track's own objects, after everything the race looks up.
+  int loaderAt = e.Find("RaceLoader")->SiblingIndex();
+  for (const char* name : {"Track", "Sun", "Waypoints Container", "StartPositions"})
+    EXPECT_LT(e.Find(name)->SiblingIndex(), loaderAt) << name;
+  EXPECT_NE(e.Find("RaceManager"), nullptr) << "the loader brought the race in";
+  EXPECT_EQ(e.environment().fogEnd, track.fogEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, 8));
+
+TEST(TrackScenes, SceneryIsTheSameOnEveryLoad) {
+  engine::Engine e;
+  content::RegisterGame(e);
+  e.LoadScene("Track4");
+  auto first = e.Find("Scenery")->GetComponent<engine::MeshRenderer>()->mesh;
+  e.LoadScene("Track4");
+  auto second = e.Find("Scenery")->GetComponent<engine::MeshRenderer>()->mesh;
+  ASSERT_EQ(first->positions.size(), second->positions.size());
+  EXPECT_EQ(first->positions.back(), second->positions.back());
+}
+
+}  // namespace
