@@ -131,3 +131,17 @@ TEST(ComputerDriver, NoseAgainstAWallItBacksOutAndDrivesOn) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ComputerDriver, MoreSkillDrivesFaster) {
+  LoopRace timid(1, 0.1f), bold(1, 1.0f);
+  RunSeconds(timid.e, 60);
+  RunSeconds(bold.e, 60);
+  EXPECT_GT(bold.drivers[0]->progress(), timid.drivers[0]->progress() * 1.1);
+  EXPECT_EQ(bold.drivers[0]->resets(), 0);
+}
+
+}  // namespace
+}  // namespace engine
