@@ -1,5 +1,8 @@
 #include "menus/ui_result_panels.h"
 
+#include "platform/services/games_service.h"
+#include "services/social_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "../race/race_test_world.h"
@@ -98,6 +101,18 @@ TEST(LosePanel, SecondOfSixPaysFiftyAndRestartPaysAgain) {
   EXPECT_EQ(Lose(w).textPosition->text, "3/7");
   EXPECT_EQ(w.game().user.coins, coins + 100);
   EXPECT_EQ(w.e.settings().GetInt("Kalo_Coins"), coins + 100);
+}
+
+TEST(ResultPanels, LeaderboardButtonShowsTheGamesServiceScreen) {
+  RaceTestWorld w;
+  auto& games = static_cast<engine::services::LocalGamesService&>(w.e.SetService<engine::services::GamesService>(
+      std::make_unique<engine::services::LocalGamesService>(w.e)));
+  w.e.CreateObject("SocialManager").AddComponent<SocialManager>();
+  w.StartRace();
+  FinishInPlace(w, 2);
+  EXPECT_FALSE(Lose(w).buttonLeaderboard->activeSelf()) << "hidden when the panel opens";
+  Lose(w).ShowLeaderboard();
+  EXPECT_EQ(games.timesShown(), 1);
 }
 
 TEST(ResultPanels, ShowingOneAsksForAnInterstitial) {
