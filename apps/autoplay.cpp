@@ -187,6 +187,7 @@ void AutoPlayer::MenuStep() {
   // A race scene has been loaded: drive once its manager has spawned the player's car.
   if (auto* rm = e_.FindComponent<kalo::RaceManager>()) {
     if (rm->playerCarObject) {
+      race_ = rm;
       phase_ = Phase::Racing;
       raceStart_ = e_.clock().gameTime;
       lastMoving_ = lastReset_ = raceStart_;
@@ -242,7 +243,7 @@ void AutoPlayer::MenuStep() {
 }
 
 void AutoPlayer::RaceStep() {
-  auto* rm = e_.FindComponent<kalo::RaceManager>();
+  kalo::RaceManager* rm = race_.Get();
   kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
   Object* car = rm ? rm->playerCarObject.Get() : nullptr;
   engine::Input& in = e_.input();
@@ -338,7 +339,7 @@ void AutoPlayer::ResultStep() {
     }
     return;
   }
-  auto* rm = e_.FindComponent<kalo::RaceManager>();
+  kalo::RaceManager* rm = race_.Get();
   kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
   if (!ui) {
     phase_ = Phase::Menu;

@@ -10,6 +10,10 @@
 #include "apps/autoplay_report.h"
 #include "platform/engine/engine.h"
 
+namespace kalo {
+class RaceManager;
+}
+
 namespace app {
 
 struct AutoplaySettings {
@@ -70,7 +74,8 @@ class AutoPlayer {
   engine::Weak<engine::Object> leaveButton_;  // the result panel's button being pressed
   int idleFrames_ = 0;
 
-  // Race state.
+  // Race state: the manager of the race being driven, found once when its scene starts.
+  engine::Weak<kalo::RaceManager> race_;
   double raceStart_ = 0;
   int coinsBefore_ = 0;
   double lastMoving_ = 0;
