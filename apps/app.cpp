@@ -1,7 +1,9 @@
 #include "apps/app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "apps/autoplay.h"
@@ -19,11 +21,25 @@ namespace app {
 
 namespace fs = std::filesystem;
 
+uint64_t FreshSeed() {
+  // The OS's entropy where there is some, mixed with the clock in case its source is a fixed sequence.
+  uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+  }
+  // Short enough to type back in with --seed.
+  seed = (seed ^ (seed >> 32)) & 0xffffffffu;
+  return seed ? seed : 1;
+}
+
 std::unique_ptr<Game> StartGame(const Options& options) {
   auto game = std::make_unique<Game>();
   game->options = options;
+  if (!options.seedGiven) game->options.seed = FreshSeed();
   engine::EngineSettings es;
-  es.seed = options.seed;
+  es.seed = game->options.seed;
   es.screenWidth = options.windowWidth;
   es.screenHeight = options.windowHeight;
   game->engine = std::make_unique<engine::Engine>(es);
@@ -44,6 +60,8 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
     store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
   }
+  e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
+               std::to_string(game->options.seed) + ")");
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
     store = std::make_unique<engine::MemorySettingsStore>(&e.log());

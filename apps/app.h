@@ -14,10 +14,13 @@ namespace app {
 
 /// What a started game holds; the backend runs its frames.
 struct Game {
-  Options options;
+  Options options;      ///< as given, with the seed this run uses (a fresh one when --seed was not given)
   std::string dataDir;  ///< empty when running without one
   std::unique_ptr<engine::Engine> engine;
 };
+
+/// A seed for a launch without --seed: different on every launch.
+uint64_t FreshSeed();
 
 /// Sets up data folder, log sinks and store, registers the content and loads the first scene.
 /// Writes problems to the log and carries on (an in-memory store when the folder cannot be written).

@@ -87,3 +87,25 @@ TEST(StartUp, AFolderThatCannotBeMadeFallsBackToMemoryAndSaysSoOnce) {
   EXPECT_EQ(game->engine->settings().GetInt("isLevel0Unlocked"), 1) << "the game still runs on a memory store";
   fs::remove_all(base);
 }
+
+TEST(StartUp, EachLaunchWithoutASeedDrawsAFreshOneAndLogsIt) {
+  fs::path dir = TempDir("seed");
+  auto launch = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.string(), "--frames", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    app::ParseResult parsed = app::ParseOptions(args);
+    auto game = app::StartGame(parsed.options);
+    app::RunHeadless(*game);
+    return game->options.seed;
+  };
+  uint64_t a = launch({}), b = launch({});
+  EXPECT_NE(a, b);
+  EXPECT_EQ(launch({"--seed", "1234"}), 1234u);
+  std::ifstream in(dir / "kalo.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (uint64_t s : {a, b, uint64_t{1234}})
+    EXPECT_NE(text.find("Random seed " + std::to_string(s) + " (replay with --seed " + std::to_string(s) + ")"),
+              std::string::npos)
+        << text;
+  fs::remove_all(dir);
+}
