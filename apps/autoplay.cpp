@@ -314,7 +314,8 @@ void AutoPlayer::RaceStep() {
                   rm->myCar ? rm->myCar->currentWaypoint : -1);
     e_.log().Debug(buf);
   }
-  if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
+  if (released && ui->NitroUsable() && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f &&
+      speed > 12) {
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
       in.ReleasePointer();
       pressing_ = &nos->object();

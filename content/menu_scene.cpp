@@ -468,7 +468,10 @@ void BuildMenuScene(Engine& e) {
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
-  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
+  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip},
+                                                             {"nos", kNosClip},
+                                                             {"countdown", "Sounds/countdown"},
+                                                             {"countdown_go", "Sounds/countdown_go"}};
   e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
   e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();

@@ -5,6 +5,7 @@
 #include "data/game.h"
 #include "data/game_data.h"
 #include "race/race_car_script.h"
+#include "race/race_keys.h"
 #include "race/race_rules.h"
 #include "race/race_ui.h"
 
@@ -127,9 +128,11 @@ void RaceManager::CreateUserCar() {
   // 4.
   playerCarObject = car;
   car->SetActive(true);
-  // 5.
+  // 5. The record is the catalog's own and outlives races: nothing of the last race may count in this one.
   record->carType = Car::UserType::PLAYER;
   record->thisCarObject = car;
+  record->ResetLapState();
+  record->distanceToPreviousWaypoint = 0;
   // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
   // 7.
@@ -263,9 +266,12 @@ void RaceManager::RaceComplete(const CarRef& car) {
   if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
   // 2.
   raceWinners.push_back(car);
+  raceWinnerSeconds.push_back(raceUI ? raceUI->RaceSeconds() : 0);
   if (auto* controller = ControllerOf(*car)) controller->controllable = false;
   // 3.
   if (car->carType == Car::UserType::AI) return;
+  // The result as it stands now, before the lap state is cleared.
+  finalField_ = FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
   if (raceWinners.size() == 1) {
     // 4.
     if (raceUI) raceUI->ShowWonPanel();
@@ -278,14 +284,22 @@ void RaceManager::RaceComplete(const CarRef& car) {
   }
 }
 
+std::vector<FieldPlace> RaceManager::Field() const {
+  if (!finalField_.empty()) return finalField_;
+  return FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
+}
+
 // ---- controls, nitro, reset, cameras ----
 
 void RaceManager::Controls() {
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();
-  Pedals p = PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
-                       {controller->gas, controller->brake, controller->handbrake});
+  // Keys and triggers, while held, take the pedals over from the touch zones.
+  bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
+  Pedals p = gasKey || brakeKey ? Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0}
+                                : PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
+                                            {controller->gas, controller->brake, controller->handbrake});
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;

@@ -8,6 +8,7 @@
 #include "data/car.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/vehicle.h"
+#include "race/race_rules.h"
 
 namespace kalo {
 
@@ -40,6 +41,8 @@ class RaceManager : public engine::Component {
   int32_t halfX = 0;
   int32_t halfY = 0;
   std::vector<engine::Weak<engine::Object>> waypoints;
+  /// The race clock (RaceUI::RaceSeconds) when each car of `raceWinners` finished, in the same order.
+  std::vector<double> raceWinnerSeconds;
 
   // Set-up.
   void GetCurrentRaceValues();
@@ -57,6 +60,9 @@ class RaceManager : public engine::Component {
   void UpdatePositionsThread(float delay);
   void UpdatePositions();
   void RaceComplete(const CarRef& car);
+  /// The whole field in order: the finishers with their times, then the others by standing. Once the
+  /// player has finished, the field as it stood at that moment (the lap state is cleared then).
+  std::vector<FieldPlace> Field() const;
 
   // Controls, nitro, reset, cameras.
   void Controls();
@@ -80,6 +86,7 @@ class RaceManager : public engine::Component {
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);
   engine::Object* WaypointZero() const;
+  std::vector<FieldPlace> finalField_;
 };
 
 /// The car controller of a racer, through its car object; null when the object is gone.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ class RaceUI : public engine::Component {
   std::vector<engine::Weak<engine::Object>> lights;
   int32_t i = 0;
   float nosValue = 0;
+  /// Shown with the third light going out, when the cars are released; hidden a second later.
+  engine::Weak<engine::Object> goLight;
+  /// Game time when the lights went green (the race clock's zero), and when the clock stopped; -1: not yet.
+  double raceStartTime = -1;
+  double raceEndTime = -1;
 
   // Routines.
   void UpdateTimer(float delay);
@@ -60,11 +66,25 @@ class RaceUI : public engine::Component {
   static std::string GetTimeString(int32_t t);
   void UpdateBestLap(int32_t time);
 
+  /// The race clock in seconds of game time since the lights went green (0 before), frozen once stopped.
+  /// `timer` is its whole seconds.
+  double RaceSeconds() const;
+  /// The player's car has nitro to burn (a car whose nitro rating is 0 has none).
+  bool NitroUsable() const;
+
  protected:
   void OnStart() override;
 
  private:
   void ShowResultPanel(bool won);
+  void StartRaceClock();
+  /// Stops the clock and brings `timer` and the time label to its final value at once.
+  void StopRaceClock();
+  void RefreshTimerLabel();
+  /// Greys the nitro button and empties the gauge for a car without nitro.
+  void ShowNitroUsable();
+  void PlayCountdownSound(const char* name);
+  std::optional<engine::Color> nosButtonColor_;
 };
 
 /// The pause panel's own behaviour: showing it pauses the game.

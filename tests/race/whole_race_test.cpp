@@ -37,7 +37,7 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
   w.RunSeconds(0.25);
   EXPECT_EQ(ui.textPosition->text, "1/" + std::to_string(l.opponentCars + 1));
   EXPECT_EQ(ui.textCurrentLap->text, "1/" + std::to_string(laps));
-  EXPECT_EQ(ui.textTimer->text, "00:01");
+  EXPECT_EQ(ui.textTimer->text, "00:00") << "the clock waits for the green light";
   std::map<Car*, engine::Vec3> grid;
   for (auto& c : m.raceCars) grid[c.get()] = c->thisCarObject->Position();
   w.RunSeconds(3.6);
@@ -47,6 +47,8 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
     EXPECT_LT(std::hypot(now.x - at.x, now.z - at.z), 0.3f) << "held on the grid";
   }
   w.RunSeconds(0.3);
+  EXPECT_TRUE(ui.goLight->activeSelf());
+  w.RunSeconds(1);
   EXPECT_FALSE(ui.startLights->activeSelf());
 
   // Racing until the player finishes (a lap of the loop takes well under a minute).
@@ -72,7 +74,7 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
   out.timer = ui.timer;
 
   // The clock stopped with the panel, which shows the race's final time and the field.
-  EXPECT_GT(ui.timer, 4 + 5 * laps) << "the race took some time";
+  EXPECT_GT(ui.timer, 5 * laps) << "the race took some time";
   EXPECT_FALSE(m.myCarController->controllable);
   w.RunSeconds(2);
   EXPECT_EQ(ui.timer, out.timer);
