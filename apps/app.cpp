@@ -109,6 +109,7 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
+  settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
     return 2;
@@ -119,8 +120,34 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
     std::fflush(stdout);
   };
   installHook([&] { player.BeforeFrame(); });
-  while (!player.done() && !e.requests().quit)
-    if (!frame()) break;
+  // --frames and --seconds end an autoplay as they end any run; the race they cut is not finished.
+  const Options& o = game.options;
+  auto limitReached = [&] {
+    return (o.frames && e.clock().frame >= *o.frames) || (o.seconds && e.clock().gameTime + 1e-9 >= *o.seconds);
+  };
+  bool cut = false, closed = false;
+  while (!player.done() && !e.requests().quit) {
+    if (limitReached()) {
+      cut = true;
+      break;
+    }
+    if (!frame()) {
+      cut = limitReached();
+      closed = !cut;
+      break;
+    }
+  }
+  if (!player.done()) {
+    char reason[96];
+    if (cut && o.seconds)
+      std::snprintf(reason, sizeof reason, "--seconds %g reached", *o.seconds);
+    else if (cut)
+      std::snprintf(reason, sizeof reason, "--frames %llu reached", static_cast<unsigned long long>(*o.frames));
+    else
+      std::snprintf(reason, sizeof reason, "%s", closed ? "the window was closed" : "the game quit");
+    closed = !cut;
+    player.Cut(reason);
+  }
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
@@ -130,7 +157,8 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
     std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
     return 1;
   }
-  if (!player.done()) return 1;  // the window was closed first
+  if (cut) return 0;     // the run ended when it was asked to
+  if (closed) return 1;  // the window was closed (or the game quit) first
   return player.allFinished() ? 0 : 1;
 }
 

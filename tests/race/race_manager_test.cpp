@@ -297,6 +297,49 @@ TEST(Standings, PlayerSecondOfFourLoses) {
     EXPECT_EQ(c->currentLap, 0);
     EXPECT_TRUE(c->waypointsInCurrentLap.empty());
   }
+  // The result as it stood at the player's finish: the finishers with their times, then the others.
+  w.RunSeconds(1);
+  std::vector<FieldPlace> field = m.Field();
+  ASSERT_EQ(field.size(), 4u);
+  EXPECT_EQ(field[0].car, ai);
+  EXPECT_EQ(field[1].car, m.myCar);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(field[k].place, k + 1);
+  EXPECT_EQ(field[0].seconds, m.raceWinnerSeconds[0]);
+  EXPECT_EQ(field[1].seconds, m.raceWinnerSeconds[1]);
+  EXPECT_FALSE(field[2].seconds.has_value());
+  EXPECT_FALSE(field[3].seconds.has_value());
+  std::set<Car*> everyone;
+  for (auto& f : field) everyone.insert(f.car.get());
+  EXPECT_EQ(everyone.size(), 4u);
+}
+
+TEST(Standings, RightFromTheFirstSecondOfTheNextRace) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager* m = &w.manager();
+  CarRef record = m->myCar;
+  // The first race: the player gets some way into the lap, then goes home.
+  for (int k = 0; k < 3; ++k) Enter(w, record, k);
+  w.RunSeconds(0.3);
+  ASSERT_GT(record->distanceToPreviousWaypoint, 1);
+  w.ui().ButtonMainMenu();
+  w.backend.Frame();
+  w.StartRace();
+  w.backend.Frame();
+  m = &w.manager();
+  ASSERT_EQ(m->myCar, record);
+  EXPECT_EQ(record->distanceToPreviousWaypoint, 0) << "nothing of the last race counts";
+  // An opponent crosses the line first and leads; the player crosses it next.
+  CarRef ai = m->raceCars[1];
+  Enter(w, ai, 0);
+  w.RunSeconds(0.3);
+  ASSERT_EQ(m->currentPosition, 2);
+  Enter(w, record, 0);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m->currentPosition, 2) << "level on laps and waypoints, the leader keeps its place";
+  EXPECT_EQ(m->raceCars[0], ai);
 }
 
 TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
