@@ -27,6 +27,24 @@ bool DriverAsked() {
   return d && *d;
 }
 
+// A gamepad's buttons and triggers reach the game as held and released keys of these names.
+const char* GamepadButtonKey(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "gamepad_a";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "gamepad_b";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "gamepad_x";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "gamepad_y";
+    default:
+      return nullptr;
+  }
+}
+constexpr const char* kRightTriggerKey = "gamepad_right_trigger";
+constexpr const char* kLeftTriggerKey = "gamepad_left_trigger";
+
 double Ms(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -239,10 +257,14 @@ void SdlBackend::HandleEvents() {
         }
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.keysHeld.insert(k);
+        break;
       case SDL_CONTROLLERBUTTONUP:
         // A gamepad's start or back button does what Escape does.
         if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
           in.ReleaseKey("escape");
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.ReleaseKey(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
@@ -251,6 +273,9 @@ void SdlBackend::HandleEvents() {
         if (gamepad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad_)) == ev.cdevice.which) {
           SDL_GameControllerClose(gamepad_);
           gamepad_ = nullptr;
+          // A pad pulled out mid-press lets go of what it held, without a release.
+          for (const char* k : {"gamepad_a", "gamepad_b", "gamepad_x", "gamepad_y", kRightTriggerKey, kLeftTriggerKey})
+            in.keysHeld.erase(k);
         }
         break;
       default:
@@ -276,6 +301,15 @@ void SdlBackend::UpdateTilt(float seconds) {
   if (gamepad_) {
     stick = SDL_GameControllerGetAxis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
     if (std::fabs(stick) < settings_.gamepadDeadZone) stick = 0;
+    // Triggers run 0..32767; pulled past the threshold they hold their key.
+    auto trigger = [&](SDL_GameControllerAxis axis, const char* key) {
+      if (SDL_GameControllerGetAxis(gamepad_, axis) / 32767.0f > settings_.gamepadTriggerThreshold)
+        in.keysHeld.insert(key);
+      else
+        in.keysHeld.erase(key);
+    };
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kRightTriggerKey);
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLeftTriggerKey);
   }
   if (left != right || (!accelerometer_ && stick == 0)) {
     // Keys ease the tilt toward full lock and, once let go, back to level.
