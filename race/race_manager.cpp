@@ -267,7 +267,15 @@ void RaceManager::RaceComplete(const CarRef& car) {
   // 2.
   raceWinners.push_back(car);
   raceWinnerSeconds.push_back(raceUI ? raceUI->RaceSeconds() : 0);
-  if (auto* controller = ControllerOf(*car)) controller->controllable = false;
+  engine::Object* carObject = car->thisCarObject.Get();
+  auto* driver = carObject ? carObject->GetComponent<engine::ComputerDriver>() : nullptr;
+  if (car->carType == Car::UserType::AI && driver) {
+    // Out of the way of the cars still racing: its driver pulls off the line, stops at the side of the
+    // road and switches the control off there.
+    driver->PullOver();
+  } else if (auto* controller = ControllerOf(*car)) {
+    controller->controllable = false;
+  }
   // 3.
   if (car->carType == Car::UserType::AI) return;
   // The result as it stands now, before the lap state is cleared.

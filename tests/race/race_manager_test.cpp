@@ -285,7 +285,8 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   CarRef ai = m.raceCars[1];
   DriveLaps(w, ai, m.totalLaps);
   ASSERT_EQ(m.raceWinners.size(), 1u);
-  EXPECT_FALSE(ai->thisCarObject->GetComponent<engine::CarController>()->controllable);
+  EXPECT_TRUE(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->pullingOver())
+      << "a finished computer car leaves the line; its driver switches the control off once it stands";
   EXPECT_FALSE(w.ui().wonPanel->activeSelf());
   EXPECT_FALSE(w.ui().lostPanel->activeSelf());
   DriveLaps(w, m.myCar, m.totalLaps);

@@ -112,6 +112,31 @@ TEST(WholeRace, SlowCarAgainstFastFieldLoses) {
   EXPECT_EQ(r.coinsPaid, 50);
 }
 
+TEST(WholeRace, FinishedComputerCarsPullOffTheLineAndStop) {
+  RaceTestWorld w({.waypoints = 8, .startSlots = 11, .drivable = true}, BuildDrivingCar, true);
+  const Level& l = *w.data().levels[28];
+  w.SelectRaw(28, l.trackNumber, /*difficulty=*/13, /*laps=*/1);
+  w.game().user.currentCarId = 0;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  m.playerCarObject->AddComponent<engine::ComputerDriver>().skill = 0.4f;
+  w.backend.RunGameSeconds(120, [&] { return !m.raceWinners.empty(); });
+  ASSERT_FALSE(m.raceWinners.empty());
+  CarRef first = m.raceWinners[0];
+  ASSERT_EQ(first->carType, Car::UserType::AI);
+  auto& driver = *first->thisCarObject->GetComponent<engine::ComputerDriver>();
+  auto& controller = *first->thisCarObject->GetComponent<engine::CarController>();
+  EXPECT_TRUE(driver.pullingOver());
+  float atFinish = std::fabs(driver.OffsetFromLine(first->thisCarObject->Position()));
+  w.RunSeconds(15);
+  float parkedAt = std::fabs(driver.OffsetFromLine(first->thisCarObject->Position()));
+  EXPECT_TRUE(driver.parked());
+  EXPECT_FALSE(controller.controllable) << "finished: out of the driver's hands once it stands";
+  EXPECT_LT(std::fabs(controller.forwardSpeed()), 0.3f);
+  EXPECT_GT(parkedAt, 3.0f) << "at the finish it was " << atFinish << " m from the line";
+  EXPECT_LT(parkedAt, 6 - 0.9f) << "still on the road";
+}
+
 TEST(WholeRace, FullFieldOfElevenFromTheBackOfTheGrid) {
   RaceOutcome r = RunWholeRace(/*level=*/46, /*difficulty=*/1, /*laps=*/2, /*car=*/9, /*skill=*/0.9f);
   EXPECT_GE(r.place, 1);
