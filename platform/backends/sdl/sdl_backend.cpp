@@ -353,9 +353,10 @@ void SdlBackend::FeedAudio() {
     if (!clip && missingClips_.insert(path).second) engine_.log().Error("No sound clip at \"" + path + "\"");
     return clip;
   };
+  for (const void* source : audio.DrainStops()) mixer_.StopOneShots(source);
   for (OneShot& shot : audio.Drain())
     if (!silent)
-      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch);
+      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
   for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
     if (!src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
