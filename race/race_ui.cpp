@@ -135,6 +135,10 @@ void RaceUI::ShowNitroUsable() {
       if (!nosButtonColor_) nosButtonColor_ = image->color;
       image->color = usable ? *nosButtonColor_ : engine::Color{0.42f, 0.42f, 0.45f, 1};
     }
+    if (auto* caption = button->object().GetComponentInChildren<engine::Label>()) {
+      if (!nosCaptionColor_) nosCaptionColor_ = caption->color;
+      caption->color = usable ? *nosCaptionColor_ : engine::Color{0.7f, 0.7f, 0.72f, 0.6f};
+    }
   }
   if (!usable && imageNOS) imageNOS->fillAmount = 0;
 }

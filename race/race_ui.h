@@ -84,7 +84,7 @@ class RaceUI : public engine::Component {
   /// Greys the nitro button and empties the gauge for a car without nitro.
   void ShowNitroUsable();
   void PlayCountdownSound(const char* name);
-  std::optional<engine::Color> nosButtonColor_;
+  std::optional<engine::Color> nosButtonColor_, nosCaptionColor_;
 };
 
 /// The pause panel's own behaviour: showing it pauses the game.
