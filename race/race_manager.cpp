@@ -284,8 +284,7 @@ void RaceManager::Controls() {
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();
-  Pedals p = PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
-                       {controller->gas, controller->brake, controller->handbrake});
+  Pedals p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;

@@ -44,9 +44,8 @@ std::vector<uint8_t> EncodePng(const Picture& p) {
   return out;
 }
 
-ThreadedPngEncoder::ThreadedPngEncoder() : worker_([this] { Work(); }) {}
-
 ThreadedPngEncoder::~ThreadedPngEncoder() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
@@ -56,9 +55,16 @@ ThreadedPngEncoder::~ThreadedPngEncoder() {
 }
 
 void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+  if (!kWorkerThreads) {
+    Job job{std::move(picture), std::move(done), {}};
+    if (job.picture) job.bytes = EncodePng(*job.picture);
+    finished_.push_back(std::move(job));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     todo_.push_back({std::move(picture), std::move(done), {}});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   cv_.notify_all();
 }

@@ -166,6 +166,18 @@ Vec2 SdlBackend::WindowToPixels(float x, float y) const {
   return {x * sx, static_cast<float>(height_) - y * sy};
 }
 
+Vec2 SdlBackend::FingerToPixels(float x, float y) const {
+  // SDL gives fingers in 0..1 of the window, from the top-left.
+  return {x * static_cast<float>(width_), (1.0f - y) * static_cast<float>(height_)};
+}
+
+int64_t SdlBackend::FingerPointer(int64_t finger, bool create) {
+  auto it = fingers_.find(finger);
+  if (it != fingers_.end()) return it->second;
+  if (!create) return 0;
+  return fingers_[finger] = nextFingerPointer_++;
+}
+
 void SdlBackend::HandleEvents() {
   Input& in = engine_.input();
   SDL_Event ev;
@@ -186,40 +198,34 @@ void SdlBackend::HandleEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-        if (pointerOwner_ == PointerOwner::Touch) break;
-        pointerOwner_ = PointerOwner::Mouse;
         in.PressPointer(WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
         break;
       case SDL_MOUSEBUTTONUP:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-        if (pointerOwner_ != PointerOwner::Mouse) break;
-        in.pointerPosition = WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+        in.MovePointer(WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
         in.ReleasePointer();
-        pointerOwner_ = PointerOwner::None;
         break;
       case SDL_MOUSEMOTION:
-        if (ev.motion.which == SDL_TOUCH_MOUSEID || pointerOwner_ == PointerOwner::Touch) break;
-        in.pointerPosition = WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        in.MovePointer(WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
         break;
+      // Every finger is a pointer of its own, so one can hold the gas while another taps a button.
       case SDL_FINGERDOWN:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::None) break;
-        pointerOwner_ = PointerOwner::Touch;
-        pointerFinger_ = ev.tfinger.fingerId;
-        in.PressPointer({ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_});
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        in.PressPointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), FingerPointer(ev.tfinger.fingerId, true));
         break;
       case SDL_FINGERMOTION:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
-            ev.tfinger.fingerId != pointerFinger_)
-          break;
-        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        if (int64_t id = FingerPointer(ev.tfinger.fingerId, false))
+          in.MovePointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), id);
         break;
       case SDL_FINGERUP:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
-            ev.tfinger.fingerId != pointerFinger_)
-          break;
-        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
-        in.ReleasePointer();
-        pointerOwner_ = PointerOwner::None;
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        if (int64_t id = FingerPointer(ev.tfinger.fingerId, false)) {
+          in.MovePointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), id);
+          in.ReleasePointer(id);
+          fingers_.erase(ev.tfinger.fingerId);
+        }
         break;
       case SDL_KEYDOWN:
         if (!ev.key.repeat) {
@@ -264,8 +270,8 @@ void SdlBackend::LoseFocus() {
   engine_.audio().muted = true;
   in.keysReleased.insert("focus_lost");
   in.keysHeld.clear();
-  in.pointerHeld = false;  // let go without clicking whatever lies beneath
-  pointerOwner_ = PointerOwner::None;
+  in.CancelPointers();  // let go without clicking whatever lies beneath
+  fingers_.clear();
 }
 
 void SdlBackend::UpdateTilt(float seconds) {

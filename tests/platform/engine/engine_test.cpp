@@ -349,6 +349,22 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   b.SetActive(true);
   clickAt(r.Center());
   EXPECT_EQ(clicks, 2);
+
+  // Each finger clicks on its own: a press that went down beside the button and comes up over it does not
+  // click, a finger held elsewhere neither blocks nor joins a tap, and lifting it clicks nothing.
+  e.input().PressPointer({10, 10}, 1);
+  e.Tick(kFrame);
+  e.input().PressPointer(r.Center(), 2);
+  e.Tick(kFrame);
+  EXPECT_TRUE(b.GetComponent<Button>()->pressed());
+  e.input().ReleasePointer(2);
+  e.Tick(kFrame);
+  EXPECT_EQ(clicks, 3);
+  e.input().MovePointer(r.Center(), 1);
+  e.input().ReleasePointer(1);
+  e.Tick(kFrame);
+  EXPECT_EQ(clicks, 3) << "the finger went down beside the button";
+  EXPECT_TRUE(e.input().pointers.empty());
 }
 
 TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
