@@ -19,7 +19,7 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Game> StartGame(const Options& options) {
+std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks) {
   auto game = std::make_unique<Game>();
   game->options = options;
   engine::EngineSettings es;
@@ -41,8 +41,10 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
-    if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
-    store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+    if (hooks.logFile)
+      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
+    store = hooks.openStore ? hooks.openStore(dir, e.log())
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
   }
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
@@ -62,7 +64,10 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
   engine::PhysicsWorld::Install(e);
-  engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
+  if (hooks.installServices)
+    hooks.installServices(e, /*openLinks=*/!options.headless);
+  else
+    engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
   return game;
@@ -84,36 +89,55 @@ bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, i
   return std::fclose(f) == 0 && ok;
 }
 
-int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
-                 const std::function<bool()>& frame) {
-  engine::Engine& e = *game.engine;
+AutoplayRun::AutoplayRun(Game& game) : game_(game) {}
+AutoplayRun::~AutoplayRun() = default;
+
+std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   std::string error;
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
-    return 2;
+    return nullptr;
   }
-  AutoPlayer player(e, settings);
-  player.onRace = [](const RaceRecord& r) {
+  std::unique_ptr<AutoplayRun> run(new AutoplayRun(game));
+  run->player_ = std::make_unique<AutoPlayer>(*game.engine, settings);
+  run->player_->onRace = [](const RaceRecord& r) {
     std::printf("%s\n", RaceLine(r).c_str());
     std::fflush(stdout);
   };
-  installHook([&] { player.BeforeFrame(); });
-  while (!player.done() && !e.requests().quit)
-    if (!frame()) break;
+  return run;
+}
+
+void AutoplayRun::BeforeFrame() { player_->BeforeFrame(); }
+
+bool AutoplayRun::done() const { return player_->done(); }
+
+int AutoplayRun::Finish() {
+  const AutoPlayer& player = *player_;
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
   std::printf("autoplay: %zu races, %d won, %d coins%s%s\n", player.races().size(), wins, coins,
               player.stopReason().empty() ? "" : "; stopped: ", player.stopReason().c_str());
-  if (!ReportRaces(game.options, player.races(), coins)) {
-    std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
+  std::fflush(stdout);
+  if (!ReportRaces(game_.options, player.races(), coins)) {
+    std::fprintf(stderr, "kalo: cannot write the report %s\n", game_.options.report.c_str());
     return 1;
   }
   if (!player.done()) return 1;  // the window was closed first
   return player.allFinished() ? 0 : 1;
+}
+
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame) {
+  auto run = AutoplayRun::Start(game);
+  if (!run) return 2;
+  installHook([&] { run->BeforeFrame(); });
+  while (!run->done() && !game.engine->requests().quit)
+    if (!frame()) break;
+  return run->Finish();
 }
 
 int RunHeadless(Game& game) {

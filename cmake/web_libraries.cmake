@@ -23,3 +23,12 @@ target_include_directories(PkgConfig::SDL2 INTERFACE "${KALO_WEB_PREFIX}/include
 # WebGL2 is OpenGL ES 3.0: emscripten brings the headers and the library.
 add_library(PkgConfig::GLES INTERFACE IMPORTED GLOBAL)
 target_link_options(PkgConfig::GLES INTERFACE "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2")
+
+# Header-only libraries from Debian: their folders alone, never the host's whole /usr/include.
+set(KALO_WEB_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
+file(MAKE_DIRECTORY "${KALO_WEB_HEADERS}")
+if(NOT EXISTS "${KALO_WEB_HEADERS}/nlohmann")
+  file(CREATE_LINK /usr/include/nlohmann "${KALO_WEB_HEADERS}/nlohmann" SYMBOLIC)
+endif()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE "${KALO_WEB_HEADERS}")

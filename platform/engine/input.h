@@ -23,6 +23,19 @@ struct Pointer {
   bool released = false;
 };
 
+/// Gravity measured in a device's own axes (those of its natural, upright screen) seen in the axes of its
+/// screen as shown now: `angle` is how far the device is turned counter-clockwise from upright, in degrees
+/// (0, 90, 180 or 270, as a browser's screen.orientation.angle counts it). Turning the phone like a wheel
+/// then steers the same way in both landscape orientations.
+inline Vec3 GravityOnScreen(Vec3 device, int angle) {
+  switch (((angle % 360) + 360) % 360) {
+    case 90: return {-device.y, device.x, device.z};
+    case 180: return {-device.x, -device.y, device.z};
+    case 270: return {device.y, -device.x, device.z};
+    default: return device;
+  }
+}
+
 struct Input {
   static constexpr int64_t kMouse = 0;
 

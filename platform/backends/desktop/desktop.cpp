@@ -14,6 +14,9 @@ DesktopLinkOpener::~DesktopLinkOpener() { Reap(); }
 
 void DesktopLinkOpener::Open(const std::string& url) {
   Reap();
+#if defined(__EMSCRIPTEN__)
+  log_.Error("Cannot open \"" + url + "\": no link opener here");  // the browser build opens links itself
+#else
   // The address travels as a single argument vector entry: nothing in it is interpreted by a shell.
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -24,6 +27,7 @@ void DesktopLinkOpener::Open(const std::string& url) {
   }
   log_.Info("Opening link " + url);
   children_.push_back(pid);
+#endif
 }
 
 void DesktopLinkOpener::Reap() {

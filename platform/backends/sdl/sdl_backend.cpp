@@ -187,8 +187,10 @@ void SdlBackend::HandleEvents() {
         quitEvent_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LoseFocus();
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.audio().muted = !audioOpen();
+        // A browser tab that is hidden counts as a window that lost the focus.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_HIDDEN) LoseFocus();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+          engine_.audio().muted = !audioOpen();
         break;
       case SDL_APP_WILLENTERBACKGROUND:  // phones: the game leaves the screen
         LoseFocus();
@@ -274,6 +276,25 @@ void SdlBackend::LoseFocus() {
   fingers_.clear();
 }
 
+bool SdlBackend::ReadSensor(Vec3& gravity) {
+  if (accelerometer_) {
+    float v[3] = {0, 0, 0};
+    if (SDL_SensorGetData(accelerometer_, v, 3) != 0) return false;
+    // SDL gives the device's push against gravity in m/s²; the game wants gravity in g, in screen axes.
+    Vec3 device{-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
+    int angle = 0;
+    switch (SDL_GetDisplayOrientation(0)) {
+      case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the right side up: turned counter-clockwise
+      case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
+      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
+      default: break;
+    }
+    gravity = GravityOnScreen(device, angle);
+    return true;
+  }
+  return motionSensor && motionSensor(gravity);
+}
+
 void SdlBackend::UpdateTilt(float seconds) {
   Input& in = engine_.input();
   bool left = in.KeyHeld("left") || in.KeyHeld("a");
@@ -283,7 +304,9 @@ void SdlBackend::UpdateTilt(float seconds) {
     stick = SDL_GameControllerGetAxis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
     if (std::fabs(stick) < settings_.gamepadDeadZone) stick = 0;
   }
-  if (left != right || (!accelerometer_ && stick == 0)) {
+  Vec3 gravity{};
+  bool sensed = ReadSensor(gravity);
+  if (left != right || (!sensed && stick == 0)) {
     // Keys ease the tilt toward full lock and, once let go, back to level.
     float target = left == right ? 0.0f : (left ? -1.0f : 1.0f);
     float step = settings_.keyTiltRate * seconds;
@@ -291,27 +314,8 @@ void SdlBackend::UpdateTilt(float seconds) {
     in.acceleration.x = x < target ? std::min(x + step, target) : std::max(x - step, target);
   } else if (stick != 0) {
     in.acceleration.x = Clamp(stick, -1, 1);
-  } else if (accelerometer_) {
-    float v[3] = {0, 0, 0};
-    if (SDL_SensorGetData(accelerometer_, v, 3) == 0) {
-      // SDL gives the device's push against gravity in m/s²; the game wants gravity in g, in screen axes.
-      float dx = -v[0] / SDL_STANDARD_GRAVITY, dy = -v[1] / SDL_STANDARD_GRAVITY, dz = -v[2] / SDL_STANDARD_GRAVITY;
-      float sx = dx, sy = dy;
-      switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE:
-          sx = -dy, sy = dx;
-          break;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
-          sx = dy, sy = -dx;
-          break;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
-          sx = -dx, sy = -dy;
-          break;
-        default:
-          break;
-      }
-      in.acceleration = {sx, sy, dz};
-    }
+  } else {
+    in.acceleration = gravity;
   }
 }
 

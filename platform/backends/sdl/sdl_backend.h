@@ -78,6 +78,9 @@ class SdlBackend {
   /// Called every frame after the window's own input and before the game's tick (a scripted player sets
   /// its input here).
   std::function<void(Engine&)> beforeTick;
+  /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
+  /// reading. Used when SDL has no accelerometer.
+  std::function<bool(Vec3&)> motionSensor;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
@@ -104,6 +107,7 @@ class SdlBackend {
   void HandleEvents();
   void LoseFocus();
   void UpdateTilt(float seconds);
+  bool ReadSensor(Vec3& gravity);
   void FeedAudio();
   void OpenAudio();
   void ReportScreenshots();
