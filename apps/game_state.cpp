@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "data/game.h"
+#include "data/game_data.h"
 #include "menus/ui_manager.h"
 #include "platform/physics/vehicle.h"
 #include "race/race_manager.h"
@@ -86,6 +88,14 @@ std::string GameStateJson(engine::Engine& e, double pixelRatio) {
       for (auto& panel : ui->panels)
         if (engine::Object* o = panel.Get(); o && o->activeInHierarchy()) panels.push_back(o->name());
     state["race"] = nullptr;
+  }
+  if (auto* game = kalo::GAME::instance.Get()) {
+    state["coins"] = game->user.coins;
+    int unlocked = 0;
+    if (auto* data = kalo::GameData::instance.Get())
+      for (size_t i = 0; i < data->levels.size(); ++i)
+        unlocked += e.settings().GetInt(kalo::GAME::LevelUnlockedKey(static_cast<int>(i)), 0) == 1;
+    state["unlockedLevels"] = unlocked;
   }
   state["panels"] = std::move(panels);
   state["buttons"] = std::move(buttons);

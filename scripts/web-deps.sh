@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 deps="$root/build/web-deps"
 prefix="$deps/prefix"
-stamp="$prefix/.built-v1"
+stamp="$prefix/.built-v2"
 [ -f "$stamp" ] && exit 0
 
 export NODE_PATH=/usr/share/nodejs
@@ -77,16 +77,20 @@ if [ ! -f "$prefix/lib/libBulletDynamics.a" ]; then
   (cd "$bullet_src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
 fi
 
-# SQLite: the amalgamation made from the source tree, compiled as one file.
-if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
+# SQLite: the amalgamation made from the source tree, compiled as one file. One page holds the database
+# alone, so it keeps the write-ahead log's index in its own memory (exclusive locking) instead of in shared
+# memory, which the browser does not have.
+if [ ! -f "$prefix/lib/libsqlite3.a" ] || [ ! -f "$prefix/lib/.sqlite-exclusive" ]; then
   rm -rf "$deps/sqlite-build"
   mkdir -p "$deps/sqlite-build"
   (cd "$deps/sqlite-build" && "$sqlite_src/configure" >/dev/null && make sqlite3.c >/dev/null)
   emcc -O2 -c "$deps/sqlite-build/sqlite3.c" -o "$deps/sqlite-build/sqlite3.o" \
-    -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0
+    -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1
+  rm -f "$prefix/lib/libsqlite3.a"
   emar rcs "$prefix/lib/libsqlite3.a" "$deps/sqlite-build/sqlite3.o"
   mkdir -p "$prefix/include"
   cp "$deps/sqlite-build/sqlite3.h" "$deps/sqlite-build/sqlite3ext.h" "$prefix/include/"
+  touch "$prefix/lib/.sqlite-exclusive"
 fi
 
 touch "$stamp"
