@@ -109,6 +109,21 @@ test('the page comes up with the menu, its buttons in view, and no page errors',
   assert.ok(!consoleLines.some((l) => l.startsWith('pageerror')), consoleLines.filter((l) => l.startsWith('pageerror')).join('\n'));
 });
 
+test('the canvas follows the phone turned to portrait and back, and the menu stays in view', async () => {
+  for (const [w, h, type, angle] of [[PHONE.height, PHONE.width, 'portraitPrimary', 0], [PHONE.width, PHONE.height, 'landscapePrimary', 90]]) {
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: w, height: h, deviceScaleFactor: PHONE.ratio, mobile: true, screenOrientation: { type, angle },
+    });
+    const s = await until(w + 'x' + h, async () => {
+      const c = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+      const now = await state();
+      return c[0] === w * PHONE.ratio && c[1] === h * PHONE.ratio && now ? now : null;
+    }, 10000);
+    assert.ok(button(s, 'Button_Race'), 'the race button is shown at ' + w + 'x' + h);
+    for (const b of s.buttons) assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= w + 0.5 && b.y + b.h <= h + 0.5, JSON.stringify(b));
+  }
+});
+
 test('touching the buttons leads from the menu into a race', async () => {
   let s = await state();
   for (let step = 0; step < 6 && s.scene === 'menu'; step++) {
@@ -181,4 +196,75 @@ test('the scripted player wins level 1 and a reload starts from the coins it won
   assert.equal(s.scene, 'menu');
   assert.equal(s.coins, won, 'the coins won survive the reload');
   assert.ok(s.unlockedLevels >= 2, 'level 2 is open: ' + s.unlockedLevels);
+});
+
+test('a second visit starts with the network gone', async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await until('the offline copy', () => page.evaluate(() => !!navigator.serviceWorker.controller), 30000);
+  await page.setOfflineMode(true);
+  try {
+    await page.reload();
+    await until('the first frame offline', () => page.evaluate(() => !!(window.kaloPage && window.kaloPage.firstFrameMs)), 60000);
+    assert.equal((await state()).scene, 'menu');
+  } finally {
+    await page.setOfflineMode(false);
+  }
+});
+
+test('a second tab is told the game is open elsewhere, and the first plays on', async () => {
+  const second = await browser.newPage();
+  try {
+    await second.goto(server.url);
+    await second.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 20000 });
+    const text = await second.$eval('#problem-text', (e) => e.textContent);
+    assert.match(text, /already open in another tab/);
+    assert.equal(await second.evaluate(() => typeof window.Module), 'undefined', 'the second tab never starts the game');
+    assert.equal((await state()).scene, 'menu');
+  } finally {
+    await second.close();
+  }
+  await page.close();
+});
+
+// Pages of their own browser profile, so that no other tab holds the game.
+async function freshPage(prepare) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalo-chromium-'));
+  const other = await launchChromium(dir);
+  const p = await other.newPage();
+  const lines = [];
+  p.on('console', (m) => lines.push(m.text()));
+  await p.setViewport({ width: PHONE.width, height: PHONE.height, deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true, isLandscape: true });
+  await p.evaluateOnNewDocument(prepare);
+  return { page: p, lines, close: async () => { await other.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
+}
+
+test('without storage the game still plays, and says once that progress will not be kept', async () => {
+  const f = await freshPage(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  try {
+    await f.page.goto(server.url);
+    await f.page.waitForFunction(() => window.kaloPage && window.kaloPage.firstFrameMs, { timeout: 60000 });
+    const s = await f.page.evaluate(() => window.kalo.state());
+    assert.equal(s.scene, 'menu');
+    assert.equal(s.coins, 2500);
+    assert.equal(f.lines.filter((l) => l.includes('Progress will not be kept')).length, 1, f.lines.join('\n'));
+    assert.match(await f.page.$eval('#notice', (e) => e.textContent), /progress will not be kept/);
+  } finally {
+    await f.close();
+  }
+});
+
+test('a browser without WebGL2 gets a message instead of a black page', async () => {
+  const f = await freshPage(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  try {
+    await f.page.goto(server.url);
+    await f.page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 20000 });
+    assert.match(await f.page.$eval('#problem-text', (e) => e.textContent), /WebGL 2/);
+  } finally {
+    await f.close();
+  }
 });
