@@ -34,7 +34,7 @@ uint64_t FreshSeed() {
   return seed ? seed : 1;
 }
 
-std::unique_ptr<Game> StartGame(const Options& options) {
+std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks) {
   auto game = std::make_unique<Game>();
   game->options = options;
   if (!options.seedGiven) game->options.seed = FreshSeed();
@@ -57,8 +57,10 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
-    if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
-    store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+    if (hooks.logFile)
+      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
+    store = hooks.openStore ? hooks.openStore(dir, e.log())
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
   }
   e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
                std::to_string(game->options.seed) + ")");
@@ -80,7 +82,10 @@ std::unique_ptr<Game> StartGame(const Options& options) {
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
   engine::PhysicsWorld::Install(e);
-  engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
+  if (hooks.installServices)
+    hooks.installServices(e, /*openLinks=*/!options.headless);
+  else
+    engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
   return game;
@@ -102,9 +107,10 @@ bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, i
   return std::fclose(f) == 0 && ok;
 }
 
-int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
-                 const std::function<bool()>& frame) {
-  engine::Engine& e = *game.engine;
+AutoplayRun::AutoplayRun(Game& game) : game_(game) {}
+AutoplayRun::~AutoplayRun() = default;
+
+std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   std::string error;
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
@@ -112,54 +118,67 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
   settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
-    return 2;
+    return nullptr;
   }
-  AutoPlayer player(e, settings);
-  player.onRace = [](const RaceRecord& r) {
+  std::unique_ptr<AutoplayRun> run(new AutoplayRun(game));
+  run->player_ = std::make_unique<AutoPlayer>(*game.engine, settings);
+  run->player_->onRace = [](const RaceRecord& r) {
     std::printf("%s\n", RaceLine(r).c_str());
     std::fflush(stdout);
   };
-  installHook([&] { player.BeforeFrame(); });
-  // --frames and --seconds end an autoplay as they end any run; the race they cut is not finished.
-  const Options& o = game.options;
-  auto limitReached = [&] {
-    return (o.frames && e.clock().frame >= *o.frames) || (o.seconds && e.clock().gameTime + 1e-9 >= *o.seconds);
-  };
-  bool cut = false, closed = false;
-  while (!player.done() && !e.requests().quit) {
-    if (limitReached()) {
-      cut = true;
-      break;
-    }
-    if (!frame()) {
-      cut = limitReached();
-      closed = !cut;
-      break;
-    }
-  }
-  if (!player.done()) {
-    char reason[96];
-    if (cut && o.seconds)
-      std::snprintf(reason, sizeof reason, "--seconds %g reached", *o.seconds);
-    else if (cut)
-      std::snprintf(reason, sizeof reason, "--frames %llu reached", static_cast<unsigned long long>(*o.frames));
-    else
-      std::snprintf(reason, sizeof reason, "%s", closed ? "the window was closed" : "the game quit");
-    closed = !cut;
-    player.Cut(reason);
-  }
+  return run;
+}
+
+bool AutoplayRun::CutAtLimit() {
+  const Options& o = game_.options;
+  const engine::Clock& clock = game_.engine->clock();
+  char reason[96] = "";
+  if (o.frames && clock.frame >= *o.frames)
+    std::snprintf(reason, sizeof reason, "--frames %llu reached", static_cast<unsigned long long>(*o.frames));
+  else if (o.seconds && clock.gameTime + 1e-9 >= *o.seconds)
+    std::snprintf(reason, sizeof reason, "--seconds %g reached", *o.seconds);
+  else
+    return false;
+  player_->Cut(reason);
+  cutAtLimit_ = true;
+  return true;
+}
+
+void AutoplayRun::BeforeFrame() {
+  if (!player_->done() && CutAtLimit()) return;
+  player_->BeforeFrame();
+}
+
+bool AutoplayRun::done() const { return player_->done(); }
+
+int AutoplayRun::Finish() {
+  // Stopped from outside: the backend's own limit (the window stops at --seconds too), or a closed window.
+  bool closed = !player_->done() && !CutAtLimit();
+  if (closed) player_->Cut("the window was closed");
+  const AutoPlayer& player = *player_;
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
   std::printf("autoplay: %zu races, %d won, %d coins%s%s\n", player.races().size(), wins, coins,
               player.stopReason().empty() ? "" : "; stopped: ", player.stopReason().c_str());
-  if (!ReportRaces(game.options, player.races(), coins)) {
-    std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
+  std::fflush(stdout);
+  if (!ReportRaces(game_.options, player.races(), coins)) {
+    std::fprintf(stderr, "kalo: cannot write the report %s\n", game_.options.report.c_str());
     return 1;
   }
-  if (cut) return 0;     // the run ended when it was asked to
-  if (closed) return 1;  // the window was closed (or the game quit) first
+  if (cutAtLimit_) return 0;  // the run ended when it was asked to
+  if (closed) return 1;       // the window was closed (or the game quit) first
   return player.allFinished() ? 0 : 1;
+}
+
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame) {
+  auto run = AutoplayRun::Start(game);
+  if (!run) return 2;
+  installHook([&] { run->BeforeFrame(); });
+  while (!run->done() && !game.engine->requests().quit)
+    if (!frame()) break;
+  return run->Finish();
 }
 
 int RunHeadless(Game& game) {

@@ -10,13 +10,31 @@
 #include "apps/options.h"
 #include "platform/engine/engine.h"
 
+namespace engine {
+class SettingsStore;
+class Log;
+}  // namespace engine
+
 namespace app {
+
+class AutoPlayer;
 
 /// What a started game holds; the backend runs its frames.
 struct Game {
-  Options options;      ///< as given, with the seed this run uses (a fresh one when --seed was not given)
+  Options options;  ///< as given, with the seed this run uses (a fresh one when --seed was not given)
   std::string dataDir;  ///< empty when running without one
   std::unique_ptr<engine::Engine> engine;
+};
+
+/// What differs between the platforms the game starts on; the defaults are the desktop's.
+struct StartHooks {
+  /// Whether the log also goes to kalo.log in the data folder.
+  bool logFile = true;
+  /// Opens the settings store of the data folder; null when none can be opened there. Default: the SQLite
+  /// file "settings.db" in it.
+  std::function<std::unique_ptr<engine::SettingsStore>(const std::string& dataDir, engine::Log& log)> openStore;
+  /// Installs the platform's services (PNG encoding, opening links). Default: the desktop's.
+  std::function<void(engine::Engine& engine, bool openLinks)> installServices;
 };
 
 /// A seed for a launch without --seed: different on every launch.
@@ -24,11 +42,35 @@ uint64_t FreshSeed();
 
 /// Sets up data folder, log sinks and store, registers the content and loads the first scene.
 /// Writes problems to the log and carries on (an in-memory store when the folder cannot be written).
-std::unique_ptr<Game> StartGame(const Options& options);
+std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks = {});
 
 /// Runs the game without a window until --frames / --seconds / quit, or plays the --autoplay career.
 /// Returns the exit status.
 int RunHeadless(Game& game);
+
+/// The --autoplay career, driven one frame at a time by whoever owns the loop (a browser does). Prints a
+/// line per race as it is known. --frames and --seconds end it as they end any run: the race they cut is
+/// reported as not finished, and the run's status is 0.
+class AutoplayRun {
+ public:
+  /// Null, with the reason printed, when --autoplay's level range is bad (exit status 2).
+  static std::unique_ptr<AutoplayRun> Start(Game& game);
+  ~AutoplayRun();
+  /// Sets the frame's input; call before every tick. Ends the run once --frames or --seconds is reached.
+  void BeforeFrame();
+  bool done() const;
+  /// Prints the closing line and writes the report; returns the run's exit status. A run not done yet
+  /// was stopped from outside: by its time limit, or else by a closed window (status 1).
+  int Finish();
+
+ private:
+  explicit AutoplayRun(Game& game);
+  /// Ends the run when --frames or --seconds is reached; true then.
+  bool CutAtLimit();
+  Game& game_;
+  std::unique_ptr<AutoPlayer> player_;
+  bool cutAtLimit_ = false;
+};
 
 /// Plays the --autoplay career on any backend: `installHook` makes the backend call the given function
 /// before each tick, `frame` runs one frame (false once the backend stops). Prints a line per race.

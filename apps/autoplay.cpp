@@ -180,7 +180,8 @@ void AutoPlayer::Stop(std::string reason, bool fault) {
   stopReason_ = std::move(reason);
   fault_ = fault_ || fault;
   phase_ = Phase::Done;
-  e_.input().ReleasePointer();
+  e_.input().ReleasePointer(kThumb);
+  e_.input().ReleasePointer(kTapFinger);
 }
 
 Object* AutoPlayer::FindButton(const char* panel, const char* button) const {
@@ -199,12 +200,12 @@ bool AutoPlayer::Press(Object* button) {
     pressStage_ = 0;
   }
   if (pressStage_ == 0) {
-    in.PressPointer(e_.widgets().ScreenRect(*button).Center());
+    in.PressPointer(e_.widgets().ScreenRect(*button).Center(), kTapFinger);
     pressStage_ = 1;
     return false;
   }
-  in.pointerPosition = e_.widgets().ScreenRect(*button).Center();
-  in.ReleasePointer();
+  in.MovePointer(e_.widgets().ScreenRect(*button).Center(), kTapFinger);
+  in.ReleasePointer(kTapFinger);
   pressing_.Reset();
   pressStage_ = 0;
   idleFrames_ = 3;  // let the panels answer before the next press
@@ -310,7 +311,7 @@ void AutoPlayer::RaceStep() {
   bool won = ui->wonPanel && ui->wonPanel->activeInHierarchy();
   bool lost = ui->lostPanel && ui->lostPanel->activeInHierarchy();
   if (won || lost || elapsed > settings_.raceLimitSeconds) {
-    in.ReleasePointer();
+    in.ReleasePointer(kThumb);
     in.acceleration.x = 0;
     RaceRecord r = RecordRace(won, lost);
     races_.push_back(r);
@@ -338,7 +339,7 @@ void AutoPlayer::RaceStep() {
   if (released && e_.clock().gameTime - lastMoving_ > 4 && e_.clock().gameTime - lastReset_ > 6) {
     lastReset_ = e_.clock().gameTime;
     if (Object* reset = e_.Find("Button_Reset")) {
-      in.ReleasePointer();
+      in.ReleasePointer(kThumb);
       pressing_ = reset;
       pressStage_ = 0;
       return;
@@ -359,8 +360,8 @@ void AutoPlayer::RaceStep() {
   }
   if (released && ui->NitroUsable() && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f &&
       speed > 12) {
+    // The other thumb taps nitro; the gas stays held.
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
-      in.ReleasePointer();
       pressing_ = &nos->object();
       pressStage_ = 0;
       return;
@@ -369,10 +370,7 @@ void AutoPlayer::RaceStep() {
   // Gas at the lower right, brake at the lower left, as a thumb would.
   float w = static_cast<float>(e_.screenWidth()), h = static_cast<float>(e_.screenHeight());
   engine::Vec2 at = d.brake ? engine::Vec2{w * 0.12f, h * 0.06f} : engine::Vec2{w * 0.88f, h * 0.06f};
-  if (in.pointerHeld)
-    in.pointerPosition = at;
-  else
-    in.PressPointer(at);
+  in.PressPointer(at, kThumb);
 }
 
 void AutoPlayer::ResultStep() {

@@ -81,6 +81,9 @@ class AutoPlayer {
   bool anyUnfinished_ = false;
   bool fault_ = false;
 
+  // Two thumbs, as a player holds a phone: one on the pedals, the other taps buttons.
+  static constexpr int64_t kThumb = 1;
+  static constexpr int64_t kTapFinger = 2;
   // Pointer script: press on one frame, release on the next.
   engine::Weak<engine::Object> pressing_;
   int pressStage_ = 0;

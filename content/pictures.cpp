@@ -439,4 +439,41 @@ void RegisterPictures(engine::Resources& resources) {
     resources.RegisterPicture(path, [path] { return MakeInterfacePicture(path); });
 }
 
+engine::Picture MakeAppIcon(int size, bool maskable) {
+  using engine::Color;
+  const float n = static_cast<float>(size);
+  Canvas c(size, size);
+  const Color night{0.06f, 0.09f, 0.13f, 1}, asphalt{0.22f, 0.25f, 0.30f, 1}, kerb{1.0f, 0.77f, 0.0f, 1};
+  if (maskable)
+    c.RoundedRect(0, 0, n, n, 0, night);
+  else
+    c.RoundedRect(n * 0.02f, n * 0.02f, n * 0.98f, n * 0.98f, n * 0.2f, night);
+  // The drawing sits in the middle 80% of a maskable icon, which a phone may cut to a circle.
+  const float k = maskable ? 0.8f : 1.0f, o = n * (1 - k) / 2;
+  auto at = [&](float x, float y) { return engine::Vec2{o + x * n * k, o + y * n * k}; };
+  // A bend of road sweeping up from the lower left, with a kerb on its outside.
+  std::vector<engine::Vec2> road;
+  for (int i = 0; i <= 24; ++i) {
+    float t = static_cast<float>(i) / 24;
+    road.push_back(at(0.2f + 0.62f * t, 0.84f - 0.6f * t * t));
+  }
+  c.Polyline(road, n * k * 0.17f, kerb, false);
+  c.Polyline(road, n * k * 0.135f, asphalt, false);
+  // A low car seen from the side, nose to the right.
+  const Color body{0.13f, 0.72f, 0.86f, 1}, glass{0.05f, 0.08f, 0.12f, 1}, wheel{0.03f, 0.03f, 0.04f, 1};
+  c.Polygon({at(0.16f, 0.62f), at(0.2f, 0.52f), at(0.36f, 0.5f), at(0.46f, 0.38f), at(0.66f, 0.38f), at(0.78f, 0.5f),
+             at(0.88f, 0.53f), at(0.88f, 0.63f)},
+            body);
+  c.Polygon({at(0.42f, 0.5f), at(0.49f, 0.42f), at(0.6f, 0.42f), at(0.6f, 0.5f)}, glass);
+  c.Polygon({at(0.63f, 0.5f), at(0.63f, 0.42f), at(0.66f, 0.42f), at(0.73f, 0.5f)}, glass);
+  for (float x : {0.3f, 0.74f}) {
+    engine::Vec2 w = at(x, 0.63f);
+    c.Circle(w.x, w.y, n * k * 0.075f, wheel);
+    c.Circle(w.x, w.y, n * k * 0.032f, Color{0.8f, 0.82f, 0.85f, 1});
+  }
+  c.Line(at(0.06f, 0.52f).x, at(0.06f, 0.52f).y, at(0.14f, 0.52f).x, at(0.14f, 0.52f).y, n * k * 0.025f, kerb);
+  c.Line(at(0.03f, 0.58f).x, at(0.03f, 0.58f).y, at(0.13f, 0.58f).x, at(0.13f, 0.58f).y, n * k * 0.025f, kerb);
+  return c.ToPicture();
+}
+
 }  // namespace content

@@ -303,11 +303,10 @@ void RaceManager::Controls() {
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();
+  Pedals p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
   // Keys and triggers, while held, take the pedals over from the touch zones.
   bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
-  Pedals p = gasKey || brakeKey ? Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0}
-                                : PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
-                                            {controller->gas, controller->brake, controller->handbrake});
+  if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;

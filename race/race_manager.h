@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "data/car.h"
@@ -82,6 +83,8 @@ class RaceManager : public engine::Component {
   void OnPhysicsStep(float) override { NOS(); }
 
  private:
+  /// The pedals each finger holds, by pointer id.
+  std::map<int64_t, Pedals> pointerPedals_;
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);

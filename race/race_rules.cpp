@@ -120,6 +120,23 @@ Pedals PedalsFor(bool pointerHeld, engine::Vec2 p, int32_t halfX, int32_t halfY,
   return previous;
 }
 
+Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t halfX, int32_t halfY,
+                         std::map<int64_t, Pedals>& chosen) {
+  std::map<int64_t, Pedals> now;
+  Pedals all;
+  for (const engine::Pointer& p : pointers) {
+    if (!p.held) continue;
+    auto was = chosen.find(p.id);
+    Pedals mine = PedalsFor(true, p.position, halfX, halfY, was == chosen.end() ? Pedals{} : was->second);
+    now[p.id] = mine;
+    all.gas = std::max(all.gas, mine.gas);
+    all.brake = std::max(all.brake, mine.brake);
+    all.handbrake = std::max(all.handbrake, mine.handbrake);
+  }
+  chosen = std::move(now);
+  return all;
+}
+
 CameraFraming CameraFramingFor(int32_t index) {
   switch (index) {
     case 1: return {1.6f, 0.9f};

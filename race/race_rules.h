@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/car.h"
+#include "platform/engine/input.h"
 #include "platform/engine/math.h"
 
 namespace kalo {
@@ -78,6 +80,10 @@ struct Pedals {
 /// Touch pedals: the bottom third of the screen, right of the middle for gas and left of it for brake.
 /// A finger held elsewhere (the middle line included) keeps the pedals as they were.
 Pedals PedalsFor(bool pointerHeld, engine::Vec2 pointer, int32_t halfX, int32_t halfY, Pedals previous);
+/// The pedals of several fingers at once: each held pointer keeps its own pedals by the rule above (`chosen`
+/// remembers them by pointer id between frames), and a pedal is pressed while any finger presses it.
+Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t halfX, int32_t halfY,
+                         std::map<int64_t, Pedals>& chosen);
 
 // ---- nitro ----
 

@@ -96,18 +96,40 @@ Button* WidgetSystem::ButtonAt(Vec2 point) const {
   return nullptr;
 }
 
+void WidgetSystem::Unpress(size_t index) {
+  Button* b = pressed_[index].button.Get();
+  pressed_.erase(pressed_.begin() + static_cast<std::ptrdiff_t>(index));
+  // A button stays shown as pressed while any other pointer still holds it.
+  if (b) b->pressed_ = std::any_of(pressed_.begin(), pressed_.end(), [b](const Press& p) { return p.button.Get() == b; });
+}
+
 void WidgetSystem::HandlePointer() {
   Input& in = engine_.input();
-  if (in.pointerPressed) {
-    if (auto* old = pressed_.Get()) old->pressed_ = false;
-    Button* b = ButtonAt(in.pointerPosition);
-    pressed_ = Weak<Button>(b);
-    if (b) b->pressed_ = true;
+  auto pressOf = [&](int64_t id) {
+    for (size_t i = 0; i < pressed_.size(); ++i)
+      if (pressed_[i].pointer == id) return i;
+    return pressed_.size();
+  };
+  for (const Pointer& p : in.pointers) {
+    if (p.pressed) {
+      if (size_t i = pressOf(p.id); i < pressed_.size()) Unpress(i);
+      if (Button* b = ButtonAt(p.position)) {
+        pressed_.push_back({p.id, Weak<Button>(b)});
+        b->pressed_ = true;
+      }
+    }
+    if (p.released) {
+      size_t i = pressOf(p.id);
+      Button* downOn = i < pressed_.size() ? pressed_[i].button.Get() : nullptr;
+      if (i < pressed_.size()) Unpress(i);
+      if (Button* b = ButtonAt(p.position); b && b == downOn) b->Click();
+    }
   }
-  if (in.pointerReleased) {
-    if (auto* old = pressed_.Get()) old->pressed_ = false;
-    pressed_.Reset();
-    if (Button* b = ButtonAt(in.pointerPosition)) b->Click();
+  // Pointers that went away without coming up (focus lost) press nothing any more.
+  for (size_t i = pressed_.size(); i-- > 0;) {
+    bool present = std::any_of(in.pointers.begin(), in.pointers.end(),
+                               [&](const Pointer& p) { return p.id == pressed_[i].pointer; });
+    if (!present) Unpress(i);
   }
 }
 

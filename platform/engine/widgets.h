@@ -101,12 +101,18 @@ class WidgetSystem {
   std::vector<Object*> DrawOrder() const;
   /// The button that a pointer at this screen point would click, or null.
   Button* ButtonAt(Vec2 point) const;
-  /// Called once per frame by the engine with the frame's input.
+  /// Called once per frame by the engine with the frame's input. Each pointer clicks on its own: a button
+  /// is clicked when the pointer that went down on it comes up over it.
   void HandlePointer();
 
  private:
+  struct Press {
+    int64_t pointer;
+    Weak<Button> button;
+  };
+  void Unpress(size_t index);
   Engine& engine_;
-  Weak<Button> pressed_;
+  std::vector<Press> pressed_;
 };
 
 }  // namespace engine

@@ -14,6 +14,9 @@ DesktopLinkOpener::~DesktopLinkOpener() { Reap(); }
 
 void DesktopLinkOpener::Open(const std::string& url) {
   Reap();
+#if defined(__EMSCRIPTEN__)
+  log_.Error("Cannot open \"" + url + "\": no link opener here");  // the browser build opens links itself
+#else
   // The address travels as a single argument vector entry: nothing in it is interpreted by a shell.
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -24,6 +27,7 @@ void DesktopLinkOpener::Open(const std::string& url) {
   }
   log_.Info("Opening link " + url);
   children_.push_back(pid);
+#endif
 }
 
 void DesktopLinkOpener::Reap() {
@@ -44,9 +48,8 @@ std::vector<uint8_t> EncodePng(const Picture& p) {
   return out;
 }
 
-ThreadedPngEncoder::ThreadedPngEncoder() : worker_([this] { Work(); }) {}
-
 ThreadedPngEncoder::~ThreadedPngEncoder() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
@@ -56,9 +59,16 @@ ThreadedPngEncoder::~ThreadedPngEncoder() {
 }
 
 void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+  if (!kWorkerThreads) {
+    Job job{std::move(picture), std::move(done), {}};
+    if (job.picture) job.bytes = EncodePng(*job.picture);
+    finished_.push_back(std::move(job));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     todo_.push_back({std::move(picture), std::move(done), {}});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   cv_.notify_all();
 }

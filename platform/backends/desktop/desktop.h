@@ -14,6 +14,14 @@
 
 namespace engine {
 
+/// Whether this build may start threads: the browser build has none unless it is built with them, and there
+/// the workers below do their jobs on the calling thread instead.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kWorkerThreads = false;
+#else
+inline constexpr bool kWorkerThreads = true;
+#endif
+
 /// Opens a web address with the desktop's opener (xdg-open), as one argument, without a shell; does not wait.
 class DesktopLinkOpener {
  public:
@@ -28,10 +36,11 @@ class DesktopLinkOpener {
   std::vector<int> children_;
 };
 
-/// Encodes on one worker thread; answers are handed back on the main thread by Deliver().
+/// Encodes on one worker thread, started with the first job; answers are handed back on the main thread by
+/// Deliver().
 class ThreadedPngEncoder : public PngEncoder {
  public:
-  ThreadedPngEncoder();
+  ThreadedPngEncoder() = default;
   ~ThreadedPngEncoder() override;
   void Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) override;
   /// Runs the callbacks of finished jobs (call once per frame on the main thread).

@@ -1,4 +1,4 @@
-// The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, mouse/touch as the primary pointer,
+// The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, the mouse and every finger as pointers,
 // tilt from an accelerometer, the keyboard or a gamepad, SDL audio through the mixer, PNG screenshots.
 // One Frame() call is one frame of the game, so that a browser can own the loop instead of Run().
 //
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -82,6 +83,9 @@ class SdlBackend {
   /// Called every frame after the window's own input and before the game's tick (a scripted player sets
   /// its input here).
   std::function<void(Engine&)> beforeTick;
+  /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
+  /// reading. Used when SDL has no accelerometer.
+  std::function<bool(Vec3&)> motionSensor;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
@@ -108,10 +112,14 @@ class SdlBackend {
   void HandleEvents();
   void LoseFocus();
   void UpdateTilt(float seconds);
+  bool ReadSensor(Vec3& gravity);
   void FeedAudio();
   void OpenAudio();
   void ReportScreenshots();
   Vec2 WindowToPixels(float x, float y) const;
+  Vec2 FingerToPixels(float x, float y) const;
+  /// The game's pointer id of an SDL finger (0: none, when not `create`).
+  int64_t FingerPointer(int64_t finger, bool create);
   std::vector<std::string> OverlayLines() const;
 
   Engine& engine_;
@@ -129,8 +137,8 @@ class SdlBackend {
   std::set<std::string> missingClips_;
 
   int width_ = 1, height_ = 1;
-  enum class PointerOwner { None, Mouse, Touch } pointerOwner_ = PointerOwner::None;
-  int64_t pointerFinger_ = 0;
+  std::map<int64_t, int64_t> fingers_;  ///< SDL finger id -> the game's pointer id
+  int64_t nextFingerPointer_ = 1;        ///< 0 is the mouse
   bool quitEvent_ = false;
   bool fullscreen_ = false;
   uint64_t lastCounter_ = 0;

@@ -106,6 +106,24 @@ TEST_F(SdlBackendTest, ClickOnAButtonClicksItAndHoldingItDarkensIt) {
   EXPECT_EQ(scene.clicks, 1);
 }
 
+TEST_F(SdlBackendTest, EachFingerIsItsOwnPointer) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  SDL_Point c = CentreOf(*scene.button);
+  PushFinger(SDL_FINGERDOWN, {10, 10}, 3);  // a thumb held on the screen
+  window.backend->Frame();
+  PushFinger(SDL_FINGERDOWN, c, 4);  // the other taps the button
+  PushFinger(SDL_FINGERUP, c, 4);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  ASSERT_EQ(e.input().pointers.size(), 1u) << "the held thumb stays";
+  EXPECT_TRUE(e.input().pointers[0].held);
+  PushFinger(SDL_FINGERUP, {10, 10}, 3);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  window.backend->Frame();
+  EXPECT_TRUE(e.input().pointers.empty());
+}
+
 TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAreIgnored) {
   if (!Start()) GTEST_SKIP() << "no GL ES context here";
   SDL_Point c = CentreOf(*scene.button);
@@ -117,7 +135,7 @@ TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAre
   EXPECT_NEAR(e.input().pointerPosition.x, r.Center().x, 1.5f);
   EXPECT_NEAR(e.input().pointerPosition.y, r.Center().y, 1.5f);
 
-  // A second finger does not take over the pointer.
+  // A second finger is a pointer of its own: it does not take over the first.
   PushFinger(SDL_FINGERDOWN, {10, 10}, 8);
   PushFinger(SDL_FINGERUP, {10, 10}, 8);
   window.backend->Frame();

@@ -1,0 +1,101 @@
+// The game in a phone's browser. The page turns the address's parameters into the command line, keeps the
+// save folder in IndexedDB and fetches the fonts before main() runs; the browser owns the loop, so every
+// frame (the scripted player's included) is one call from requestAnimationFrame.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/app.h"
+#include "apps/game_state.h"
+#include "platform/backends/sdl/sdl_backend.h"
+#include "platform/backends/web/web_platform.h"
+
+namespace {
+
+struct Session {
+  std::unique_ptr<app::Game> game;
+  std::unique_ptr<engine::SdlBackend> backend;
+  std::unique_ptr<app::AutoplayRun> autoplay;
+  bool drewFirstFrame = false;
+};
+
+Session* session = nullptr;
+
+void Stop(int status) {
+  emscripten_cancel_main_loop();
+  std::printf("kalo: stopped with status %d\n", status);
+  std::fflush(stdout);
+}
+
+void Frame() {
+  Session& s = *session;
+  if (s.autoplay && !s.autoplay->done()) s.autoplay->BeforeFrame();
+  bool going = s.backend->Frame();
+  if (!s.drewFirstFrame) {
+    s.drewFirstFrame = true;
+    engine::web::ReportFirstFrame();
+  }
+  if (s.autoplay && s.autoplay->done()) {
+    // The career is over; the game goes on for whoever holds the phone.
+    s.autoplay->Finish();
+    s.autoplay.reset();
+  }
+  if (!going) Stop(s.backend->exitStatus());
+}
+
+std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, engine::Log& log) {
+  std::string why;
+  if (!engine::web::StorageAvailable(&why)) {
+    log.Error("Progress will not be kept: this browser gives the game no storage (" + why + ")");
+    return std::make_unique<engine::MemorySettingsStore>(&log);
+  }
+  auto store = engine::OpenSqliteSettings(dir + "/settings.db", log);
+  if (!store) return nullptr;
+  return engine::web::FlushingStore(std::move(store), log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::ParseResult parsed = app::ParseOptions(args);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "kalo: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  app::Options options = parsed.options;
+  options.headless = false;
+  options.dataDir = engine::web::kSaveFolder;
+
+  app::StartHooks hooks;
+  hooks.logFile = false;  // the browser's console has the log
+  hooks.openStore = OpenBrowserStore;
+  hooks.installServices = engine::web::InstallWebServices;
+
+  session = new Session();  // lives as long as the page
+  session->game = app::StartGame(options, hooks);
+  engine::Engine& e = *session->game->engine;
+
+  engine::WindowSettings ws;
+  // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
+  ws.width = options.windowWidth;
+  ws.height = options.windowHeight;
+  if (options.frames) ws.frameLimit = *options.frames;
+  if (options.seconds) ws.gameSecondsLimit = *options.seconds;
+  session->backend = std::make_unique<engine::SdlBackend>(e, ws);
+  session->backend->motionSensor = engine::web::ReadTilt;
+  if (session->backend->Open() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return 1;
+  }
+  if (!options.autoplay.empty()) {
+    session->autoplay = app::AutoplayRun::Start(*session->game);
+    if (!session->autoplay) return 2;
+  }
+  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, engine::web::PixelRatio()); });
+  emscripten_set_main_loop(Frame, 0, 1);
+  return 0;
+}
