@@ -76,6 +76,7 @@ class RaceManager : public engine::Component {
   void OnPhysicsStep(float) override { NOS(); }
 
  private:
+  bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);
