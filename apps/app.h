@@ -8,6 +8,7 @@
 
 #include "apps/autoplay_report.h"
 #include "apps/options.h"
+#include "platform/backends/desktop/desktop.h"
 #include "platform/engine/engine.h"
 
 namespace app {
@@ -16,12 +17,25 @@ namespace app {
 struct Game {
   Options options;
   std::string dataDir;  ///< empty when running without one
+  /// Keeps a second copy of the game off this data folder while this one runs.
+  std::unique_ptr<engine::DataFolderLock> folderLock;
   std::unique_ptr<engine::Engine> engine;
 };
 
-/// Sets up data folder, log sinks and store, registers the content and loads the first scene.
-/// Writes problems to the log and carries on (an in-memory store when the folder cannot be written).
-std::unique_ptr<Game> StartGame(const Options& options);
+/// Why a game did not start: the message for the terminal and the exit status.
+struct StartRefusal {
+  int status = 0;
+  std::string message;
+};
+
+/// The settings store's options for this command line (the crash tests' kill switch).
+engine::SqliteSettingsOptions SaveOptions(const Options& options);
+
+/// Sets up data folder, log sinks and store, registers the content and loads the first scene. A save that
+/// cannot be written is read and played on in memory (the menus say so). Null, with `refusal` filled, when
+/// the game must not start: the data folder is in use by another copy (status 3), or the --trace-saves
+/// journal cannot be written (status 2).
+std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal = nullptr);
 
 /// Runs the game without a window until --frames / --seconds / quit, or plays the --autoplay career.
 /// Returns the exit status.

@@ -39,6 +39,9 @@ class GAME : public engine::Component {
   std::optional<RaceSelection> raceSelection;
   /// Chooses the catalog level at levelIndex for the next race and records the four keys in one transaction.
   void SelectRace(int levelIndex);
+  /// Empty while the player's progress reaches the disk; otherwise why it does not ("the disk is full"), for
+  /// the menus to show. The run goes on either way.
+  std::string ProgressNotSavedReason() { return engine().settings().notSavingReason(); }
   /// The race to set up: the one chosen in this run, else the one the store recorded (absent keys take the
   /// race's defaults).
   static RaceSelection RaceToSetUp(engine::Engine& engine);
