@@ -1,22 +1,17 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "apps/app.h"
 #include "apps/options.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
-
-extern char** environ;
+#include "tests/apps/kalo_process.h"
 
 namespace fs = std::filesystem;
 
@@ -140,54 +135,16 @@ TEST(StartUp, ASaveJournalThatCannotBeWrittenIsAnErrorNotAnotherStore) {
   fs::remove_all(dir);
 }
 
-namespace {
-
-struct KaloRun {
-  int status = -1;
-  std::string err;
-};
-
-// Runs the real game executable to its end.
-KaloRun RunKalo(std::vector<std::string> args, const fs::path& errFile) {
-  std::string kalo = std::string(KALO_BINARY_DIR) + "/apps/kalo";
-  args.insert(args.begin(), kalo);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  KaloRun r;
-  if (posix_spawn(&pid, kalo.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(errFile);
-  r.err.assign(std::istreambuf_iterator<char>(in), {});
-  return r;
-}
-
-}  // namespace
+using kalo::testing::KaloExit;
+using kalo::testing::RunKalo;
 
 TEST(OneGamePerFolder, ASecondCopyRefusesAtOnceAndTheFirstPlaysOn) {
   fs::path dir = TempDir("second");
   fs::create_directories(dir);
   // The first copy: the real game, on the menus for a long while.
-  std::string kalo = std::string(KALO_BINARY_DIR) + "/apps/kalo";
-  std::vector<std::string> args = {kalo, "--headless", "--data-dir", dir.string(), "--frames", "100000000"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t first = -1;
-  ASSERT_EQ(posix_spawn(&first, kalo.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t first =
+      kalo::testing::SpawnKalo({"--headless", "--data-dir", dir.string(), "--frames", "100000000"}, dir / "first.txt");
+  ASSERT_GT(first, 0);
   std::string pid = std::to_string(first);
   auto loads = [&] {
     std::ifstream log(dir / "kalo.log");
@@ -202,7 +159,7 @@ TEST(OneGamePerFolder, ASecondCopyRefusesAtOnceAndTheFirstPlaysOn) {
   std::getline(lockFile, holder);
   EXPECT_EQ(holder, pid);
 
-  KaloRun second = RunKalo({"--headless", "--data-dir", dir.string(), "--frames", "1"}, dir / "second.txt");
+  KaloExit second = RunKalo({"--headless", "--data-dir", dir.string(), "--frames", "1"}, dir / "second.txt");
   EXPECT_EQ(second.status, 3);
   EXPECT_NE(second.err.find("in use by another copy of the game (process " + pid + ")"), std::string::npos)
       << second.err;
@@ -255,12 +212,12 @@ TEST(StartUp, AFullOrReadOnlyDiskCostsNoSave) {
     }
   }
   // A race won on a full disk: the reward cannot be saved, the game says so and plays on.
-  KaloRun full = RunKalo({"--headless", "--data-dir", dir.string(), "--autoplay", "1"}, errFile);
+  KaloExit full = RunKalo({"--headless", "--data-dir", dir.string(), "--autoplay", "1"}, errFile);
   EXPECT_EQ(full.status, 0) << full.err;
   EXPECT_NE(full.err.find("the disk is full"), std::string::npos) << full.err;
   fs::remove(dir / "filler");
   ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  KaloRun readOnly = RunKalo({"--headless", "--data-dir", dir.string(), "--autoplay", "1"}, errFile);
+  KaloExit readOnly = RunKalo({"--headless", "--data-dir", dir.string(), "--autoplay", "1"}, errFile);
   EXPECT_EQ(readOnly.status, 0) << readOnly.err;
   EXPECT_NE(readOnly.err.find("the save is read-only"), std::string::npos) << readOnly.err;
   int aside = 0;
