@@ -115,24 +115,23 @@ void GAME::RetrieveUserData() {
                                          [&](int id) { return data ? data->GetCarById(id) : nullptr; });
   }
   // A list with nothing usable left is treated as no list at all: the player keeps the starter car.
-  if (user.carsOwned.empty()) {
-    if (data)
-      if (auto starter = data->GetCarById(0)) user.carsOwned.push_back(starter);
-    SaveCars();
-  }
+  bool starterCar = user.carsOwned.empty();
+  if (starterCar && data)
+    if (auto starter = data->GetCarById(0)) user.carsOwned.push_back(starter);
+  // The car in use is one the player owns, before anything stores it.
+  user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
+  if (starterCar) SaveCars();
   // 5. Owned avatars.
   auto avatarPieces = SplitPieces(avatarsText);
   if (avatarPieces.size() >= 2) {
     user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), "Kalo_AvatarsOwned", avatarPieces,
                                                [&](int id) { return data ? data->GetAvatarById(id) : nullptr; });
   }
-  if (user.avatarsOwned.empty()) {
-    if (data)
-      if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
-    SaveAvatars();
-  }
-  user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
+  bool starterAvatar = user.avatarsOwned.empty();
+  if (starterAvatar && data)
+    if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
   user.currentAvatarId = OwnedOrFirst(engine().log(), "avatar", user.currentAvatarId, user.avatarsOwned);
+  if (starterAvatar) SaveAvatars();
   // 6.
   store.SetInt(LevelUnlockedKey(0), 1);
   // 7.

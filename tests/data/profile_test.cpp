@@ -139,6 +139,7 @@ TEST_F(ProfileFixture, HostileStoredValuesLoadAsAProfileThePlayerCouldHave) {
       {"car not in catalog", "3,0,", 42, "0,", 0, 10, {3, 0}, 3, 0, 10, "The stored car 42 is not owned"},
       {"avatar not owned", "0,", 0, "0,5,", 9, 10, {0}, 0, 0, 10, "The stored avatar 9 is not owned"},
       {"duplicate ids", "0,3,3,0,", 3, "0,", 0, 10, {0, 3}, 3, 0, 10, "listed twice"},
+      {"single piece, car 5 in use", "5", 5, "0,", 0, 10, {0}, 0, 0, 10, "The stored car 5 is not owned"},
   };
   for (const auto& c : cases) {
     Engine en;
@@ -159,6 +160,9 @@ TEST_F(ProfileFixture, HostileStoredValuesLoadAsAProfileThePlayerCouldHave) {
     EXPECT_EQ(g.user.coins, c.coinsAfter) << c.what;
     EXPECT_EQ(cap.Count(LogLevel::Error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
     EXPECT_EQ(cap.CountContaining(c.error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
+    // When the load stores the garage again, it stores the car in use with it, never an unowned one.
+    if (en.settings().GetString("Kalo_CarsOwned") == "0,")
+      EXPECT_EQ(en.settings().GetInt("Kalo_Car", -1), g.user.currentCarId) << c.what;
   }
 }
 
