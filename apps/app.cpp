@@ -1,5 +1,6 @@
 #include "apps/app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -19,17 +20,24 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks) {
+engine::SqliteSettingsOptions SaveOptions(const Options& options) {
+  engine::SqliteSettingsOptions so;
+  if (options.killAfterSaves > 0) {
+    // Crash testing: the process dies the way a killed game does, right after the Nth save is on disk.
+    so.afterDurableWrite = [left = options.killAfterSaves]() mutable {
+      if (--left == 0) std::raise(SIGKILL);
+    };
+  }
+  return so;
+}
+
+std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, const StartHooks& hooks) {
+  auto refuse = [&](int status, std::string message) {
+    if (refusal) *refusal = {status, std::move(message)};
+    return nullptr;
+  };
   auto game = std::make_unique<Game>();
   game->options = options;
-  engine::EngineSettings es;
-  es.seed = options.seed;
-  es.screenWidth = options.windowWidth;
-  es.screenHeight = options.windowHeight;
-  game->engine = std::make_unique<engine::Engine>(es);
-  engine::Engine& e = *game->engine;
-  e.log().AddSink(engine::StreamSink(stderr));
-
   std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::error_code ec;
   bool dirOk = !dir.empty();
@@ -37,27 +45,47 @@ std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks)
     fs::create_directories(dir, ec);
     dirOk = !ec && fs::is_directory(dir, ec);
   }
+  std::string lockProblem;
+  if (dirOk && hooks.lockDataFolder) {
+    // One game per data folder, settled before this copy touches the log or the save.
+    engine::DataFolderLock::State state;
+    game->folderLock = engine::DataFolderLock::Acquire(dir, state, lockProblem);
+    if (state == engine::DataFolderLock::State::InUse)
+      return refuse(3, "the data folder \"" + dir + "\" is in use by another copy of the game (" + lockProblem +
+                           "); close it first, or start this one with another --data-dir");
+  }
+
+  engine::EngineSettings es;
+  es.seed = options.seed;
+  es.screenWidth = options.windowWidth;
+  es.screenHeight = options.windowHeight;
+  game->engine = std::make_unique<engine::Engine>(es);
+  engine::Engine& e = *game->engine;
+  engine::LogLevel shown = options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info;
+  e.log().AddSink(engine::StreamSink(stderr, shown));
+
   std::unique_ptr<engine::SettingsStore> store;
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
     if (hooks.logFile)
-      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
+      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string(), {.minimum = shown}))
+        e.log().AddSink(std::move(sink));
+    if (!game->folderLock && hooks.lockDataFolder) e.log().Error("Cannot lock the data folder (" + lockProblem + ")");
     store = hooks.openStore ? hooks.openStore(dir, e.log())
-                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(),
+                                                         SaveOptions(options));
   }
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
-    store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    auto memory = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    memory->SetNotSaving("the data folder cannot be written");
+    store = std::move(memory);
   }
   if (!options.traceSaves.empty()) {
     auto traced = engine::TracingSettingsStore::Open(std::move(store), options.traceSaves);
-    if (!traced) {
-      e.log().Error("Cannot write the save journal \"" + options.traceSaves + "\"");
-      store = std::make_unique<engine::MemorySettingsStore>(&e.log());
-    } else {
-      store = std::move(traced);
-    }
+    if (!traced) return refuse(2, "cannot write the save journal \"" + options.traceSaves + "\" (--trace-saves)");
+    store = std::move(traced);
   }
   e.SetSettingsStore(std::move(store));
   // Adverts come from the local stand-in: no network.
@@ -180,7 +208,12 @@ int Main(const std::vector<std::string>& args, const WindowRunner& runWindow) {
     std::fprintf(stderr, "kalo: this build has no window; run it with --headless\n");
     return 2;
   }
-  auto game = StartGame(o);
+  StartRefusal refusal;
+  auto game = StartGame(o, &refusal);
+  if (!game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    return refusal.status;
+  }
   return o.headless ? RunHeadless(*game) : runWindow(*game);
 }
 

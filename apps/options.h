@@ -17,6 +17,8 @@ struct Options {
   std::optional<double> seconds;
   bool help = false;
   bool version = false;
+  /// Debug lines in the terminal and the log file.
+  bool verbose = false;
   // Window build.
   int windowWidth = 1280;
   int windowHeight = 720;
@@ -29,6 +31,8 @@ struct Options {
   std::string report;
   /// Journal of every settings write (for crash tests); empty: none.
   std::string traceSaves;
+  /// Die by SIGKILL right after this many saves have reached the disk (for crash tests); 0: never.
+  uint64_t killAfterSaves = 0;
 };
 
 struct ParseResult {

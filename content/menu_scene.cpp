@@ -15,6 +15,7 @@
 #include "menus/ui_level_selection.h"
 #include "menus/ui_main_panel.h"
 #include "menus/ui_manager.h"
+#include "menus/ui_save_notice.h"
 #include "menus/ui_top_bar.h"
 #include "menus/widget_place.h"
 #include "platform/engine/engine.h"
@@ -453,6 +454,14 @@ void InstallLocalServices(Engine& e) {
     e.SetService<engine::services::GamesService>(std::make_unique<engine::services::LocalGamesService>(e));
 }
 
+/// Just under the top bar, and shown with it: the line that tells the player when progress is not being saved.
+void BuildSaveNotice(Engine& e, Object& topBar) {
+  Object& notice = Widget(e, topBar, "SaveNotice", Anchor::Bottom, {0, -35}, {1500, 56});
+  auto& component = notice.AddComponent<kalo::UI_SaveNotice>();
+  component.label = Weak<engine::Label>(
+      &AddText(e, notice, "Text_SaveNotice", "", 34, Anchor::Fill, {}, {}, engine::TextAlign::Center, kGold));
+}
+
 }  // namespace
 
 void RegisterMenuTemplates(Engine& e) {
@@ -495,6 +504,7 @@ void BuildMenuScene(Engine& e) {
   kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject);
+  if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
 }
 
 }  // namespace content

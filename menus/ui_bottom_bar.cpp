@@ -66,7 +66,7 @@ void UI_BottomBar::Button_Race_Clicked() {
     return;
   }
   // 3.
-  int track = engine().settings().GetInt("Kalo_TrackNumber", 0);
+  int track = GAME::RaceToSetUp(engine()).trackNumber;
   engine().LoadScene("Track" + std::to_string(track));
 }
 

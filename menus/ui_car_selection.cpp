@@ -105,7 +105,8 @@ void UI_CarSelection::Button_Buy_Clicked() {
     engine().log().Info("Not enough cash to unlock this car");
     return;
   }
-  // 2.
+  // 2.-6. One purchase, one transaction: the price, the car and the current car land together.
+  engine::SettingsBatch purchase(engine().settings());
   game->user.coins -= c->carPrice;
   // 3.
   engine().log().Info("Unlocking Car " + c->carName);
@@ -115,6 +116,7 @@ void UI_CarSelection::Button_Buy_Clicked() {
   game->SaveUser();
   // 6.
   UpdateCarDetails();
+  purchase.Commit();
   // 7.
   if (auto* top = TopBar()) top->UpdateUserDetails();
 }

@@ -31,10 +31,7 @@ void UI_LevelSelection::ShowLevelDetails() {
   if (IsUnlocked(store, currentLevel)) {
     // 2.
     if (auto* lock = imageLocked.Get()) lock->SetActive(false);
-    store.SetInt("Kalo_Level", currentLevel);
-    store.SetInt("Kalo_TrackNumber", L.trackNumber);
-    store.SetInt("Kalo_Difficulty", L.difficulty);
-    store.SetInt("Kalo_TotalLaps", L.totalLaps);
+    if (GAME* game = GAME::instance.Get()) game->SelectRace(currentLevel);
     if (bottom) bottom->ShowRaceButton();
   } else {
     // 3.

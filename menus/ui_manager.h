@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/car.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
@@ -58,13 +59,5 @@ class UI_BottomBar;
 /// The bars of the registered panel manager, or null.
 UI_TopBar* TopBar();
 UI_BottomBar* BottomBar();
-
-/// Whether an owned list holds a record with this id.
-template <class Ref>
-bool Owns(const std::vector<Ref>& owned, int id) {
-  for (auto& r : owned)
-    if (r && r->id == id) return true;
-  return false;
-}
 
 }  // namespace kalo

@@ -66,12 +66,13 @@ void RaceManager::OnStart() {
 // ---- set-up ----
 
 void RaceManager::GetCurrentRaceValues() {
-  engine::SettingsStore& s = engine().settings();
-  levelID = s.GetInt("Kalo_Level", 2);
-  totalLaps = s.GetInt("Kalo_TotalLaps", 2);
+  // The race the menus chose in this run (the store only records it).
+  GAME::RaceSelection chosen = GAME::RaceToSetUp(engine());
+  levelID = chosen.level;
+  totalLaps = chosen.totalLaps;
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
-  trackNumber = s.GetInt("Kalo_TrackNumber", 0);
-  difficulty = s.GetInt("Kalo_Difficulty", 0);
+  trackNumber = chosen.trackNumber;
+  difficulty = chosen.difficulty;
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;
@@ -293,13 +294,16 @@ void RaceManager::Controls() {
 
 void RaceManager::NOS() {
   if (!raceUI || !raceUI->isNOSOn) return;
-  engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  // One line per burn, at its first step: a line per physics step would be most of the log.
+  if (!nitroLineWritten_) engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  nitroLineWritten_ = true;
   engine::Object* car = playerCarObject.Get();
   if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
     body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
 }
 
 void RaceManager::NOSOn() {
+  nitroLineWritten_ = false;
   engine::Object* car = playerCarObject.Get();
   engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
   if (nos)

@@ -80,6 +80,7 @@ class RaceManager : public engine::Component {
  private:
   /// The pedals each finger holds, by pointer id.
   std::map<int64_t, Pedals> pointerPedals_;
+  bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "menus/ui_car_selection.h"
 #include "menus/number_format.h"
+#include "menus/ui_car_selection.h"
 #include "menus/ui_level_selection.h"
 #include "tests/menus/menu_test_world.h"
 

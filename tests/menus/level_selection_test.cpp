@@ -59,6 +59,26 @@ TEST(LevelSelection, OnlyAStoredOneUnlocks) {
   }
 }
 
+TEST(LevelSelection, TheRaceButtonRacesTheLevelShownEvenWhenTheStoreHoldsAnother) {
+  // An old choice in the store, and a store that cannot record the new one: the race is still level 1.
+  LevelWorld w({.save = [](engine::SettingsStore& s) {
+    s.SetInt("isLevel4Unlocked", 1);
+    s.SetInt("Kalo_Level", 4);
+    s.SetInt("Kalo_TrackNumber", 3);
+  }});
+  static_cast<engine::MemorySettingsStore&>(w.e.settings()).SetNotSaving("the disk is full");
+  w.Press(std::string(kPanel) + "Button_Next");
+  w.Press(std::string(kPanel) + "Button_Previous");
+  w.e.settings().SetInt("Kalo_Level", 4);
+  w.e.settings().SetInt("Kalo_TrackNumber", 3);
+  GAME::RaceSelection chosen = GAME::RaceToSetUp(w.e);
+  EXPECT_EQ(chosen.level, 0);
+  EXPECT_EQ(chosen.trackNumber, 0);
+  w.Press(std::string(kBar) + "Button_Race");
+  w.Frames(1);
+  EXPECT_EQ(w.e.sceneName(), "Track0");
+}
+
 TEST(LevelSelection, BrowsingWrapsAndLabelsFollowTheLevel) {
   LevelWorld w({.save = [](engine::SettingsStore& s) { s.SetInt("isLevel49Unlocked", 1); }});
   EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount, 0.05f);

@@ -20,6 +20,7 @@
 #include "platform/services/ads.h"
 #include "platform/services/games_service.h"
 #include "platform/services/local_store.h"
+#include "tests/platform/engine/recording_store.h"
 
 namespace kalo::testing {
 
@@ -55,7 +56,9 @@ class MenuWorld {
   explicit MenuWorld(MenuWorldOptions options = {})
       : e(engine::EngineSettings{.seed = 1, .screenWidth = options.width, .screenHeight = options.height}),
         log(e.log()) {
-    e.SetSettingsStore(std::make_unique<engine::MemorySettingsStore>(&e.log()));
+    auto recording = std::make_unique<engine::testing::RecordingStore>(&e.log());
+    saves = recording.get();
+    e.SetSettingsStore(std::move(recording));
     if (options.save) options.save(e.settings());
     auto localStore = std::make_unique<engine::services::LocalStore>(e, options.store);
     store = localStore.get();
@@ -122,6 +125,8 @@ class MenuWorld {
 
   engine::Engine e;
   engine::LogCapture log;
+  /// The store; its `durable` list holds every state a kill could leave.
+  engine::testing::RecordingStore* saves = nullptr;
   engine::services::LocalStore* store = nullptr;
   engine::services::LocalGamesService* games = nullptr;
   adservice::LocalAdService* ads = nullptr;

@@ -47,6 +47,32 @@ TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
   EXPECT_EQ(w.e.settings().GetInt("isLevel4Unlocked"), 1);
 }
 
+TEST(WinPanel, TheRewardAndTheUnlockReachTheDiskTogether) {
+  RaceTestWorld w;
+  w.Select(3);
+  w.StartRace();
+  int coins = w.game().user.coins;
+  w.saves->durable.clear();
+  FinishInPlace(w, 1);
+  ASSERT_EQ(w.saves->durable.size(), 1u) << "one reward, one transaction";
+  EXPECT_EQ(engine::testing::IntIn(w.saves->durable[0], "isLevel4Unlocked"), 1);
+  EXPECT_EQ(engine::testing::IntIn(w.saves->durable[0], "Kalo_Coins"), coins + 2000);
+}
+
+TEST(WinPanel, TheRaceIsTheOneChosenInThisRunWhateverTheStoreHolds) {
+  RaceTestWorld w;
+  w.Select(6);
+  w.StartRace();
+  FinishInPlace(w, 1);
+  Win(w).NextLevel();
+  // A store that could not record the choice still holds an older one.
+  w.e.settings().SetInt("Kalo_Level", 4);
+  w.e.settings().SetInt("Kalo_TrackNumber", 3);
+  w.backend.Frame();
+  EXPECT_EQ(w.manager().levelID, 7);
+  EXPECT_EQ(w.manager().trackNumber, w.data().levels[7]->trackNumber);
+}
+
 TEST(WinPanel, LastLevelHidesNextLevel) {
   RaceTestWorld w;
   w.Select(49);

@@ -188,7 +188,11 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   EXPECT_NEAR(w.e.clock().gameTime - start, 2.5, 0.1);
   EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
   EXPECT_FALSE(nos->activeSelf());
-  EXPECT_GT(log.Count("Adding nitro power of 0"), 100) << "the thrust runs every physics step of the burn";
+  EXPECT_EQ(log.Count("Adding nitro power of 0"), 1) << "one line when the burn starts, not one per step";
+  ui.nosValue = 0.5f;
+  ui.NOSOn();
+  w.backend.RunFrames(3);
+  EXPECT_EQ(log.Count("Adding nitro power of 0"), 2) << "each burn says so once";
 }
 
 TEST(Nitro, FirstFiresAboutASecondAfterTheRelease) {

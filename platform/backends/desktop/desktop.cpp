@@ -1,8 +1,14 @@
 #include "platform/backends/desktop/desktop.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <stb_image_write.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/services/links.h"
 
@@ -33,6 +39,41 @@ void DesktopLinkOpener::Open(const std::string& url) {
 void DesktopLinkOpener::Reap() {
   std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
+
+std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::string& folder, State& state, std::string& detail) {
+  std::string path = folder + "/kalo.lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    state = State::NoLockFile;
+    detail = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    char buf[32] = {};
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    if (err != EWOULDBLOCK) {
+      state = State::NoLockFile;
+      detail = path + ": " + std::strerror(err);
+      return nullptr;
+    }
+    state = State::InUse;
+    std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    detail = pid.empty() ? "another process" : "process " + pid;
+    return nullptr;
+  }
+  // Who holds it, for the message the next copy prints.
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The lock is what matters; a missing pid only makes the other copy's message vaguer.
+  }
+  state = State::Held;
+  return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
+}
+
+DataFolderLock::~DataFolderLock() { ::close(fd_); }
 
 std::vector<uint8_t> EncodePng(const Picture& p) {
   std::vector<uint8_t> out;

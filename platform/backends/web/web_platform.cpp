@@ -69,30 +69,6 @@ Log* flushLog = nullptr;
 std::function<std::string()> stateFunction;
 std::string stateText;
 
-/// A store whose successful writes are flushed to the browser's storage at once.
-class FlushingSettingsStore : public SettingsStore {
- public:
-  FlushingSettingsStore(std::unique_ptr<SettingsStore> inner, Log& log) : inner_(std::move(inner)), log_(log) {}
-  int32_t GetInt(std::string_view key, int32_t def) override { return inner_->GetInt(key, def); }
-  std::string GetString(std::string_view key, std::string_view def) override { return inner_->GetString(key, def); }
-  bool HasKey(std::string_view key) override { return inner_->HasKey(key); }
-  bool SetInt(std::string_view key, int32_t value) override { return Flushed(inner_->SetInt(key, value)); }
-  bool SetString(std::string_view key, std::string_view value) override {
-    return Flushed(inner_->SetString(key, value));
-  }
-  bool DeleteKey(std::string_view key) override { return Flushed(inner_->DeleteKey(key)); }
-  bool DeleteAll() override { return Flushed(inner_->DeleteAll()); }
-  std::map<std::string, Value, std::less<>> Snapshot() override { return inner_->Snapshot(); }
-
- private:
-  bool Flushed(bool ok) {
-    if (ok) FlushSaves(log_);
-    return ok;
-  }
-  std::unique_ptr<SettingsStore> inner_;
-  Log& log_;
-};
-
 /// PNG encoding where no worker thread may start: done at once, answered on the next frame.
 class InlinePngEncoder : public PngEncoder {
  public:
@@ -125,10 +101,6 @@ bool StorageAvailable(std::string* why) {
 void FlushSaves(Log& log) {
   flushLog = &log;
   kalo_flush_saves();
-}
-
-std::unique_ptr<SettingsStore> FlushingStore(std::unique_ptr<SettingsStore> inner, Log& log) {
-  return std::make_unique<FlushingSettingsStore>(std::move(inner), log);
 }
 
 void InstallWebServices(Engine& engine, bool openLinks) {
