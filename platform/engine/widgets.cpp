@@ -9,6 +9,8 @@ namespace engine {
 
 float Canvas::ScaleFor(int w, int h) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+  if (scaleMode == ScaleMode::Fit)
+    return std::min(static_cast<float>(w) / referenceResolution.x, static_cast<float>(h) / referenceResolution.y);
   float lw = std::log2(static_cast<float>(w) / referenceResolution.x);
   float lh = std::log2(static_cast<float>(h) / referenceResolution.y);
   return std::exp2(Lerp(lw, lh, Clamp(matchHeight, 0, 1)));
@@ -33,6 +35,8 @@ float WidgetSystem::ScaleOf(const Object& widget) const {
   const Canvas* c = CanvasAbove(widget);
   return c ? c->ScaleFor(engine_.screenWidth(), engine_.screenHeight()) : 1.0f;
 }
+
+float WidgetSystem::MinTouchPixels() const { return kMinTouchTargetCss * engine_.screenScale(); }
 
 Rect WidgetSystem::ScreenRect(const Object& widget) const {
   const Canvas* canvas = CanvasAbove(widget);

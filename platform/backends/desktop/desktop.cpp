@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 #include <sys/wait.h>
 
+#include "platform/backends/desktop/font_measure.h"
 #include "platform/services/links.h"
 
 extern char** environ;
@@ -33,7 +34,8 @@ void DesktopLinkOpener::Reap() {
 std::vector<uint8_t> EncodePng(const Picture& p) {
   std::vector<uint8_t> out;
   const int ch = p.channels;
-  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) || p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
+  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) ||
+      p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
     return out;
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<uint8_t>*>(ctx);
@@ -55,7 +57,8 @@ ThreadedPngEncoder::~ThreadedPngEncoder() {
   worker_.join();
 }
 
-void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture,
+                                std::function<void(std::vector<uint8_t>)> done) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     todo_.push_back({std::move(picture), std::move(done), {}});
@@ -96,11 +99,18 @@ void ThreadedPngEncoder::Flush() {
 }
 
 void InstallDesktopServices(Engine& engine, bool openLinks) {
-  auto* encoder = static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
+  auto* encoder =
+      static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
   engine.AddFrameListener([encoder] { encoder->Deliver(); });
+  if (!engine.Service<TextMeasure>()) {
+    auto measure = std::make_unique<FontFileMeasure>();
+    if (!measure->Load()) engine.log().Error("No font file could be read: text is measured by an estimate");
+    engine.SetService<TextMeasure>(std::move(measure));
+  }
   if (!openLinks) return;
   auto& opener = engine.SetService(std::make_unique<DesktopLinkOpener>(engine.log()));
-  engine.AddFrameListener([&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
+  engine.AddFrameListener(
+      [&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
 }
 
 }  // namespace engine
