@@ -26,6 +26,13 @@ class GAME : public engine::Component {
   UserGameData user;
   static engine::Weak<GAME> instance;
 
+  /// The race finished last in this run, for the menus to come back to; kept in memory only.
+  struct LastRace {
+    int32_t levelID = -1;  ///< -1: no race finished yet
+    bool won = false;
+  };
+  LastRace lastRace;
+
   void RetrieveUserData();
   void SaveCars();
   void SaveAvatars();

@@ -100,6 +100,16 @@ Button* WidgetSystem::ButtonAt(Vec2 point) const {
   return nullptr;
 }
 
+Button* WidgetSystem::CancelButton() const {
+  auto order = DrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto* b = (*it)->GetComponent<Button>();
+    if (b && b->cancel && b->interactable && b->IsActiveAndEnabled() && ButtonAt(ScreenRect(**it).Center()) == b)
+      return b;
+  }
+  return nullptr;
+}
+
 void WidgetSystem::HandlePointer() {
   Input& in = engine_.input();
   if (in.pointerPressed) {

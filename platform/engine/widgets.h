@@ -91,6 +91,8 @@ class Label : public Component {
 class Button : public Component {
  public:
   bool interactable = true;
+  /// Closes or steps back from what it stands on: the back key (Escape) presses the topmost such button.
+  bool cancel = false;
   std::vector<std::function<void()>> onClick;
   void AddListener(std::function<void()> action) { onClick.push_back(std::move(action)); }
   void RemoveAllListeners() { onClick.clear(); }
@@ -120,6 +122,9 @@ class WidgetSystem {
   std::vector<Object*> DrawOrder() const;
   /// The button that a pointer at this screen point would click, or null.
   Button* ButtonAt(Vec2 point) const;
+  /// The topmost shown cancel button that a finger could press (nothing lies over its centre), or null:
+  /// what the back key presses, so that a dialog closes before the popup under it, and that before the panel.
+  Button* CancelButton() const;
   /// Called once per frame by the engine with the frame's input.
   void HandlePointer();
 
