@@ -396,6 +396,7 @@ void AutoPlayer::ResultStep() {
     panel = ui->lostPanel.Get();
     if (!betterCar) button = "Button_Restart";
   }
+  if (settings_.throughMenus) button = "Button_Home";
   Object* target = panel ? FindShown(*panel, button) : nullptr;
   if (!target && panel) target = FindShown(*panel, "Button_Home");
   if (!target) {

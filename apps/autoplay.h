@@ -20,6 +20,8 @@ struct AutoplaySettings {
   std::vector<int> levels;        ///< catalog indices, raced in order
   int tries = 3;                  ///< races per level before the run gives up
   double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
+  /// Leave every result panel by its home button and choose the next race in the menus.
+  bool throughMenus = false;
 };
 
 class AutoPlayer {

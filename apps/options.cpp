@@ -106,6 +106,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
       o.traceSaves = v;
+    } else if (a == "--tour") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.tour = v;
     } else if (a == "--report") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -131,6 +135,8 @@ std::string HelpText() {
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
+         "  --tour DIR              walk every menu panel, popup and race screen on a fresh profile, check\n"
+         "                          their layout, and save a PNG of each into DIR (window build)\n"
          "  --trace-saves FILE      journal every settings write to FILE (crash testing)\n"
          "  --help                  this text\n"
          "  --version               the game's version\n";

@@ -1,5 +1,6 @@
 #include "content/menu_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -475,10 +476,10 @@ void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidg
   w.mainPanel = Weak<Object>(&panel);
   Object& hint = Widget(e, panel, "Image_Hint");
   AddImage(hint, kPlate, "", 30).blocksPointer = false;
-  AddText(e, hint, "Text_Hint", "PRESS RACE TO START", 40, engine::TextAlign::Center, kWhite, true)
-      .object()
-      .GetComponent<engine::RectLayout>()
-      ->size = {0, 0};
+  auto& hintText = Filling(e, hint, "Text_Hint").AddComponent<engine::Label>();
+  hintText.text = "PRESS RACE TO START";
+  hintText.fontSize = 40;
+  hintText.bold = true;
   w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
 }
@@ -636,15 +637,16 @@ float ArrangeTopBar(const TopBarWidgets& w, const ScreenFrame& f) {
   Put(w.avatar, {left, cy, t, t}, f);
   left += t + kMargin;
 
-  // The purse, right-aligned: coin, amount, shop button.
-  const float amountWidth = 320, purseWidth = 80 + amountWidth + t + 30;
+  // The purse, right-aligned: coin, amount, shop button; the amount gives way to the video button.
+  const float videoWidth = 2 * t;
+  const float spare = right - left - (Shown(w.video) ? videoWidth + kMargin : 0) - (80 + t + 30);
+  const float amountWidth = std::clamp(spare, 200.0f, 320.0f), purseWidth = 80 + amountWidth + t + 30;
   Put(w.purse, {right - purseWidth, cy, purseWidth, t}, f);
   Put(w.coin, {15, (t - 70) / 2, 70, 70}, f);
   Put(w.coins, {95, 0, amountWidth, t}, f, 56);
   Put(w.shop, {purseWidth - t, 0, t, t}, f);
   right -= purseWidth + kMargin;
   if (Shown(w.video)) {
-    const float videoWidth = 2 * t;
     Put(w.video, {right - videoWidth, cy, videoWidth, t}, f);
     Put(w.videoText, {0, 0, videoWidth, t}, f);
     if (auto* label = w.videoText ? w.videoText->GetComponent<engine::Label>() : nullptr)
@@ -774,7 +776,7 @@ void ArrangeLevelPanel(const LevelPanelWidgets& w, Rect c, const ScreenFrame& f)
   PlaceLockSign(w.lock, {thumb.width / 2, thumb.height / 2}, std::min(110.0f, thumb.height * 0.3f), f);
   // The figures, top down, spread over the height the info area has.
   Put(w.info, info, f);
-  const float step = std::min(110.0f, info.height / 5);
+  const float step = std::min(110.0f, info.height / 6);
   float y = info.height;
   auto row = [&](float height) {
     y -= height;

@@ -150,8 +150,11 @@ void ArrangeResultCard(const ResultCardWidgets& w, const content::ScreenFrame& f
   const float width = std::min(f.portrait ? 1000.0f : 1200.0f, f.safe.width);
   const float rowHeight = 90;
   const float thumbH = 300, thumbW = 480;
-  const float height = f.portrait ? 110 + 70 + thumbH + 3 * rowHeight + 2 * t + 6 * 30 + pad
-                                  : 110 + 70 + std::max(thumbH, 3 * rowHeight + 40) + 2 * t + 5 * 30 + pad;
+  // Room for the leaderboard's button above the others only while it shows.
+  const bool ranks = w.leaderboard && w.leaderboard->activeSelf();
+  const float buttons = ranks ? 2 * t + 30 : t;
+  const float height = f.portrait ? 110 + 70 + thumbH + 3 * rowHeight + buttons + 5 * 30 + pad
+                                  : 110 + 70 + std::max(thumbH, 3 * rowHeight + 40) + buttons + 4 * 30 + pad;
   Rect card = content::Centered(f.safe.Center(), {width, std::min(height, f.safe.height)});
   Put(w.card, card, f);
   float y = card.height - 30 - 110;
@@ -243,7 +246,9 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   // The finish banner: the place and the field in order.
   const float lineHeight = 56;
   const float bw = std::min(760.0f, f.safe.width);
-  const float bh = 150 + lineHeight * w.standings.size() + 30;
+  size_t lines = 0;
+  for (auto& row : w.standings) lines += row && row->activeSelf() ? 1 : 0;
+  const float bh = 150 + lineHeight * lines + 40;
   Rect banner = content::Centered(f.safe.Center(), {bw, std::min(bh, f.safe.height)});
   Put(w.banner, banner, f);
   Put(w.bannerTitle, {30, banner.height - 140, bw - 60, 120}, f, 96);
