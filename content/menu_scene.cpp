@@ -383,6 +383,7 @@ struct MenuWidgets {
   Popup shop;
   ShopPackage packages[3];
   Weak<Object> stillCamera;
+  Weak<kalo::OrbitCamera> orbit;
 };
 
 // ---- the panels ----
@@ -843,7 +844,17 @@ void ArrangeShopPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) 
   }
 }
 
+// The moving camera's circle on a 16:9 screen; a narrower screen is watched from further away, so that the car
+// keeps its margins at the sides.
+constexpr float kOrbitRadius = 6.5f, kOrbitHeight = 2.2f;
+
 void ArrangeMenu(const MenuWidgets& w, const ScreenFrame& f) {
+  if (kalo::OrbitCamera* orbit = w.orbit.Get()) {
+    float aspect = f.width / f.height;
+    float reach = std::max(1.0f, 1.0f / aspect);
+    orbit->radius = kOrbitRadius * reach;
+    orbit->height = kOrbitHeight * reach;
+  }
   float top = ArrangeTopBar(w.top, f);
   float bottom = ArrangeBottomBar(w.bottom, f);
   // Panels stand between the bars.
@@ -907,6 +918,7 @@ void BuildMenuScene(Engine& e) {
   auto widgets = std::make_shared<MenuWidgets>();
   MenuWidgets& w = *widgets;
   w.stillCamera = garage.cameraStill3D;
+  w.orbit = Weak<kalo::OrbitCamera>(garage.cameraMoving3D->GetComponent<kalo::OrbitCamera>());
   // Every panel is a direct child of the canvas. The bars come after the full-screen panels so that they draw
   // over them, and the popups last, so that their shade covers the bars too.
   BuildMainPanel(e, canvasObject, garage, w);

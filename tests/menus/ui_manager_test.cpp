@@ -32,6 +32,18 @@ TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
   EXPECT_EQ(std::vector<std::string>(roots.begin(), roots.begin() + 7), expected);
 }
 
+TEST(MenuScene, EveryButtonSpeaksByAnIconOrByACaptionNeverBoth) {
+  MenuWorld w;
+  int icons = 0;
+  for (auto* b : w.At("Canvas")->GetComponentsInChildren<engine::Button>()) {
+    engine::Object* icon = b->object().FindChild("Icon");
+    if (!icon) continue;
+    ++icons;
+    EXPECT_TRUE(b->object().GetComponentsInChildren<engine::Label>().empty()) << b->object().name();
+  }
+  EXPECT_GE(icons, 10);  // back, sound, rate, leaderboard, more games, shop, close twice, four arrows
+}
+
 TEST(MenuScene, ReloadingTheMenuKeepsOneOfEachServiceAndANewManager) {
   MenuWorld w;
   UIManager* first = &w.ui();
