@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace engine {
 
@@ -121,6 +122,21 @@ float TextMeasure::FitSize(std::string_view utf8, bool bold, float px, float min
     (Fits(utf8, bold, mid, box) ? lo : hi) = mid;
   }
   return lo;
+}
+
+bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  bool ok = size > 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+  }
+  std::fclose(f);
+  return ok;
 }
 
 LineMetrics EstimatedTextMeasure::Metrics(bool, float px) const { return {px * 0.95f, -px * 0.25f, 0}; }

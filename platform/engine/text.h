@@ -24,6 +24,9 @@ struct LineMetrics {
 std::vector<std::vector<char32_t>> BreakLines(const std::vector<char32_t>& text, float maxWidth,
                                               const std::function<float(const std::vector<char32_t>&)>& widthOf);
 
+/// Reads a whole font file; false when it cannot be read or is empty.
+bool ReadFontFile(const std::string& path, std::vector<unsigned char>& bytes);
+
 /// The font files the game's text uses: the first readable file of each list.
 struct FontFiles {
   std::vector<std::string> regular{"/usr/share/fonts/truetype/play/Play-Regular.ttf",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #include "stb_truetype.h"
 
@@ -13,23 +12,6 @@ struct FontAtlas::Face {
   std::vector<unsigned char> bytes;
   stbtt_fontinfo info{};
 };
-
-namespace {
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  bool ok = size > 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  std::fclose(f);
-  return ok;
-}
-}  // namespace
 
 FontAtlas::FontAtlas() : pixels_(kAtlasSize * kAtlasSize, 0) {}
 
@@ -42,7 +24,7 @@ bool FontAtlas::Load(const std::vector<std::string>& regularPaths, const std::ve
   auto loadFirst = [&](const std::vector<std::string>& paths) -> bool {
     for (auto& p : paths) {
       auto* face = new Face;
-      if (ReadFile(p, face->bytes) &&
+      if (ReadFontFile(p, face->bytes) &&
           stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
         faces_.push_back(face);
         return true;

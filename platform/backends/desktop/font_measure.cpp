@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "stb_truetype.h"
 
@@ -13,25 +12,6 @@ struct FontFileMeasure::Face {
   stbtt_fontinfo info{};
 };
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  bool ok = size > 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  std::fclose(f);
-  return ok;
-}
-
-}  // namespace
-
 FontFileMeasure::FontFileMeasure() = default;
 FontFileMeasure::~FontFileMeasure() = default;
 
@@ -41,7 +21,7 @@ bool FontFileMeasure::Load(const FontFiles& files) {
   auto loadFirst = [&](const std::vector<std::string>& paths) {
     for (auto& p : paths) {
       auto face = std::make_unique<Face>();
-      if (ReadWholeFile(p, face->bytes) &&
+      if (ReadFontFile(p, face->bytes) &&
           stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
         faces_.push_back(std::move(face));
         return true;
