@@ -1,6 +1,9 @@
 #include "content/screen_layout.h"
 
 #include <algorithm>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace content {
 
@@ -55,9 +58,23 @@ const engine::TextMeasure& MeasureOf(engine::Engine& e) {
 
 void FitText(engine::Label& label, float designSize, Vec2 box, const ScreenFrame& frame) {
   const engine::TextMeasure& measure = MeasureOf(label.engine());
-  float px = measure.FitSize(label.text, label.bold, designSize * frame.scale, designSize * 0.6f * frame.scale,
-                             {box.x * frame.scale, box.y * frame.scale});
-  label.fontSize = px / frame.scale;
+  // Layouts run every frame with the same few texts: each is measured once per size and box.
+  static std::unordered_map<std::string, float> fitted;
+  const engine::TextMeasure* by = &measure;
+  const char* kind = typeid(measure).name();
+  std::string key(reinterpret_cast<const char*>(&by), sizeof by);
+  key.append(reinterpret_cast<const char*>(&kind), sizeof kind);
+  for (float v : {designSize, box.x, box.y, frame.scale, label.bold ? 1.0f : 0.0f})
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  key += label.text;
+  auto it = fitted.find(key);
+  if (it == fitted.end()) {
+    if (fitted.size() > 4096) fitted.clear();
+    float px = measure.FitSize(label.text, label.bold, designSize * frame.scale, designSize * 0.6f * frame.scale,
+                               {box.x * frame.scale, box.y * frame.scale});
+    it = fitted.emplace(std::move(key), px / frame.scale).first;
+  }
+  label.fontSize = it->second;
 }
 
 }  // namespace content
