@@ -19,30 +19,36 @@ namespace {
 
 struct Screen {
   int width, height;
-  float dpr;  ///< device pixels per CSS pixel, as a device of that shape has
+  float dpr;                      ///< device pixels per CSS pixel, as a device of that shape has
+  engine::ScreenInsets insets{};  ///< pixels a notch or a gesture bar hides
 };
 
-std::string Name(const Screen& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string Name(const Screen& s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height) +
+         (s.insets == engine::ScreenInsets{} ? "" : "Notched");
+}
 
 // Phones and tablets in both orientations, square and small windows, each at the density of a real device
 // of its size (a fingertip is then 44 CSS pixels of it).
 const Screen kScreens[] = {
-    {480, 320, 1},         // a small phone
-    {1280, 720, 1},        // a desktop window
-    {2400, 1080, 2.625f},  // a 20:9 phone
-    {1024, 768, 1},        // a 4:3 tablet
-    {800, 600, 1},         // a small window
-    {540, 960, 1.5f},      // a 9:16 phone held upright
-    {720, 1600, 2},        // a 9:20 phone held upright
-    {1080, 1080, 2.5f},    // a square window, an unfolded phone
-    {2520, 1080, 3},       // 21:9
-    {1080, 2520, 3},       // 9:21
+    {480, 320, 1},                         // a small phone
+    {1280, 720, 1},                        // a desktop window
+    {2400, 1080, 2.625f},                  // a 20:9 phone
+    {1024, 768, 1},                        // a 4:3 tablet
+    {800, 600, 1},                         // a small window
+    {540, 960, 1.5f},                      // a 9:16 phone held upright
+    {720, 1600, 2},                        // a 9:20 phone held upright
+    {1080, 1080, 2.5f},                    // a square window, an unfolded phone
+    {2520, 1080, 3},                       // 21:9
+    {1080, 2520, 3},                       // 9:21
+    {2340, 1080, 2.75f, {132, 0, 0, 63}},  // a phone whose notch and gesture bar hide its left and bottom edges
 };
 
 /// The whole game headless on a fresh profile in memory, on a screen of that shape.
 std::unique_ptr<engine::Engine> GameOn(const Screen& s, const std::function<void(engine::SettingsStore&)>& save = {}) {
   auto e = std::make_unique<engine::Engine>(
       engine::EngineSettings{.seed = 1, .screenWidth = s.width, .screenHeight = s.height, .screenScale = s.dpr});
+  e->SetSafeInsets(s.insets);
   e->SetSettingsStore(std::make_unique<engine::MemorySettingsStore>(&e->log()));
   if (save) save(e->settings());
   e->SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(*e));
