@@ -6,14 +6,15 @@
 #include <system_error>
 
 #include "apps/autoplay.h"
+#include "apps/screen_tour.h"
 #include "content/content.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
-#include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/settings_trace.h"
+#include "platform/physics/physics.h"
 #include "platform/services/ads.h"
 
 namespace app {
@@ -171,6 +172,13 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
+  auto hook = [&](std::function<void()> h) { backend.beforeFrame = [h](engine::Engine&) { h(); }; };
+  auto frame = [&] {
+    backend.Frame();
+    return true;
+  };
+  // Without a window there is nothing to photograph: the tour checks the layout only.
+  if (!o.tour.empty()) return PlayTour(game, hook, frame, "");
   if (!o.autoplay.empty())
     return PlayAutoplay(
         game, [&](std::function<void()> hook) { backend.beforeFrame = [hook](engine::Engine&) { hook(); }; },

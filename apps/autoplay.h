@@ -17,9 +17,11 @@ class RaceManager;
 namespace app {
 
 struct AutoplaySettings {
-  std::vector<int> levels;  ///< catalog indices, raced in order
-  int tries = 3;            ///< races per level before the run gives up
+  std::vector<int> levels;        ///< catalog indices, raced in order
+  int tries = 3;                  ///< races per level before the run gives up
   double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
+  /// Leave every result panel by its home button and choose the next race in the menus.
+  bool throughMenus = false;
 };
 
 class AutoPlayer {
@@ -76,6 +78,12 @@ class AutoPlayer {
   int pressStage_ = 0;
   engine::Weak<engine::Object> leaveButton_;  // the result panel's button being pressed
   int idleFrames_ = 0;
+  int unpressable_ = 0;  // frames the button to press could not be reached
+  /// Frames a button may take to reach its place (a layout settles in a frame) before the run gives up on it.
+  static constexpr int kSettleFrames = 30;
+  double resultShown_ = 0;
+  /// Game seconds the result panel's card may take to show.
+  static constexpr double kResultWaitSeconds = 10;
 
   // Race state: the manager of the race being driven, found once when its scene starts.
   engine::Weak<kalo::RaceManager> race_;

@@ -130,6 +130,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       uint64_t n;
       if (!ParseUnsigned(v, n, 1000000000) || n < 1) return bad(v, "1 to 1000000000"), r;
       o.killAfterSaves = n;
+    } else if (a == "--tour") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.tour = v;
     } else if (a == "--report") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -155,6 +159,8 @@ std::string HelpText() {
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
+         "  --tour DIR              walk every menu panel, popup and race screen on a fresh profile, check\n"
+         "                          their layout, and save a PNG of each into DIR (window build)\n"
          "  --trace-saves FILE      journal every settings write to FILE (crash testing)\n"
          "  --kill-after-saves N    die by SIGKILL right after the Nth save reaches the disk (crash testing)\n"
          "  --verbose               write debug lines to the terminal and the log file too\n"

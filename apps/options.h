@@ -29,6 +29,8 @@ struct Options {
   std::string autoplay;  ///< level range, empty: none
   int tries = 3;
   std::string report;
+  /// Folder for the screen tour's pictures; empty: no tour.
+  std::string tour;
   /// Journal of every settings write (for crash tests); empty: none.
   std::string traceSaves;
   /// Die by SIGKILL right after this many saves have reached the disk (for crash tests); 0: never.

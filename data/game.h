@@ -45,6 +45,12 @@ class GAME : public engine::Component {
   /// The race to set up: the one chosen in this run, else the one the store recorded (absent keys take the
   /// race's defaults).
   static RaceSelection RaceToSetUp(engine::Engine& engine);
+  /// The race finished last in this run, for the menus to come back to; kept in memory only.
+  struct LastRace {
+    int32_t levelID = -1;  ///< -1: no race finished yet
+    bool won = false;
+  };
+  LastRace lastRace;
 
   void RetrieveUserData();
   void SaveCars();

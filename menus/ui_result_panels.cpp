@@ -73,7 +73,10 @@ void UI_WinPanel::UpdateDetails() {
   if (buttonNextLevel) buttonNextLevel->SetActive(levelID < levelCount - 1);
   // 8., 9. The unlock and the reward are one transaction.
   engine::SettingsBatch reward(engine().settings());
-  if (GAME* game = GAME::instance.Get()) game->UnlockLevel(levelID + 1);
+  if (GAME* game = GAME::instance.Get()) {
+    game->UnlockLevel(levelID + 1);
+    game->lastRace = {levelID, true};
+  }
   PayCoins(engine(), level->reward);
   reward.Commit();
 }
@@ -112,9 +115,11 @@ void UI_LosePanel::UpdateDetails() {
   if (textLevelTitle) textLevelTitle->text = level->title;
   if (textReward) textReward->text = std::to_string(kLostReward);
   if (textPosition)
-    textPosition->text = std::to_string(manager->myCarEndPosition) + "/" + std::to_string(manager->totalOpponentCars + 1);
+    textPosition->text =
+        std::to_string(manager->myCarEndPosition) + "/" + std::to_string(manager->totalOpponentCars + 1);
   if (textTime) textTime->text = raceUI->textTimer ? raceUI->textTimer->text : std::string();
   if (imageTrack) imageTrack->picture = "TrackThumbnails/" + std::to_string(level->trackNumber);
+  if (GAME* game = GAME::instance.Get()) game->lastRace = {manager->levelID, false};
   PayCoins(engine(), kLostReward);
 }
 

@@ -11,6 +11,13 @@ void RaceKeys::OnFrame() {
   if (!escape && !focusLost) return;
   RaceUI* ui = object().GetComponent<RaceUI>();
   if (!ui) return;
+  // A dialog over the race (the leaderboard, a share) closes first.
+  if (escape)
+    if (engine::Button* cancel = engine().widgets().CancelButton();
+        cancel && !cancel->object().IsDescendantOf(object())) {
+      cancel->Click();
+      return;
+    }
   auto shown = [](const engine::Weak<engine::Object>& o) { return o && o->activeSelf(); };
   // A finished race has its result panel: nothing to pause.
   if (shown(ui->wonPanel) || shown(ui->lostPanel)) return;

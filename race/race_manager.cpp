@@ -128,9 +128,10 @@ void RaceManager::CreateUserCar() {
   // 4.
   playerCarObject = car;
   car->SetActive(true);
-  // 5.
+  // 5. The catalog's record starts each race from the line, whatever an earlier race left in it.
   record->carType = Car::UserType::PLAYER;
   record->thisCarObject = car;
+  record->ResetLapState();
   // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
   // 7.
@@ -255,6 +256,11 @@ void RaceManager::UpdatePositionsThread(float delay) {
 void RaceManager::UpdatePositions() {
   // A new list: whoever walks the old one is not disturbed.
   raceCars = RankCars(raceCars);
+  // Cars that have finished hold the places they finished in, ahead of the cars still racing.
+  std::vector<CarRef> ranked = raceWinners;
+  for (auto& c : raceCars)
+    if (std::find(raceWinners.begin(), raceWinners.end(), c) == raceWinners.end()) ranked.push_back(c);
+  if (ranked.size() == raceCars.size()) raceCars = std::move(ranked);
   currentPosition = PlayerPosition(raceCars);
 }
 
@@ -267,14 +273,14 @@ void RaceManager::RaceComplete(const CarRef& car) {
   if (auto* controller = ControllerOf(*car)) controller->controllable = false;
   // 3.
   if (car->carType == Car::UserType::AI) return;
+  // The race stays as it finished behind the result panel: the lap state is cleared when the player leaves
+  // the race or a new one starts, not here.
   if (raceWinners.size() == 1) {
     // 4.
     if (raceUI) raceUI->ShowWonPanel();
-    ResetAllCars();
   } else {
     // 5.
     myCarEndPosition = static_cast<int32_t>(raceWinners.size());
-    ResetAllCars();
     if (raceUI) raceUI->ShowLostPanel();
   }
 }

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   if (options.seconds) ws.gameSecondsLimit = *options.seconds;
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
   session->backend->motionSensor = engine::web::ReadTilt;
+  session->backend->safeInsets = engine::web::SafeInsets;
   if (session->backend->Open() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
     return 1;

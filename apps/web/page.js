@@ -106,6 +106,19 @@
     });
   }
 
+  // ---- the screen's safe area: CSS's env(safe-area-inset-*), read from a hidden probe.
+  const insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.documentElement.appendChild(insetProbe);
+  let insets = null;
+  const readInsets = () => {
+    const c = getComputedStyle(insetProbe);
+    insets = [parseFloat(c.paddingLeft), parseFloat(c.paddingTop), parseFloat(c.paddingRight), parseFloat(c.paddingBottom)];
+  };
+  addEventListener('resize', () => (insets = null));
+  page.safeInsets = () => insets || (readInsets(), insets);
+
   // ---- tilt: the motion sensor; iOS asks for permission on a tap.
   function listenToMotion() {
     if (page.listening) return;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/menu_scene.h"
@@ -49,6 +50,8 @@ struct MenuWorldOptions {
   int cars = 10;
   int width = 1920;
   int height = 1080;
+  /// The game's configuration; the menu scene's own when unset.
+  std::optional<GameConfig> config;
 };
 
 class MenuWorld {
@@ -71,6 +74,7 @@ class MenuWorld {
     auto localAds = std::make_unique<adservice::LocalAdService>(e, adSettings);
     ads = localAds.get();
     e.SetService<adservice::AdService>(std::move(localAds));
+    if (options.config) e.SetService(std::make_unique<GameConfig>(*options.config));
     RegisterTestCars(e, options.cars);
     e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
     for (int t = 0; t < 8; ++t)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/services/games_service.h"
 #include "race_test_world.h"
 
 namespace kalo::testing {
@@ -243,6 +244,22 @@ TEST(RaceFlow, EscapeTogglesThePauseAndLosingFocusOnlyPauses) {
   ui.ShowWonPanel();
   release("escape");
   EXPECT_FALSE(ui.pausePanel->activeSelf()) << "a finished race has nothing to pause";
+}
+
+TEST(RaceFlow, EscapeClosesADialogOverTheRaceBeforeItPauses) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::services::LocalGamesService games(w.e);
+  games.ShowLeaderboardUI();
+  w.backend.Frame();
+  ASSERT_NE(games.overlay(), nullptr);
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_EQ(games.overlay(), nullptr);
+  EXPECT_FALSE(w.ui().pausePanel->activeSelf());
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_TRUE(w.ui().pausePanel->activeSelf());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/backends/desktop/font_measure.h"
 #include "platform/services/links.h"
 
 extern char** environ;
@@ -78,7 +79,8 @@ DataFolderLock::~DataFolderLock() { ::close(fd_); }
 std::vector<uint8_t> EncodePng(const Picture& p) {
   std::vector<uint8_t> out;
   const int ch = p.channels;
-  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) || p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
+  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) ||
+      p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
     return out;
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<uint8_t>*>(ctx);
@@ -99,7 +101,8 @@ ThreadedPngEncoder::~ThreadedPngEncoder() {
   worker_.join();
 }
 
-void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture,
+                                std::function<void(std::vector<uint8_t>)> done) {
   if (!kWorkerThreads) {
     Job job{std::move(picture), std::move(done), {}};
     if (job.picture) job.bytes = EncodePng(*job.picture);
@@ -147,11 +150,18 @@ void ThreadedPngEncoder::Flush() {
 }
 
 void InstallDesktopServices(Engine& engine, bool openLinks) {
-  auto* encoder = static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
+  auto* encoder =
+      static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
   engine.AddFrameListener([encoder] { encoder->Deliver(); });
+  if (!engine.Service<TextMeasure>()) {
+    auto measure = std::make_unique<FontFileMeasure>();
+    if (!measure->Load()) engine.log().Error("No font file could be read: text is measured by an estimate");
+    engine.SetService<TextMeasure>(std::move(measure));
+  }
   if (!openLinks) return;
   auto& opener = engine.SetService(std::make_unique<DesktopLinkOpener>(engine.log()));
-  engine.AddFrameListener([&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
+  engine.AddFrameListener(
+      [&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
 }
 
 }  // namespace engine

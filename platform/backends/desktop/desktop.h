@@ -1,5 +1,5 @@
-// Desktop services shared by the window and headless backends: the system's link opener and a PNG
-// encoder on a worker thread.
+// Desktop services shared by the window and headless backends: the system's link opener, a PNG encoder
+// on a worker thread and the measure of text in the game's font.
 #pragma once
 
 #include <condition_variable>
@@ -87,8 +87,9 @@ class DataFolderLock {
 /// Encodes a picture as PNG on the calling thread (empty on failure).
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
-/// Installs the encoder as the engine's PngEncoder service (delivering each frame) and, with openLinks,
-/// hands the game's links to the desktop's opener each frame.
+/// Installs the encoder as the engine's PngEncoder service (delivering each frame), a TextMeasure of the
+/// game's font files (unless one is installed) and, with openLinks, hands the game's links to the desktop's
+/// opener each frame.
 void InstallDesktopServices(Engine& engine, bool openLinks);
 
 }  // namespace engine

@@ -55,6 +55,12 @@ EM_JS(void, kalo_publish_state, (), {
 
 EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 
+EM_JS(void, kalo_safe_insets, (float* out), {
+  var probe = window.kaloPage && window.kaloPage.safeInsets && window.kaloPage.safeInsets();
+  var v = probe || [0, 0, 0, 0];
+  for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i] || 0;
+});
+
 EM_JS(void, kalo_first_frame, (), {
   if (window.kaloPage && window.kaloPage.onFirstFrame) window.kaloPage.onFirstFrame();
 });
@@ -133,6 +139,12 @@ void PublishState(std::function<std::string()> state) {
 }
 
 double PixelRatio() { return kalo_pixel_ratio(); }
+
+ScreenInsets SafeInsets() {
+  float v[4] = {0, 0, 0, 0};
+  kalo_safe_insets(v);
+  return {v[0], v[1], v[2], v[3]};
+}
 
 void ReportFirstFrame() { kalo_first_frame(); }
 

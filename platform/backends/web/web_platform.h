@@ -36,6 +36,9 @@ void RequestMotionPermission();
 /// Publishes `state` as window.kalo.state() for the page's tests and support tools.
 void PublishState(std::function<std::string()> state);
 
+/// The page's safe-area insets (notch, rounded corners, gesture bar) in CSS pixels.
+ScreenInsets SafeInsets();
+
 /// The device pixel ratio: device pixels per CSS pixel.
 double PixelRatio();
 
