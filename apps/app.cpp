@@ -1,20 +1,22 @@
 #include "apps/app.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "apps/autoplay.h"
+#include "apps/screen_tour.h"
 #include "content/content.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
-#include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/settings_trace.h"
+#include "platform/physics/physics.h"
 #include "platform/services/ads.h"
 
 namespace app {
@@ -34,18 +36,25 @@ uint64_t FreshSeed() {
   return seed ? seed : 1;
 }
 
-std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks) {
+engine::SqliteSettingsOptions SaveOptions(const Options& options) {
+  engine::SqliteSettingsOptions so;
+  if (options.killAfterSaves > 0) {
+    // Crash testing: the process dies the way a killed game does, right after the Nth save is on disk.
+    so.afterDurableWrite = [left = options.killAfterSaves]() mutable {
+      if (--left == 0) std::raise(SIGKILL);
+    };
+  }
+  return so;
+}
+
+std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, const StartHooks& hooks) {
+  auto refuse = [&](int status, std::string message) {
+    if (refusal) *refusal = {status, std::move(message)};
+    return nullptr;
+  };
   auto game = std::make_unique<Game>();
   game->options = options;
   if (!options.seedGiven) game->options.seed = FreshSeed();
-  engine::EngineSettings es;
-  es.seed = game->options.seed;
-  es.screenWidth = options.windowWidth;
-  es.screenHeight = options.windowHeight;
-  game->engine = std::make_unique<engine::Engine>(es);
-  engine::Engine& e = *game->engine;
-  e.log().AddSink(engine::StreamSink(stderr));
-
   std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::error_code ec;
   bool dirOk = !dir.empty();
@@ -53,29 +62,49 @@ std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks)
     fs::create_directories(dir, ec);
     dirOk = !ec && fs::is_directory(dir, ec);
   }
+  std::string lockProblem;
+  if (dirOk && hooks.lockDataFolder) {
+    // One game per data folder, settled before this copy touches the log or the save.
+    engine::DataFolderLock::State state;
+    game->folderLock = engine::DataFolderLock::Acquire(dir, state, lockProblem);
+    if (state == engine::DataFolderLock::State::InUse)
+      return refuse(3, "the data folder \"" + dir + "\" is in use by another copy of the game (" + lockProblem +
+                           "); close it first, or start this one with another --data-dir");
+  }
+
+  engine::EngineSettings es;
+  es.seed = game->options.seed;
+  es.screenWidth = options.windowWidth;
+  es.screenHeight = options.windowHeight;
+  game->engine = std::make_unique<engine::Engine>(es);
+  engine::Engine& e = *game->engine;
+  engine::LogLevel shown = options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info;
+  e.log().AddSink(engine::StreamSink(stderr, shown));
+
   std::unique_ptr<engine::SettingsStore> store;
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
     if (hooks.logFile)
-      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
+      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string(), {.minimum = shown}))
+        e.log().AddSink(std::move(sink));
+    if (!game->folderLock && hooks.lockDataFolder) e.log().Error("Cannot lock the data folder (" + lockProblem + ")");
     store = hooks.openStore ? hooks.openStore(dir, e.log())
-                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(),
+                                                         SaveOptions(options));
   }
   e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
                std::to_string(game->options.seed) + ")");
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
-    store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    auto memory = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    memory->SetNotSaving("the data folder cannot be written");
+    store = std::move(memory);
   }
   if (!options.traceSaves.empty()) {
     auto traced = engine::TracingSettingsStore::Open(std::move(store), options.traceSaves);
-    if (!traced) {
-      e.log().Error("Cannot write the save journal \"" + options.traceSaves + "\"");
-      store = std::make_unique<engine::MemorySettingsStore>(&e.log());
-    } else {
-      store = std::move(traced);
-    }
+    if (!traced) return refuse(2, "cannot write the save journal \"" + options.traceSaves + "\" (--trace-saves)");
+    store = std::move(traced);
   }
   e.SetSettingsStore(std::move(store));
   // Adverts come from the local stand-in: no network.
@@ -184,6 +213,13 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
+  auto hook = [&](std::function<void()> h) { backend.beforeFrame = [h](engine::Engine&) { h(); }; };
+  auto frame = [&] {
+    backend.Frame();
+    return true;
+  };
+  // Without a window there is nothing to photograph: the tour checks the layout only.
+  if (!o.tour.empty()) return PlayTour(game, hook, frame, "");
   if (!o.autoplay.empty())
     return PlayAutoplay(
         game, [&](std::function<void()> hook) { backend.beforeFrame = [hook](engine::Engine&) { hook(); }; },
@@ -221,7 +257,12 @@ int Main(const std::vector<std::string>& args, const WindowRunner& runWindow) {
     std::fprintf(stderr, "kalo: this build has no window; run it with --headless\n");
     return 2;
   }
-  auto game = StartGame(o);
+  StartRefusal refusal;
+  auto game = StartGame(o, &refusal);
+  if (!game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    return refusal.status;
+  }
   return o.headless ? RunHeadless(*game) : runWindow(*game);
 }
 

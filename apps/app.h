@@ -8,6 +8,7 @@
 
 #include "apps/autoplay_report.h"
 #include "apps/options.h"
+#include "platform/backends/desktop/desktop.h"
 #include "platform/engine/engine.h"
 
 namespace engine {
@@ -23,15 +24,29 @@ class AutoPlayer;
 struct Game {
   Options options;  ///< as given, with the seed this run uses (a fresh one when --seed was not given)
   std::string dataDir;  ///< empty when running without one
+  /// Keeps a second copy of the game off this data folder while this one runs.
+  std::unique_ptr<engine::DataFolderLock> folderLock;
   std::unique_ptr<engine::Engine> engine;
 };
+
+/// Why a game did not start: the message for the terminal and the exit status.
+struct StartRefusal {
+  int status = 0;
+  std::string message;
+};
+
+/// The settings store's options for this command line (the crash tests' kill switch).
+engine::SqliteSettingsOptions SaveOptions(const Options& options);
 
 /// What differs between the platforms the game starts on; the defaults are the desktop's.
 struct StartHooks {
   /// Whether the log also goes to kalo.log in the data folder.
   bool logFile = true;
+  /// Whether a lock file keeps a second copy of the game off the data folder (a browser keeps its tabs
+  /// apart itself).
+  bool lockDataFolder = true;
   /// Opens the settings store of the data folder; null when none can be opened there. Default: the SQLite
-  /// file "settings.db" in it.
+  /// file "settings.db" in it, with SaveOptions().
   std::function<std::unique_ptr<engine::SettingsStore>(const std::string& dataDir, engine::Log& log)> openStore;
   /// Installs the platform's services (PNG encoding, opening links). Default: the desktop's.
   std::function<void(engine::Engine& engine, bool openLinks)> installServices;
@@ -40,9 +55,11 @@ struct StartHooks {
 /// A seed for a launch without --seed: different on every launch.
 uint64_t FreshSeed();
 
-/// Sets up data folder, log sinks and store, registers the content and loads the first scene.
-/// Writes problems to the log and carries on (an in-memory store when the folder cannot be written).
-std::unique_ptr<Game> StartGame(const Options& options, const StartHooks& hooks = {});
+/// Sets up data folder, log sinks and store, registers the content and loads the first scene. A save that
+/// cannot be written is read and played on in memory (the menus say so). Null, with `refusal` filled, when
+/// the game must not start: the data folder is in use by another copy (status 3), or the --trace-saves
+/// journal cannot be written (status 2).
+std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal = nullptr, const StartHooks& hooks = {});
 
 /// Runs the game without a window until --frames / --seconds / quit, or plays the --autoplay career.
 /// Returns the exit status.

@@ -200,7 +200,19 @@ bool AutoPlayer::Press(Object* button) {
     pressStage_ = 0;
   }
   if (pressStage_ == 0) {
-    in.PressPointer(e_.widgets().ScreenRect(*button).Center(), kTapFinger);
+    // A finger touches what is on screen at that spot: a button off screen or under something else cannot be
+    // pressed, and the run says so rather than reaching it some other way.
+    engine::Vec2 at = e_.widgets().ScreenRect(*button).Center();
+    bool onScreen = at.x >= 0 && at.y >= 0 && at.x <= e_.screenWidth() && at.y <= e_.screenHeight();
+    if (!onScreen || e_.widgets().ButtonAt(at) != button->GetComponent<engine::Button>()) {
+      if (++unpressable_ > kSettleFrames) {
+        Stop(button->name() + " cannot be pressed where it stands on a " + std::to_string(e_.screenWidth()) + "x" +
+             std::to_string(e_.screenHeight()) + " screen");
+      }
+      return false;
+    }
+    unpressable_ = 0;
+    in.PressPointer(at, kTapFinger);
     pressStage_ = 1;
     return false;
   }
@@ -232,10 +244,17 @@ void AutoPlayer::BeforeFrame() {
     return;
   }
   switch (phase_) {
-    case Phase::Menu: MenuStep(); break;
-    case Phase::Racing: RaceStep(); break;
-    case Phase::Result: ResultStep(); break;
-    case Phase::Done: break;
+    case Phase::Menu:
+      MenuStep();
+      break;
+    case Phase::Racing:
+      RaceStep();
+      break;
+    case Phase::Result:
+      ResultStep();
+      break;
+    case Phase::Done:
+      break;
   }
 }
 
@@ -323,6 +342,7 @@ void AutoPlayer::RaceStep() {
       return;
     }
     phase_ = Phase::Result;
+    resultShown_ = e_.clock().gameTime;
     idleFrames_ = 10;
     return;
   }
@@ -353,9 +373,10 @@ void AutoPlayer::RaceStep() {
   if (e_.clock().frame % 300 == 0) {
     Vec3 p = car->Position();
     char buf[200];
-    std::snprintf(buf, sizeof buf, "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
-                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "", rm->myCar ? rm->myCar->currentLap : -1,
-                  rm->myCar ? rm->myCar->currentWaypoint : -1);
+    std::snprintf(buf, sizeof buf,
+                  "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
+                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "",
+                  rm->myCar ? rm->myCar->currentLap : -1, rm->myCar ? rm->myCar->currentWaypoint : -1);
     e_.log().Debug(buf);
   }
   if (released && ui->NitroUsable() && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f &&
@@ -389,6 +410,11 @@ void AutoPlayer::ResultStep() {
     phase_ = Phase::Menu;
     return;
   }
+  // The panel's card shows after the finish moment.
+  for (engine::Object* shown : {ui->wonPanel.Get(), ui->lostPanel.Get()}) {
+    Object* card = shown && shown->activeSelf() ? shown->FindChild("Card") : nullptr;
+    if (card && !card->activeSelf() && e_.clock().gameTime - resultShown_ < kResultWaitSeconds) return;
+  }
   const RaceRecord& last = races_.back();
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;
@@ -414,6 +440,7 @@ void AutoPlayer::ResultStep() {
     panel = ui->lostPanel.Get();
     if (!betterCar) button = "Button_Restart";
   }
+  if (settings_.throughMenus) button = "Button_Home";
   Object* target = panel ? FindShown(*panel, button) : nullptr;
   if (!target && panel) target = FindShown(*panel, "Button_Home");
   if (!target) {

@@ -18,12 +18,14 @@ class RaceManager;
 namespace app {
 
 struct AutoplaySettings {
-  std::vector<int> levels;  ///< catalog indices, raced in order
-  int tries = 3;            ///< races per level before the run gives up
+  std::vector<int> levels;        ///< catalog indices, raced in order
+  int tries = 3;                  ///< races per level before the run gives up
   double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
   /// Seed of the first race; each later race is dealt with a seed drawn from the one before, and the report
   /// names it, so `--autoplay L --seed S` deals that race again.
   uint64_t seed = 1;
+  /// Leave every result panel by its home button and choose the next race in the menus.
+  bool throughMenus = false;
 };
 
 class AutoPlayer {
@@ -89,6 +91,12 @@ class AutoPlayer {
   int pressStage_ = 0;
   engine::Weak<engine::Object> leaveButton_;  // the result panel's button being pressed
   int idleFrames_ = 0;
+  int unpressable_ = 0;  // frames the button to press could not be reached
+  /// Frames a button may take to reach its place (a layout settles in a frame) before the run gives up on it.
+  static constexpr int kSettleFrames = 30;
+  double resultShown_ = 0;
+  /// Game seconds the result panel's card may take to show.
+  static constexpr double kResultWaitSeconds = 10;
 
   // Race state: the manager of the race being driven, found once when its scene starts.
   engine::Weak<kalo::RaceManager> race_;

@@ -18,11 +18,18 @@ void RaceKeys::OnFrame() {
   const engine::Input& in = engine().input();
   RaceUI* ui = object().GetComponent<RaceUI>();
   if (!ui) return;
+  bool escape = in.KeyReleased("escape");
+  bool focusLost = in.KeyReleased("focus_lost");
+  // A dialog over the race (the leaderboard, a share) closes first.
+  if (escape)
+    if (engine::Button* cancel = engine().widgets().CancelButton();
+        cancel && !cancel->object().IsDescendantOf(object())) {
+      cancel->Click();
+      return;
+    }
   auto shown = [](const engine::Weak<engine::Object>& o) { return o && o->activeSelf(); };
   // A finished race has its result panel: nothing to pause, nothing to drive.
   if (shown(ui->wonPanel) || shown(ui->lostPanel)) return;
-  bool escape = in.KeyReleased("escape");
-  bool focusLost = in.KeyReleased("focus_lost");
   if (escape || focusLost) {
     if (!shown(ui->pausePanel))
       ui->ShowPausePanel();

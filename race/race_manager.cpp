@@ -67,12 +67,13 @@ void RaceManager::OnStart() {
 // ---- set-up ----
 
 void RaceManager::GetCurrentRaceValues() {
-  engine::SettingsStore& s = engine().settings();
-  levelID = s.GetInt("Kalo_Level", 2);
-  totalLaps = s.GetInt("Kalo_TotalLaps", 2);
+  // The race the menus chose in this run (the store only records it).
+  GAME::RaceSelection chosen = GAME::RaceToSetUp(engine());
+  levelID = chosen.level;
+  totalLaps = chosen.totalLaps;
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
-  trackNumber = s.GetInt("Kalo_TrackNumber", 0);
-  difficulty = s.GetInt("Kalo_Difficulty", 0);
+  trackNumber = chosen.trackNumber;
+  difficulty = chosen.difficulty;
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;
@@ -257,6 +258,11 @@ void RaceManager::UpdatePositionsThread(float delay) {
 void RaceManager::UpdatePositions() {
   // A new list: whoever walks the old one is not disturbed.
   raceCars = RankCars(raceCars);
+  // Cars that have finished hold the places they finished in, ahead of the cars still racing.
+  std::vector<CarRef> ranked = raceWinners;
+  for (auto& c : raceCars)
+    if (std::find(raceWinners.begin(), raceWinners.end(), c) == raceWinners.end()) ranked.push_back(c);
+  if (ranked.size() == raceCars.size()) raceCars = std::move(ranked);
   currentPosition = PlayerPosition(raceCars);
 }
 
@@ -278,22 +284,19 @@ void RaceManager::RaceComplete(const CarRef& car) {
   }
   // 3.
   if (car->carType == Car::UserType::AI) return;
-  // The result as it stands now, before the lap state is cleared.
-  finalField_ = FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
+  // The race stays as it finished behind the result panel: the lap state is cleared when the player leaves
+  // the race or a new one starts, not here.
   if (raceWinners.size() == 1) {
     // 4.
     if (raceUI) raceUI->ShowWonPanel();
-    ResetAllCars();
   } else {
     // 5.
     myCarEndPosition = static_cast<int32_t>(raceWinners.size());
-    ResetAllCars();
     if (raceUI) raceUI->ShowLostPanel();
   }
 }
 
 std::vector<FieldPlace> RaceManager::Field() const {
-  if (!finalField_.empty()) return finalField_;
   return FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
 }
 
@@ -315,13 +318,16 @@ void RaceManager::Controls() {
 
 void RaceManager::NOS() {
   if (!raceUI || !raceUI->isNOSOn) return;
-  engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  // One line per burn, at its first step: a line per physics step would be most of the log.
+  if (!nitroLineWritten_) engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  nitroLineWritten_ = true;
   engine::Object* car = playerCarObject.Get();
   if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
     body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
 }
 
 void RaceManager::NOSOn() {
+  nitroLineWritten_ = false;
   engine::Object* car = playerCarObject.Get();
   engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
   if (nos)

@@ -61,8 +61,7 @@ class RaceManager : public engine::Component {
   void UpdatePositionsThread(float delay);
   void UpdatePositions();
   void RaceComplete(const CarRef& car);
-  /// The whole field in order: the finishers with their times, then the others by standing. Once the
-  /// player has finished, the field as it stood at that moment (the lap state is cleared then).
+  /// The whole field in order: the finishers with their times, then the others by standing.
   std::vector<FieldPlace> Field() const;
 
   // Controls, nitro, reset, cameras.
@@ -85,11 +84,11 @@ class RaceManager : public engine::Component {
  private:
   /// The pedals each finger holds, by pointer id.
   std::map<int64_t, Pedals> pointerPedals_;
+  bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);
   engine::Object* WaypointZero() const;
-  std::vector<FieldPlace> finalField_;
 };
 
 /// The car controller of a racer, through its car object; null when the object is gone.

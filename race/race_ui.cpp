@@ -1,5 +1,7 @@
 #include "race/race_ui.h"
 
+#include <algorithm>
+
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 #include "services/admob_req.h"
@@ -66,8 +68,10 @@ void RaceUI::UpdateRace() {
     if (RaceManager* m = raceManager.Get()) {
       if (textPosition)
         textPosition->text = std::to_string(m->currentPosition) + "/" + std::to_string(m->totalOpponentCars + 1);
+      // After the last lap the label stays on it, rather than counting a lap that is not raced.
       if (textCurrentLap && m->myCar)
-        textCurrentLap->text = std::to_string(m->myCar->currentLap + 1) + "/" + std::to_string(m->totalLaps);
+        textCurrentLap->text = std::to_string(std::min(m->myCar->currentLap + 1, std::max(m->totalLaps, 1))) + "/" +
+                               std::to_string(m->totalLaps);
     }
     RefreshTimerLabel();
     UpdateRace();
@@ -161,16 +165,70 @@ void RaceUI::NOSOff() {
 
 // ---- result panels, pause, leaving ----
 
+void RaceUI::ShowResultCard(engine::Object& panel, bool shown) {
+  if (engine::Object* card = panel.FindChild("Card")) card->SetActive(shown);
+}
+
+std::string RaceUI::Ordinal(int place) {
+  int tens = place % 100, last = place % 10;
+  const char* suffix = (tens >= 11 && tens <= 13) ? "TH"
+                       : last == 1                ? "ST"
+                       : last == 2                ? "ND"
+                       : last == 3                ? "RD"
+                                                  : "TH";
+  return std::to_string(place) + suffix;
+}
+
+std::vector<std::string> RaceUI::StandingsLines(const std::vector<CarRef>& finishers,
+                                                const std::vector<CarRef>& field) {
+  std::vector<CarRef> order = finishers;
+  for (auto& c : field)
+    if (c && std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+  std::vector<std::string> lines;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (!order[k]) continue;
+    std::string line = std::to_string(k + 1) + ". " + order[k]->carName;
+    for (char& ch : line)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (order[k]->carType == Car::UserType::PLAYER) line += " (YOU)";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void RaceUI::ShowResultPanel(bool won) {
   // 1. The clock stops, and the label shows its final value before the panel copies it.
   StopRaceClock();
-  // 2.
+  // 2. The panel opens at once, so its reward is paid however the player leaves; its card waits for the
+  // finish moment.
+  engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;
   if (won) {
     Show(wonPanel, true);
     Show(lostPanel, false);
   } else {
     Show(lostPanel, true);
     Show(wonPanel, false);
+  }
+  engine::Object* shown = panel.Get();
+  if (shown && finishBanner) {
+    ShowResultCard(*shown, false);
+    RaceManager* m = raceManager.Get();
+    int place = won ? 1 : (m ? m->myCarEndPosition : 0);
+    if (textFinish) textFinish->text = won ? "YOU WON!" : "FINISHED " + Ordinal(place);
+    std::vector<std::string> lines = m ? StandingsLines(m->raceWinners, m->raceCars) : std::vector<std::string>{};
+    for (size_t k = 0; k < textStandings.size(); ++k)
+      if (engine::Label* row = textStandings[k].Get()) {
+        row->object().SetActive(k < lines.size());
+        row->text = k < lines.size() ? lines[k] : std::string();
+      }
+    Show(finishBanner, true);
+    StartRoutine("FinishMoment", kFinishSeconds, [this, panel] {
+      Show(finishBanner, false);
+      if (engine::Object* p = panel.Get()) ShowResultCard(*p, true);
+      // 3.
+      if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
+    });
+    return;
   }
   // 3.
   if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();

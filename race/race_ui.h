@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/car.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
@@ -41,6 +42,13 @@ class RaceUI : public engine::Component {
   double raceStartTime = -1;
   double raceEndTime = -1;
 
+  // The finish moment: before the result card, a banner with the finishing place and the standings.
+  engine::Weak<engine::Object> finishBanner;
+  engine::Weak<engine::Label> textFinish;
+  std::vector<engine::Weak<engine::Label>> textStandings;  ///< one line per car, the field's size at most
+  /// Seconds of game time the banner stands before the result panel's card shows.
+  static constexpr float kFinishSeconds = 2.5f;
+
   // Routines.
   void UpdateTimer(float delay);
   void UpdateRace();
@@ -71,6 +79,12 @@ class RaceUI : public engine::Component {
   double RaceSeconds() const;
   /// The player's car has nitro to burn (a car whose nitro rating is 0 has none).
   bool NitroUsable() const;
+  /// The field in finishing order: the finishers as they crossed the line, then the others as they stand;
+  /// the player's car is marked "(YOU)". One line per car, "3. FALCON".
+  static std::vector<std::string> StandingsLines(const std::vector<CarRef>& finishers,
+                                                 const std::vector<CarRef>& field);
+  /// "1ST", "2ND", "3RD", "4TH", ... "11TH", "12TH", "13TH", "21ST".
+  static std::string Ordinal(int place);
 
  protected:
   void OnStart() override;
@@ -85,6 +99,8 @@ class RaceUI : public engine::Component {
   void ShowNitroUsable();
   void PlayCountdownSound(const char* name);
   std::optional<engine::Color> nosButtonColor_, nosCaptionColor_;
+  /// The result panel's card (its child "Card"), hidden while the finish moment lasts.
+  void ShowResultCard(engine::Object& panel, bool shown);
 };
 
 /// The pause panel's own behaviour: showing it pauses the game.

@@ -52,9 +52,11 @@ std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, 
     log.Error("Progress will not be kept: this browser gives the game no storage (" + why + ")");
     return std::make_unique<engine::MemorySettingsStore>(&log);
   }
-  auto store = engine::OpenSqliteSettings(dir + "/settings.db", log);
-  if (!store) return nullptr;
-  return engine::web::FlushingStore(std::move(store), log);
+  // One file, flushed to the browser's storage after every save that landed.
+  engine::SqliteSettingsOptions so;
+  so.journal = engine::SqliteJournal::Delete;
+  so.afterDurableWrite = [&log] { engine::web::FlushSaves(log); };
+  return engine::OpenSqliteSettings(dir + "/settings.db", log, so);
 }
 
 }  // namespace
@@ -71,12 +73,18 @@ int main(int argc, char** argv) {
   options.dataDir = engine::web::kSaveFolder;
 
   app::StartHooks hooks;
-  hooks.logFile = false;  // the browser's console has the log
+  hooks.logFile = false;          // the browser's console has the log
+  hooks.lockDataFolder = false;  // the page keeps a second tab away
   hooks.openStore = OpenBrowserStore;
   hooks.installServices = engine::web::InstallWebServices;
 
   session = new Session();  // lives as long as the page
-  session->game = app::StartGame(options, hooks);
+  app::StartRefusal refusal;
+  session->game = app::StartGame(options, &refusal, hooks);
+  if (!session->game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    return refusal.status;
+  }
   engine::Engine& e = *session->game->engine;
 
   engine::WindowSettings ws;
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
   if (options.seconds) ws.gameSecondsLimit = *options.seconds;
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
   session->backend->motionSensor = engine::web::ReadTilt;
+  session->backend->safeInsets = engine::web::SafeInsets;
   if (session->backend->Open() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
     return 1;

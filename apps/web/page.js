@@ -73,29 +73,51 @@
     });
   };
   addEventListener('pagehide', () => page.flush());
+  // A hidden page saves, and its sound stops until it is shown again (the game pauses a race itself).
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') page.flush();
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (document.visibilityState === 'hidden') {
+      page.flush();
+      if (audio && audio.state === 'running') audio.suspend().catch(() => {});
+    } else if (audio && audio.state === 'suspended') {
+      audio.resume().catch(() => {});
+    }
   });
 
   function openSaves(FS, done) {
     FS.mkdir(SAVE_FOLDER);
+    const noStorage = (why) => {
+      page.storage = { ok: false, why };
+      notice('This browser gives the game no storage (private browsing?): progress will not be kept.');
+      done();
+    };
+    // Emscripten's IndexedDB file system stops the program outright without IndexedDB: ask first.
+    if (!window.indexedDB) return noStorage('no IndexedDB');
     try {
       FS.mount(FS.filesystems.IDBFS, {}, SAVE_FOLDER);
     } catch (e) {
-      page.storage = { ok: false, why: String(e) };
-      return done();
+      return noStorage(String(e));
     }
     FS.syncfs(true, (err) => {
-      if (err) {
-        page.storage = { ok: false, why: String((err && (err.message || err.name)) || err) };
-        notice('This browser gives the game no storage (private browsing?): progress will not be kept.');
-      } else {
-        page.storage = { ok: true, why: '' };
-        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-      }
+      if (err) return noStorage(String((err && (err.message || err.name)) || err));
+      page.storage = { ok: true, why: '' };
+      if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       done();
     });
   }
+
+  // ---- the screen's safe area: CSS's env(safe-area-inset-*), read from a hidden probe.
+  const insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.documentElement.appendChild(insetProbe);
+  let insets = null;
+  const readInsets = () => {
+    const c = getComputedStyle(insetProbe);
+    insets = [parseFloat(c.paddingLeft), parseFloat(c.paddingTop), parseFloat(c.paddingRight), parseFloat(c.paddingBottom)];
+  };
+  addEventListener('resize', () => (insets = null));
+  page.safeInsets = () => insets || (readInsets(), insets);
 
   // ---- tilt: the motion sensor; iOS asks for permission on a tap.
   function listenToMotion() {

@@ -40,6 +40,8 @@ add_custom_target(kalo_site ALL DEPENDS ${site_fonts} ${site_pages})
 add_dependencies(kalo_page kalo_site)
 
 # The offline copy's version follows the files it keeps, so each new build replaces the old copy.
-add_custom_command(TARGET kalo_page POST_BUILD
+add_custom_command(OUTPUT "${KALO_SITE_DIR}/sw.js"
   COMMAND ${CMAKE_COMMAND} -DSITE=${KALO_SITE_DIR} -DTEMPLATE=${web}/sw.js -P ${web}/site_version.cmake
+  DEPENDS kalo_page "$<TARGET_FILE:kalo_page>" ${site_pages} "${web}/sw.js" "${web}/site_version.cmake"
   VERBATIM)
+add_custom_target(kalo_offline_copy ALL DEPENDS "${KALO_SITE_DIR}/sw.js")

@@ -32,22 +32,23 @@ class PhysicsSystem {
 
 /// Game time is scaled by `gameSpeed` and drives routines and physics; real time drives frames and input.
 struct Clock {
-  double gameTime = 0;      ///< seconds
-  double realTime = 0;      ///< seconds
-  float gameDelta = 0;      ///< seconds of game time in this frame
-  float realDelta = 0;      ///< seconds of real time in this frame
-  float gameSpeed = 1;      ///< 0 holds routines and physics; frames go on
+  double gameTime = 0;               ///< seconds
+  double realTime = 0;               ///< seconds
+  float gameDelta = 0;               ///< seconds of game time in this frame
+  float realDelta = 0;               ///< seconds of real time in this frame
+  float gameSpeed = 1;               ///< 0 holds routines and physics; frames go on
   float physicsStep = 1.0f / 60.0f;  ///< seconds of game time per physics step
   int maxStepsPerFrame = 8;
-  uint64_t frame = 0;       ///< frames completed
+  uint64_t frame = 0;  ///< frames completed
   double physicsAccumulator = 0;
   uint64_t physicsSteps = 0;
 };
 
 struct EngineSettings {
   uint64_t seed = 1;
-  int screenWidth = 1280;   ///< pixels
-  int screenHeight = 720;   ///< pixels
+  int screenWidth = 1280;  ///< pixels
+  int screenHeight = 720;  ///< pixels
+  float screenScale = 1;   ///< device pixels per CSS pixel
   float physicsStep = 1.0f / 60.0f;
 };
 
@@ -58,7 +59,7 @@ using CaptureCallback = std::function<void(std::shared_ptr<const Picture>)>;
 /// Requests the game makes of the platform, drained by the backend.
 struct PlatformRequests {
   std::vector<std::string> linksToOpen;
-  std::vector<std::string> screenshots;  ///< file paths to write the next rendered frame to
+  std::vector<std::string> screenshots;   ///< file paths to write the next rendered frame to
   std::vector<CaptureCallback> captures;  ///< answered once the current frame has been drawn
   bool quit = false;
 };
@@ -94,6 +95,16 @@ class Engine {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int width, int height);
+  /// Device pixels per CSS pixel: the browser's devicePixelRatio, 1 on a 96-dpi desktop, 2 to 3 on phones.
+  /// Widget layouts size touch targets by it (WidgetSystem::MinTouchPixels). Backends set it; a value that
+  /// is not a positive number counts as 1.
+  float screenScale() const { return screenScale_; }
+  void SetScreenScale(float devicePixelsPerCssPixel);
+  /// Pixels along each edge that the device may hide (notch, rounded corners, gesture bar); none by default.
+  const ScreenInsets& safeInsets() const { return safeInsets_; }
+  void SetSafeInsets(ScreenInsets insets);
+  /// The screen without its insets, in pixels from the bottom-left: where buttons belong.
+  Rect SafeArea() const;
   float gameSpeed() const { return clock_.gameSpeed; }
   void SetGameSpeed(float speed) { clock_.gameSpeed = speed < 0 ? 0 : speed; }
   void OpenLink(std::string url) { requests_.linksToOpen.push_back(std::move(url)); }
@@ -111,7 +122,8 @@ class Engine {
   template <class T>
   T& SetService(std::unique_ptr<T> service) {
     T& ref = *service;
-    services_[std::type_index(typeid(T))] = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    services_[std::type_index(typeid(T))] =
+        std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
     return ref;
   }
   void SetPhysics(PhysicsSystem* physics) { physics_ = physics; }
@@ -233,6 +245,8 @@ class Engine {
   std::string dataFolder_;
   int screenWidth_;
   int screenHeight_;
+  float screenScale_ = 1;
+  ScreenInsets safeInsets_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   PhysicsSystem* physics_ = nullptr;
 

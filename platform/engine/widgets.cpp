@@ -9,6 +9,8 @@ namespace engine {
 
 float Canvas::ScaleFor(int w, int h) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+  if (scaleMode == ScaleMode::Fit)
+    return std::min(static_cast<float>(w) / referenceResolution.x, static_cast<float>(h) / referenceResolution.y);
   float lw = std::log2(static_cast<float>(w) / referenceResolution.x);
   float lh = std::log2(static_cast<float>(h) / referenceResolution.y);
   return std::exp2(Lerp(lw, lh, Clamp(matchHeight, 0, 1)));
@@ -33,6 +35,8 @@ float WidgetSystem::ScaleOf(const Object& widget) const {
   const Canvas* c = CanvasAbove(widget);
   return c ? c->ScaleFor(engine_.screenWidth(), engine_.screenHeight()) : 1.0f;
 }
+
+float WidgetSystem::MinTouchPixels() const { return kMinTouchTargetCss * engine_.screenScale(); }
 
 Rect WidgetSystem::ScreenRect(const Object& widget) const {
   const Canvas* canvas = CanvasAbove(widget);
@@ -101,6 +105,16 @@ void WidgetSystem::Unpress(size_t index) {
   pressed_.erase(pressed_.begin() + static_cast<std::ptrdiff_t>(index));
   // A button stays shown as pressed while any other pointer still holds it.
   if (b) b->pressed_ = std::any_of(pressed_.begin(), pressed_.end(), [b](const Press& p) { return p.button.Get() == b; });
+}
+
+Button* WidgetSystem::CancelButton() const {
+  auto order = DrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto* b = (*it)->GetComponent<Button>();
+    if (b && b->cancel && b->interactable && b->IsActiveAndEnabled() && ButtonAt(ScreenRect(**it).Center()) == b)
+      return b;
+  }
+  return nullptr;
 }
 
 void WidgetSystem::HandlePointer() {

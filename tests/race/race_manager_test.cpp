@@ -294,12 +294,13 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   EXPECT_EQ(m.myCarEndPosition, 2);
   EXPECT_TRUE(w.ui().lostPanel->activeSelf());
   EXPECT_FALSE(w.ui().wonPanel->activeSelf());
-  for (auto& c : m.raceCars) {
-    EXPECT_EQ(c->currentLap, 0);
-    EXPECT_TRUE(c->waypointsInCurrentLap.empty());
-  }
-  // The result as it stood at the player's finish: the finishers with their times, then the others.
-  w.RunSeconds(1);
+  // The race stays as it finished behind the panel: both finishers keep their laps, the standings theirs.
+  EXPECT_EQ(ai->currentLap, m.totalLaps);
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m.currentPosition, 2);
+  EXPECT_EQ(w.ui().textCurrentLap->text, std::to_string(m.totalLaps) + "/" + std::to_string(m.totalLaps));
+  // The result: the finishers with their times, then the others.
   std::vector<FieldPlace> field = m.Field();
   ASSERT_EQ(field.size(), 4u);
   EXPECT_EQ(field[0].car, ai);
@@ -353,7 +354,7 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_TRUE(w.ui().wonPanel->activeSelf());
   EXPECT_EQ(m.myCarEndPosition, 7);
-  EXPECT_EQ(m.myCar->currentLap, 0) << "the catalog's record is cleared";
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps) << "cleared when the player leaves, not behind the panel";
   EXPECT_FALSE(m.myCarController->controllable);
   // Crossing the line again changes nothing.
   DriveLaps(w, m.myCar, m.totalLaps);

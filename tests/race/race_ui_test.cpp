@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "menus/ui_result_panels.h"
+#include "platform/services/games_service.h"
 #include "race/race_rules.h"
 #include "race_test_world.h"
 
@@ -232,7 +233,11 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   EXPECT_NEAR(w.e.clock().gameTime - start, 2.5, 0.1);
   EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
   EXPECT_FALSE(nos->activeSelf());
-  EXPECT_GT(log.Count("Adding nitro power of 50"), 100) << "the thrust runs every physics step of the burn";
+  EXPECT_EQ(log.Count("Adding nitro power of 50"), 1) << "one line when the burn starts, not one per step";
+  ui.nosValue = 0.5f;
+  ui.NOSOn();
+  w.backend.RunFrames(3);
+  EXPECT_EQ(log.Count("Adding nitro power of 50"), 2) << "each burn says so once";
 }
 
 TEST(Nitro, ACarWithoutNitroShowsItGreyedAndNothingFires) {
@@ -308,6 +313,22 @@ TEST(RaceFlow, EscapeTogglesThePauseAndLosingFocusOnlyPauses) {
   ui.ShowWonPanel();
   release("escape");
   EXPECT_FALSE(ui.pausePanel->activeSelf()) << "a finished race has nothing to pause";
+}
+
+TEST(RaceFlow, EscapeClosesADialogOverTheRaceBeforeItPauses) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::services::LocalGamesService games(w.e);
+  games.ShowLeaderboardUI();
+  w.backend.Frame();
+  ASSERT_NE(games.overlay(), nullptr);
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_EQ(games.overlay(), nullptr);
+  EXPECT_FALSE(w.ui().pausePanel->activeSelf());
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_TRUE(w.ui().pausePanel->activeSelf());
 }
 
 }  // namespace

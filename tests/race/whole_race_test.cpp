@@ -88,8 +88,8 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
     EXPECT_EQ(m.myCarEndPosition, out.place);
     EXPECT_EQ(lose.textPosition->text, std::to_string(out.place) + field);
   }
-  // The standings went on; every racer's lap state was cleared for the player's next race.
-  EXPECT_EQ(m.myCar->currentLap, 0);
+  // The standings went on behind the panel, with the player's laps as they were at the line.
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps);
   EXPECT_EQ(m.currentPosition, PlayerPosition(m.raceCars));
   return out;
 }

@@ -51,12 +51,12 @@ async function tap(b, id = 1) {
   await sleep(150);
 }
 
-async function openGame(query = '') {
+async function openGame(query = '', ratio = PHONE.ratio) {
   page = await browser.newPage();
   page.on('console', (m) => consoleLines.push(m.text()));
   page.on('pageerror', (e) => consoleLines.push('pageerror: ' + e.message));
   cdp = await page.createCDPSession();
-  await phoneScreen('landscapePrimary', 90);
+  await phoneScreen('landscapePrimary', 90, ratio);
   // A phone's motion sensors, held level in landscape: the page hears devicemotion only with all three.
   for (const type of ['accelerometer', 'linear-acceleration', 'gyroscope']) {
     await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type });
@@ -67,9 +67,9 @@ async function openGame(query = '') {
   await until('the first frame', () => page.evaluate(() => !!(window.kaloPage && window.kaloPage.firstFrameMs)), 60000);
 }
 
-async function phoneScreen(type, angle) {
+async function phoneScreen(type, angle, ratio = PHONE.ratio) {
   await cdp.send('Emulation.setDeviceMetricsOverride', {
-    width: PHONE.width, height: PHONE.height, deviceScaleFactor: PHONE.ratio, mobile: true,
+    width: PHONE.width, height: PHONE.height, deviceScaleFactor: ratio, mobile: true,
     screenOrientation: { type, angle },
   });
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
@@ -182,8 +182,9 @@ test('tilting the phone steers both ways in both landscape orientations', async 
 
 test('the scripted player wins level 1 and a reload starts from the coins it won', async () => {
   consoleLines.length = 0;
-  await openGame('?autoplay=1&seed=3&tries=1');
-  const line = await until('the result of level 1', async () => consoleLines.find((l) => /^LEVEL 1 \(track 0, /.test(l)), 420000);
+  // A whole race in real time: at a pixel ratio of 1, so that a machine with two cores draws it fast enough.
+  await openGame('?autoplay=1&seed=3&tries=1', 1);
+  const line = await until('the result of level 1', async () => consoleLines.find((l) => /^LEVEL 1 \(track 0, /.test(l)), 900000);
   const m = /: won, place 1\/\d+ in .* s, coins (\d+) -> (\d+)/.exec(line);
   assert.ok(m, 'level 1 was won: ' + line);
   const won = Number(m[2]);

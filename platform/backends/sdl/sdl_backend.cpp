@@ -417,6 +417,15 @@ bool SdlBackend::Frame() {
   width_ = std::max(width_, 1);
   height_ = std::max(height_, 1);
   engine_.SetScreenSize(width_, height_);
+  // Drawn pixels per window point: the device pixel ratio of a browser or a high-density screen.
+  int pointsWide = 1, pointsHigh = 1;
+  SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
+  engine_.SetScreenScale(static_cast<float>(width_) / static_cast<float>(std::max(pointsWide, 1)));
+  if (safeInsets) {
+    ScreenInsets in = safeInsets();
+    float k = engine_.screenScale();
+    engine_.SetSafeInsets({in.left * k, in.top * k, in.right * k, in.bottom * k});
+  }
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);

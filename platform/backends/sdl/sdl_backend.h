@@ -86,6 +86,8 @@ class SdlBackend {
   /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
   /// reading. Used when SDL has no accelerometer.
   std::function<bool(Vec3&)> motionSensor;
+  /// The edges that the device hides (notch, rounded corners), in window points; none when unset.
+  std::function<ScreenInsets()> safeInsets;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 

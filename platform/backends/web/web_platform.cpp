@@ -55,6 +55,12 @@ EM_JS(void, kalo_publish_state, (), {
 
 EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 
+EM_JS(void, kalo_safe_insets, (float* out), {
+  var probe = window.kaloPage && window.kaloPage.safeInsets && window.kaloPage.safeInsets();
+  var v = probe || [0, 0, 0, 0];
+  for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i] || 0;
+});
+
 EM_JS(void, kalo_first_frame, (), {
   if (window.kaloPage && window.kaloPage.onFirstFrame) window.kaloPage.onFirstFrame();
 });
@@ -68,30 +74,6 @@ namespace {
 Log* flushLog = nullptr;
 std::function<std::string()> stateFunction;
 std::string stateText;
-
-/// A store whose successful writes are flushed to the browser's storage at once.
-class FlushingSettingsStore : public SettingsStore {
- public:
-  FlushingSettingsStore(std::unique_ptr<SettingsStore> inner, Log& log) : inner_(std::move(inner)), log_(log) {}
-  int32_t GetInt(std::string_view key, int32_t def) override { return inner_->GetInt(key, def); }
-  std::string GetString(std::string_view key, std::string_view def) override { return inner_->GetString(key, def); }
-  bool HasKey(std::string_view key) override { return inner_->HasKey(key); }
-  bool SetInt(std::string_view key, int32_t value) override { return Flushed(inner_->SetInt(key, value)); }
-  bool SetString(std::string_view key, std::string_view value) override {
-    return Flushed(inner_->SetString(key, value));
-  }
-  bool DeleteKey(std::string_view key) override { return Flushed(inner_->DeleteKey(key)); }
-  bool DeleteAll() override { return Flushed(inner_->DeleteAll()); }
-  std::map<std::string, Value, std::less<>> Snapshot() override { return inner_->Snapshot(); }
-
- private:
-  bool Flushed(bool ok) {
-    if (ok) FlushSaves(log_);
-    return ok;
-  }
-  std::unique_ptr<SettingsStore> inner_;
-  Log& log_;
-};
 
 /// PNG encoding where no worker thread may start: done at once, answered on the next frame.
 class InlinePngEncoder : public PngEncoder {
@@ -127,10 +109,6 @@ void FlushSaves(Log& log) {
   kalo_flush_saves();
 }
 
-std::unique_ptr<SettingsStore> FlushingStore(std::unique_ptr<SettingsStore> inner, Log& log) {
-  return std::make_unique<FlushingSettingsStore>(std::move(inner), log);
-}
-
 void InstallWebServices(Engine& engine, bool openLinks) {
   kalo_web_keep_helpers();
   auto* encoder = static_cast<InlinePngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<InlinePngEncoder>()));
@@ -161,6 +139,12 @@ void PublishState(std::function<std::string()> state) {
 }
 
 double PixelRatio() { return kalo_pixel_ratio(); }
+
+ScreenInsets SafeInsets() {
+  float v[4] = {0, 0, 0, 0};
+  kalo_safe_insets(v);
+  return {v[0], v[1], v[2], v[3]};
+}
 
 void ReportFirstFrame() { kalo_first_frame(); }
 

@@ -23,9 +23,6 @@ bool StorageAvailable(std::string* why = nullptr);
 /// last state always reaches the browser. A failure is reported once to `log`.
 void FlushSaves(Log& log);
 
-/// Wraps a store so that every write that went through is flushed to the browser's storage at once.
-std::unique_ptr<SettingsStore> FlushingStore(std::unique_ptr<SettingsStore> inner, Log& log);
-
 /// PNG encoding on the main thread (no threads here) and, with openLinks, links opened in a new tab.
 void InstallWebServices(Engine& engine, bool openLinks);
 
@@ -38,6 +35,9 @@ void RequestMotionPermission();
 
 /// Publishes `state` as window.kalo.state() for the page's tests and support tools.
 void PublishState(std::function<std::string()> state);
+
+/// The page's safe-area insets (notch, rounded corners, gesture bar) in CSS pixels.
+ScreenInsets SafeInsets();
 
 /// The device pixel ratio: device pixels per CSS pixel.
 double PixelRatio();
