@@ -415,6 +415,10 @@ void AutoPlayer::ResultStep() {
     Object* card = shown && shown->activeSelf() ? shown->FindChild("Card") : nullptr;
     if (card && !card->activeSelf() && e_.clock().gameTime - resultShown_ < kResultWaitSeconds) return;
   }
+  // The rest of the field races on behind the panel: the report takes the times of those that finish soon.
+  if (rm->raceWinners.size() < rm->raceCars.size() && e_.clock().gameTime - resultShown_ < settings_.fieldWaitSeconds)
+    return;
+  races_.back().field = RecordRace(races_.back().won, !races_.back().won).field;
   const RaceRecord& last = races_.back();
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;

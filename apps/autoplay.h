@@ -26,6 +26,9 @@ struct AutoplaySettings {
   uint64_t seed = 1;
   /// Leave every result panel by its home button and choose the next race in the menus.
   bool throughMenus = false;
+  /// After the player's finish, how long the run stays on the result panel for the rest of the field to
+  /// finish, so that their times go into the report too.
+  double fieldWaitSeconds = 15;
 };
 
 class AutoPlayer {

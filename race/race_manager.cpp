@@ -272,7 +272,7 @@ void RaceManager::RaceComplete(const CarRef& car) {
   if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
   // 2.
   raceWinners.push_back(car);
-  raceWinnerSeconds.push_back(raceUI ? raceUI->RaceSeconds() : 0);
+  raceWinnerSeconds.push_back(raceUI ? raceUI->SecondsSinceGreen() : 0);
   engine::Object* carObject = car->thisCarObject.Get();
   auto* driver = carObject ? carObject->GetComponent<engine::ComputerDriver>() : nullptr;
   if (car->carType == Car::UserType::AI && driver) {

@@ -42,7 +42,8 @@ class RaceManager : public engine::Component {
   int32_t halfX = 0;
   int32_t halfY = 0;
   std::vector<engine::Weak<engine::Object>> waypoints;
-  /// The race clock (RaceUI::RaceSeconds) when each car of `raceWinners` finished, in the same order.
+  /// Seconds since the green light (RaceUI::SecondsSinceGreen) when each car of `raceWinners` finished, in
+  /// the same order; the player's is the time the race clock stopped at.
   std::vector<double> raceWinnerSeconds;
 
   // Set-up.

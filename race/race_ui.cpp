@@ -44,6 +44,12 @@ double RaceUI::RaceSeconds() const {
   return end > raceStartTime ? end - raceStartTime : 0;
 }
 
+double RaceUI::SecondsSinceGreen() const {
+  if (raceStartTime < 0) return 0;
+  double now = engine().clock().gameTime;
+  return now > raceStartTime ? now - raceStartTime : 0;
+}
+
 void RaceUI::StartRaceClock() {
   raceStartTime = engine().clock().gameTime;
   raceEndTime = -1;

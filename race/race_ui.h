@@ -77,6 +77,9 @@ class RaceUI : public engine::Component {
   /// The race clock in seconds of game time since the lights went green (0 before), frozen once stopped.
   /// `timer` is its whole seconds.
   double RaceSeconds() const;
+  /// Seconds of game time since the lights went green (0 before), the clock's stop aside: when the cars
+  /// still racing behind the result panel finish.
+  double SecondsSinceGreen() const;
   /// The player's car has nitro to burn (a car whose nitro rating is 0 has none).
   bool NitroUsable() const;
   /// The field in finishing order: the finishers as they crossed the line, then the others as they stand;

@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,12 @@ TEST(Autoplay, TheReportNamesTheSeedAndTheFieldAndItsTimesAgreeWithTheHud) {
   for (size_t at = report.find("\"driver\": "); at != std::string::npos; at = report.find("\"driver\": ", at + 1))
     ++cars;
   EXPECT_EQ(cars, 3u);
+  // Cars finishing behind the result panel have their own, later times.
+  std::vector<double> times;
+  const std::regex time("\"time\": ([0-9.]+)");
+  for (std::sregex_iterator it(report.begin(), report.end(), time), end; it != end; ++it)
+    times.push_back(std::stod((*it)[1]));
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << report;
 
   // The same seed deals the same race.
   EXPECT_EQ(run("b", {}).second, report);

@@ -350,6 +350,7 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
+  w.RunSeconds(4.5);  // past the green light
   m.myCarEndPosition = 7;
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_TRUE(w.ui().wonPanel->activeSelf());
@@ -359,6 +360,12 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   // Crossing the line again changes nothing.
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_EQ(m.raceWinners.size(), 1u);
+  // A computer car finishing behind the panel gets its own time, though the race clock has stopped.
+  w.RunSeconds(2);
+  DriveLaps(w, m.raceCars.back() == m.myCar ? m.raceCars.front() : m.raceCars.back(), m.totalLaps);
+  ASSERT_EQ(m.raceWinnerSeconds.size(), 2u);
+  EXPECT_EQ(m.raceWinnerSeconds[0], w.ui().RaceSeconds());
+  EXPECT_NEAR(m.raceWinnerSeconds[1], m.raceWinnerSeconds[0] + 2, 0.02);
 }
 
 // ---- controls, reset, cameras ----
