@@ -114,10 +114,19 @@ engine::Vec3 RaceManager::GetStartingPosition() {
 void RaceManager::CreateUserCar() {
   GameData* data = GameData::instance.Get();
   int32_t id = GAME::instance ? GAME::instance->user.currentCarId : currentCar;
-  // 1. The catalog's own record races.
+  // 1. The catalog's own record races. An id the catalog does not know gives way to the first owned car
+  // (the profile's load already puts an owned car in use): the race always has the player's car.
   CarRef record = data ? data->GetCarById(id) : nullptr;
+  if (!record && data) {
+    GAME* game = GAME::instance.Get();
+    if (game && !game->user.carsOwned.empty() && game->user.carsOwned.front())
+      record = data->GetCarById(game->user.carsOwned.front()->id);
+    if (!record && !data->cars.empty()) record = data->cars.front();
+    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog: racing " +
+                         (record ? record->carName : std::string("nothing")) + " instead");
+  }
   if (!record) {
-    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog");
+    engine().log().Error("No car in the catalog for the player");
     return;
   }
   if (startPositions.empty()) return;

@@ -134,6 +134,27 @@ TEST(RaceSetUp, BestCarGetsFullNitroPush) {
   EXPECT_EQ(w.manager().myCarController->steerAngle, 98);
 }
 
+TEST(RaceSetUp, ACarTheCatalogDoesNotKnowGivesWayToTheFirstOwnedOne) {
+  RaceTestWorld w;
+  w.game().user.carsOwned = {w.data().GetCarById(1), w.data().GetCarById(4)};
+  w.game().user.currentCarId = 99;
+  w.Select(0);
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  RaceManager& m = w.manager();
+  ASSERT_TRUE(m.myCar);
+  EXPECT_EQ(m.myCar, w.data().GetCarById(1));
+  ASSERT_TRUE(m.playerCarObject);
+  EXPECT_EQ(m.raceCars.size(), 1u + m.totalOpponentCars);
+  EXPECT_EQ(log.Count("The player's car 99 is not in the catalog: racing Onyx instead"), 1);
+  // The race can end: the player's car finishes like any other.
+  w.backend.Frame();
+  for (int lap = 0; lap <= m.totalLaps; ++lap)
+    for (int k = 0; k < w.track.waypoints && m.raceWinners.empty(); ++k)
+      m.myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
+  EXPECT_FALSE(m.raceWinners.empty());
+}
+
 TEST(RaceSetUp, PortraitScreenSplitsHalfAndThird) {
   RaceTestWorld w;
   w.e.SetScreenSize(1080, 1920);
