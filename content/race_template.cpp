@@ -8,6 +8,8 @@
 #include <string>
 
 #include "content/screen_layout.h"
+#include "content/settings_panel.h"
+#include "menus/ui_settings.h"
 
 #include "menus/ui_result_panels.h"
 #include "platform/engine/engine.h"
@@ -120,6 +122,9 @@ struct ResultCardWidgets {
 struct HudWidgets {
   Weak<Object> info, positionCaption, position, lapCaption, lap, timerBack, timer;
   Weak<Object> pause, camera, reset, gaugeBack, nos, brake, brakeText, gas, gasText;
+  /// Shown while the player steers by buttons: the bottom third holds left, right, brake and gas.
+  Weak<Object> left, leftText, right, rightText;
+  Weak<kalo::RaceManager> manager;
   Weak<Object> lights;
   std::vector<Weak<Object>> lamps;
   Weak<Object> pauseCard, pauseTitle;
@@ -225,16 +230,35 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   Rect nos{f.right() - nosSide, third + g, nosSide, nosSide};
   PutButton(w.nos, nos, f, nosSide * 0.3f);
   Put(w.gaugeBack, {f.right() - 300, nos.y + nos.height + g, 300, 36}, f);
-  // Pedal plates.
-  const Vec2 plate{std::min(300.0f, f.safe.width * 0.3f), 150};
-  Put(w.brake, {f.safe.x, f.safe.y, plate.x, plate.y}, f);
-  Put(w.brakeText, {0, 0, plate.x, plate.y}, f, 56);
-  Put(w.gas, {f.right() - plate.x, f.safe.y, plate.x, plate.y}, f);
-  Put(w.gasText, {0, 0, plate.x, plate.y}, f, 56);
+  // Pedal plates: brake at the left and gas at the right; steering by buttons puts left and right in the left
+  // half and both pedals in the right half, each plate in the middle of its quarter of the screen.
+  const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
+  for (auto* o : {&w.left, &w.right})
+    if (Object* p = o->Get()) p->SetActive(buttons);
+  if (!buttons) {
+    const Vec2 plate{std::min(300.0f, f.safe.width * 0.3f), 150};
+    Put(w.brake, {f.safe.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.brakeText, {0, 0, plate.x, plate.y}, f, 56);
+    Put(w.gas, {f.right() - plate.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.gasText, {0, 0, plate.x, plate.y}, f, 56);
+  } else {
+    const float quarter = f.width / 4;
+    const Vec2 plate{std::min(260.0f, quarter - 2 * g), 150};
+    auto put = [&](const Weak<Object>& o, const Weak<Object>& text, int k) {
+      const float cx = std::clamp(quarter * (k + 0.5f), f.safe.x + plate.x / 2, f.right() - plate.x / 2);
+      Put(o, {cx - plate.x / 2, f.safe.y, plate.x, plate.y}, f);
+      Put(text, {0, 0, plate.x, plate.y}, f, 56);
+    };
+    put(w.left, w.leftText, 0);
+    put(w.right, w.rightText, 1);
+    put(w.brake, w.brakeText, 2);
+    put(w.gas, w.gasText, 3);
+  }
 
   // Pause card.
   const float pw = std::min(700.0f, f.safe.width);
-  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + 3 * (t + 30) + 40});
+  const float pauseRows = static_cast<float>(w.pauseButtons.size());
+  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + pauseRows * (t + 30) + 40});
   Put(w.pauseCard, pauseCard, f);
   Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
   for (size_t k = 0; k < w.pauseButtons.size(); ++k)
@@ -304,7 +328,6 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // The race manager first: the display and the trackers find it by name.
   auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
-  (void)manager;
 
   // Chase camera.
   Object& camera = e.CreateObject("VehicleCamera", &root);
@@ -323,6 +346,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   auto hud = std::make_shared<HudWidgets>();
   HudWidgets& h = *hud;
   h.camera3D = camera.GetComponent<engine::Camera>();
+  h.manager = &manager;
 
   // In-race panel.
   Object& ingame = Stretch(e, uiObject, "IngamePanel");
@@ -391,6 +415,17 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& gasText = Widget(e, gasHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
   AddLabel(gasText, "GAS", 56, kWhite);
   h.gasText = &gasText;
+  auto steerPlate = [&](const char* name, const char* caption, Weak<Object>& plate, Weak<Object>& text) {
+    Object& o = Widget(e, ingame, name, {0, 0}, {0, 0}, {}, {260, 150});
+    AddImage(o, {0.1f, 0.16f, 0.3f, 0.7f}, 30).blocksPointer = false;
+    Object& t = Widget(e, o, "Text", {0, 0}, {0, 0}, {}, {260, 150});
+    AddLabel(t, caption, 56, kWhite);
+    plate = &o;
+    text = &t;
+    o.SetActive(false);
+  };
+  steerPlate("Image_Left", "LEFT", h.left, h.leftText);
+  steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
   Object& lights = Widget(e, uiObject, "StartLights", {0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200});
@@ -414,7 +449,8 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   go.SetActive(false);
   ui.goLight = &go;
 
-  // Pause panel.
+  // Pause panel, and the player's settings over it.
+  kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& pause = Stretch(e, uiObject, "PausePanel");
   AddImage(pause, kPanelDim);
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
@@ -429,6 +465,9 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Restart", "RESTART", {0.5f, 1}, {0.5f, 1}, {0, -360},
                                           {520, 130}, kButtonAlt,
                                           Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart))
+                                   .object());
+  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Settings", "SETTINGS", {0.5f, 1}, {0.5f, 1}, {0, -520},
+                                          {520, 130}, kButtonAlt, Call(settings, &kalo::UI_Settings::Open))
                                    .object());
   h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Home", "HOME", {0.5f, 1}, {0.5f, 1}, {0, -520},
                                           {520, 130}, kButtonAlt, Call(pauseScript, &kalo::UI_PausePanel::ButtonHome))
