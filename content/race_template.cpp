@@ -14,6 +14,7 @@
 #include "menus/ui_result_panels.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/vehicle.h"
+#include "race/race_hud.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
 
@@ -125,6 +126,7 @@ struct HudWidgets {
   /// Shown while the player steers by buttons: the bottom third holds left, right, brake and gas.
   Weak<Object> left, leftText, right, rightText;
   Weak<kalo::RaceManager> manager;
+  Weak<Object> speed, lapTimes, minimap;
   Weak<Object> lights;
   std::vector<Weak<Object>> lamps;
   Weak<Object> pauseCard, pauseTitle;
@@ -219,6 +221,8 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   // The start lights under the timer.
   Put(w.lights, {timerCentre - 280, f.top() - 110 - g - 200, 560, 200}, f);
   for (size_t n = 0; n < w.lamps.size(); ++n) Put(w.lamps[n], {25 + n * 175.0f, 25, 150, 150}, f);
+  // Lap times under the timer (the start lights stand there only before they are shown).
+  Put(w.lapTimes, {timerCentre - 260, f.top() - 110 - 70, 520, 64}, f, 40);
   // Camera and reset, one above the other at the left, with a thumb's width between them.
   const Vec2 side{1.3f * t, t};
   Rect reset{f.safe.x, third + g, side.x, side.y};
@@ -230,6 +234,15 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   Rect nos{f.right() - nosSide, third + g, nosSide, nosSide};
   PutButton(w.nos, nos, f, nosSide * 0.3f);
   Put(w.gaugeBack, {f.right() - 300, nos.y + nos.height + g, 300, 36}, f);
+  // The minimap in what the gauge and the pause button leave at the right.
+  {
+    const float bottom = nos.y + nos.height + g + 36 + g, top = f.top() - t - g;
+    const float side = std::min({320.0f, top - bottom, f.safe.width * 0.35f});
+    if (Object* map = w.minimap.Get()) map->SetActive(side >= 120);
+    Put(w.minimap, {f.right() - side, top - side, side, side}, f);
+  }
+  // The speedometer in the middle, just over the pedal plates.
+  Put(w.speed, {f.width / 2 - 200, f.safe.y + 150 + g, 400, 90}, f, 72);
   // Pedal plates: brake at the left and gas at the right; steering by buttons puts left and right in the left
   // half and both pedals in the right half, each plate in the middle of its quarter of the screen.
   const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
@@ -374,6 +387,17 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   ui.textTimer = &Text(e, timerBack, "Text_Timer", "00:00", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}, 72);
   h.timerBack = &timerBack;
   h.timer = &ui.textTimer->object();
+
+  // Speed cues: speedometer, lap times, minimap.
+  auto& hudScript = uiObject.AddComponent<kalo::RaceHud>();
+  hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", {0, 0}, {0, 0}, {}, {400, 90}, 72);
+  h.speed = &hudScript.textSpeed->object();
+  hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", {0, 0}, {0, 0}, {}, {520, 64}, 40);
+  h.lapTimes = &hudScript.textLapTime->object();
+  Object& map = Widget(e, ingame, "Image_Minimap", {0, 0}, {0, 0}, {}, {300, 300});
+  AddImage(map, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
+  hudScript.minimap = &map;
+  h.minimap = &map;
 
   // Pause in the top corner; camera and reset at the side, away from it.
   h.pause = &MakeButton(e, ingame, "Button_Pause", "II", {1, 1}, {1, 1}, {-30, -30}, {130, 130}, kButtonAlt,
