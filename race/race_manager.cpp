@@ -232,6 +232,7 @@ void RaceManager::SetDefaultCamera() {
   CameraFraming f = CameraFramingFor(0);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 engine::Object* RaceManager::WaypointZero() const { return engine().Find("Waypoint 0"); }
@@ -398,6 +399,7 @@ void RaceManager::ChangeCamera() {
   CameraFraming f = CameraFramingFor(currentCamera);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 void RaceManager::EnableAllCars() {

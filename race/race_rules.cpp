@@ -178,9 +178,9 @@ ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, i
 
 CameraFraming CameraFramingFor(int32_t index) {
   switch (index) {
-    case 1: return {1.6f, 0.9f};
-    case 2: return {5.0f, 3.0f};
-    default: return {2.6f, 1.09f};
+    case 1: return {1.6f, 0.9f, 0.6f};
+    case 2: return {5.0f, 3.0f, 0.6f};
+    default: return {4.5f, 2.0f, 1.4f};
   }
 }
 

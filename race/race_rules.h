@@ -136,10 +136,12 @@ constexpr bool GaugeShowsCharge(float nosValue) { return nosValue >= 0 && nosVal
 // ---- cameras ----
 
 struct CameraFraming {
-  float distance;
-  float height;
+  float distance;    ///< metres behind the car
+  float height;      ///< metres above it
+  float lookHeight;  ///< metres above the car the camera aims at: higher aims further down the road
 };
-/// The three chase-camera framings; any other index gives framing 0.
+/// The three chase-camera framings; any other index gives framing 0, the chase view high and far enough to
+/// show where the road goes.
 CameraFraming CameraFramingFor(int32_t index);
 constexpr int32_t NextCamera(int32_t current) { return current + 1 >= 3 ? 0 : current + 1; }
 

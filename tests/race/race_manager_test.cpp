@@ -79,8 +79,8 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_EQ(m.currentNitroPower, 0);
   ASSERT_TRUE(m.vehicleCamera);
   EXPECT_EQ(m.vehicleCamera->target.Get(), m.playerCarObject.Get());
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
   EXPECT_EQ(m.waypoints.size(), 8u);
   EXPECT_EQ(m.halfX, 960);
   EXPECT_EQ(m.halfY, 360);
@@ -533,8 +533,8 @@ TEST(Cameras, ThreePressesReturnToTheStartingFraming) {
   EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 5);
   m.ChangeCamera();
   EXPECT_EQ(m.currentCamera, 0);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
 }
 
 }  // namespace

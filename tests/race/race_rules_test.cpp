@@ -294,12 +294,13 @@ TEST(Cameras, ThreeFramingsCycle) {
   EXPECT_EQ(NextCamera(7), 0);
   struct Row {
     int index;
-    float distance, height;
+    float distance, height, lookHeight;
   };
-  const Row rows[] = {{0, 2.6f, 1.09f}, {1, 1.6f, 0.9f}, {2, 5, 3}};
+  const Row rows[] = {{0, 4.5f, 2, 1.4f}, {1, 1.6f, 0.9f, 0.6f}, {2, 5, 3, 0.6f}, {9, 4.5f, 2, 1.4f}};
   for (const Row& r : rows) {
     EXPECT_FLOAT_EQ(CameraFramingFor(r.index).distance, r.distance);
     EXPECT_FLOAT_EQ(CameraFramingFor(r.index).height, r.height);
+    EXPECT_FLOAT_EQ(CameraFramingFor(r.index).lookHeight, r.lookHeight);
   }
 }
 
