@@ -39,7 +39,11 @@ std::vector<TourStop> ScreenTour() {
                    ads->settings.rewardedVideos = true;
                },
                1.5});
-  t.push_back({"menu-cars", [](E& e) { Click(e, "Canvas/PANEL_BOTTOM/Button_Race"); }});
+  t.push_back({"menu-settings", [](E& e) { Click(e, "Canvas/PANEL_TOP/Button_Settings"); }});
+  t.push_back({"menu-cars", [](E& e) {
+                 Click(e, "Settings/Window/Button_Close");
+                 Click(e, "Canvas/PANEL_BOTTOM/Button_Race");
+               }});
   t.push_back({"menu-cars-locked", [](E& e) { Click(e, "Canvas/PANEL_CARSELECTION/Button_Next"); }});
   t.push_back({"menu-levels", [](E& e) { Click(e, "Canvas/PANEL_BOTTOM/Button_Race"); }});
   t.push_back({"menu-levels-locked", [](E& e) { Click(e, "Canvas/PANEL_LEVELSELECTION/Button_Next"); }});
@@ -71,8 +75,10 @@ std::vector<TourStop> ScreenTour() {
                2.3, true, true});
   t.push_back({"race", [](E&) {}, 3.0, true, true});
   t.push_back({"race-pause", [](E& e) { Click(e, "Race/RaceUI/IngamePanel/Button_Pause"); }, 0.3});
+  t.push_back({"race-settings", [](E& e) { Click(e, "Race/RaceUI/PausePanel/Card/Button_Settings"); }, 0.3});
   t.push_back({"race-finish",
                [](E& e) {
+                 Click(e, "Settings/Window/Button_Close");
                  Click(e, "Race/RaceUI/PausePanel/Card/Button_Resume");
                  if (kalo::RaceManager* m = Race(e)) m->RaceComplete(m->myCar);
                },
@@ -94,6 +100,7 @@ std::vector<TourStop> ScreenTour() {
   // What each screen shows, to tell that the walk got there.
   const std::pair<const char*, const char*> shows[] = {
       {"menu-main", "Canvas/PANEL_MAIN"},
+      {"menu-settings", "Settings/Window"},
       {"menu-cars", "Canvas/PANEL_CARSELECTION"},
       {"menu-cars-locked", "Canvas/PANEL_BOTTOM/Button_BuyCar"},
       {"menu-levels", "Canvas/PANEL_LEVELSELECTION"},
@@ -105,6 +112,7 @@ std::vector<TourStop> ScreenTour() {
       {"race-countdown", "Race/RaceUI/StartLights"},
       {"race", "Race/RaceUI/IngamePanel"},
       {"race-pause", "Race/RaceUI/PausePanel"},
+      {"race-settings", "Settings/Window"},
       {"race-finish", "Race/RaceUI/FinishBanner"},
       {"race-won", "Race/RaceUI/WonPanel/Card"},
       {"race-lost", "Race/RaceUI/LostPanel/Card"},

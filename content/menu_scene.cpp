@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/screen_layout.h"
+#include "content/settings_panel.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
@@ -16,8 +17,9 @@
 #include "menus/ui_level_selection.h"
 #include "menus/ui_main_panel.h"
 #include "menus/ui_manager.h"
-#include "menus/ui_save_notice.h"
 #include "menus/ui_result_panels.h"
+#include "menus/ui_save_notice.h"
+#include "menus/ui_settings.h"
 #include "menus/ui_top_bar.h"
 #include "menus/widget_place.h"
 #include "platform/engine/engine.h"
@@ -350,7 +352,7 @@ Object& BuildAvatarItem(Engine& e) {
 // ---- the menu's widgets, as the layout needs them ----
 
 struct TopBarWidgets {
-  Weak<Object> bar, avatar, title, purse, coin, coins, shop, video, videoText;
+  Weak<Object> bar, avatar, settings, title, purse, coin, coins, shop, video, videoText;
 };
 
 struct BottomBarWidgets {
@@ -389,7 +391,7 @@ struct MenuWidgets {
 
 // ---- the panels ----
 
-void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w) {
+void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
   Object& panel = Widget(e, canvas, "PANEL_TOP");
   AddImage(panel, kBarColor);
   auto& bar = panel.AddComponent<kalo::UI_TopBar>();
@@ -399,6 +401,10 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w) {
   avatar.object().GetComponent<engine::Image>()->cornerRadius = 75;
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
   w.avatar = Weak<Object>(&avatar.object());
+  // The player's settings open over whatever panel shows.
+  w.settings = Weak<Object>(
+      &IconButton(e, panel, "Button_Settings", kButtonColor, "UI/Settings", Call(settings, &kalo::UI_Settings::Open))
+           .object());
   w.title =
       Weak<Object>(&AddText(e, panel, "Text_Title", "KALO RACING", 52, engine::TextAlign::Left, kWhite, true).object());
 
@@ -638,6 +644,8 @@ float ArrangeTopBar(const TopBarWidgets& w, const ScreenFrame& f) {
   float left = f.safe.x, right = f.right();
   Put(w.avatar, {left, cy, t, t}, f);
   left += t + kMargin;
+  Put(w.settings, {left, cy, t, t}, f);
+  left += t + kMargin;
 
   // The purse, right-aligned: coin, amount, shop button; the amount gives way to the video button.
   const float videoWidth = 2 * t;
@@ -649,6 +657,8 @@ float ArrangeTopBar(const TopBarWidgets& w, const ScreenFrame& f) {
   Put(w.shop, {purseWidth - t, 0, t, t}, f);
   right -= purseWidth + kMargin;
   if (Shown(w.video)) {
+    // Narrower where the avatar and the settings leave less (a phone held upright), never below a fingertip.
+    const float videoWidth = std::clamp(right - left - kMargin, t, 2 * t);
     Put(w.video, {right - videoWidth, cy, videoWidth, t}, f);
     Put(w.videoText, {0, 0, videoWidth, t}, f);
     if (auto* label = w.videoText ? w.videoText->GetComponent<engine::Label>() : nullptr)
@@ -934,6 +944,7 @@ void BuildMenuScene(Engine& e) {
   uiManager.AddComponent<kalo::UIManager>();
   uiManager.AddComponent<kalo::MenuKeys>();
 
+  kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& canvasObject = e.CreateObject("Canvas");
   canvasObject.AddComponent<engine::Canvas>();
   auto widgets = std::make_shared<MenuWidgets>();
@@ -948,7 +959,7 @@ void BuildMenuScene(Engine& e) {
   for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"}) Filling(e, canvasObject, name).SetActive(false);
   kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
-  BuildTopBar(e, canvasObject, w.top);
+  BuildTopBar(e, canvasObject, w.top, settings);
   if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
   BuildAvatarSelection(e, canvasObject, w);
   BuildShop(e, canvasObject, w);

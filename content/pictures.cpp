@@ -315,6 +315,14 @@ Canvas Icon(const std::string& name) {
     if (name != "UI/LightOff") c.Circle(48, 46, 14, {1, 1, 1, 0.45f});
   } else if (name == "UI/Check") {
     c.Polyline({{24, 66}, {52, 94}, {106, 34}}, 14, kWhite, false);
+  } else if (name == "UI/Settings") {
+    // A gear: eight teeth round a ring.
+    for (int i = 0; i < 8; ++i) {
+      float a = i * 3.14159265f / 4;
+      c.Line(m + std::cos(a) * 30, m + std::sin(a) * 30, m + std::cos(a) * 52, m + std::sin(a) * 52, 16, kWhite);
+    }
+    c.Circle(m, m, 38, kWhite);
+    c.Circle(m, m, 16, kInk);
   } else if (name == "UI/Close") {
     c.Line(28, 28, 100, 100, 14, kWhite);
     c.Line(100, 28, 28, 100, 14, kWhite);
@@ -375,12 +383,13 @@ engine::Picture MakeAvatar(int id) {
 engine::Picture MakeTrackThumbnail(const TrackData& track) { return TrackMap(track, 256).ToPicture(); }
 
 std::vector<std::string> InterfacePicturePaths() {
-  return {"UI/Button", "UI/ButtonRound", "UI/Window",     "UI/BarBack",     "UI/BarFill", "UI/White",
-          "UI/Coin",   "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",    "UI/Nitro",   "UI/Camera",
-          "UI/Reset",  "UI/Pause",       "UI/Play",       "UI/Home",        "UI/Restart", "UI/Next",
-          "UI/Back",   "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",    "UI/MoreGames",
-          "UI/Shop",   "UI/Video",       "UI/Highlight",  "UI/Star",        "UI/Cart",    "UI/Gas",
-          "UI/Brake",  "UI/LightOff",    "UI/LightRed",   "UI/LightGreen",  "UI/Check",   "UI/Close"};
+  return {"UI/Button",  "UI/ButtonRound", "UI/Window",     "UI/BarBack",     "UI/BarFill", "UI/White",
+          "UI/Coin",    "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",    "UI/Nitro",   "UI/Camera",
+          "UI/Reset",   "UI/Pause",       "UI/Play",       "UI/Home",        "UI/Restart", "UI/Next",
+          "UI/Back",    "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",    "UI/MoreGames",
+          "UI/Shop",    "UI/Video",       "UI/Highlight",  "UI/Star",        "UI/Cart",    "UI/Gas",
+          "UI/Brake",   "UI/LightOff",    "UI/LightRed",   "UI/LightGreen",  "UI/Check",   "UI/Close",
+          "UI/Settings"};
 }
 
 engine::Picture MakeInterfacePicture(const std::string& path) {

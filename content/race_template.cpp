@@ -8,10 +8,13 @@
 #include <string>
 
 #include "content/screen_layout.h"
+#include "content/settings_panel.h"
+#include "menus/ui_settings.h"
 
 #include "menus/ui_result_panels.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/vehicle.h"
+#include "race/race_hud.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
 
@@ -120,6 +123,10 @@ struct ResultCardWidgets {
 struct HudWidgets {
   Weak<Object> info, positionCaption, position, lapCaption, lap, timerBack, timer;
   Weak<Object> pause, camera, reset, gaugeBack, nos, brake, brakeText, gas, gasText;
+  /// Shown while the player steers by buttons: the bottom third holds left, right, brake and gas.
+  Weak<Object> left, leftText, right, rightText;
+  Weak<kalo::RaceManager> manager;
+  Weak<Object> speed, lapTimes, minimap;
   Weak<Object> lights;
   std::vector<Weak<Object>> lamps;
   Weak<Object> pauseCard, pauseTitle;
@@ -214,6 +221,8 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   // The start lights under the timer.
   Put(w.lights, {timerCentre - 280, f.top() - 110 - g - 200, 560, 200}, f);
   for (size_t n = 0; n < w.lamps.size(); ++n) Put(w.lamps[n], {25 + n * 175.0f, 25, 150, 150}, f);
+  // Lap times under the timer (the start lights stand there only before they are shown).
+  Put(w.lapTimes, {timerCentre - 260, f.top() - 110 - 70, 520, 64}, f, 40);
   // Camera and reset, one above the other at the left, with a thumb's width between them.
   const Vec2 side{1.3f * t, t};
   Rect reset{f.safe.x, third + g, side.x, side.y};
@@ -225,16 +234,44 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   Rect nos{f.right() - nosSide, third + g, nosSide, nosSide};
   PutButton(w.nos, nos, f, nosSide * 0.3f);
   Put(w.gaugeBack, {f.right() - 300, nos.y + nos.height + g, 300, 36}, f);
-  // Pedal plates.
-  const Vec2 plate{std::min(300.0f, f.safe.width * 0.3f), 150};
-  Put(w.brake, {f.safe.x, f.safe.y, plate.x, plate.y}, f);
-  Put(w.brakeText, {0, 0, plate.x, plate.y}, f, 56);
-  Put(w.gas, {f.right() - plate.x, f.safe.y, plate.x, plate.y}, f);
-  Put(w.gasText, {0, 0, plate.x, plate.y}, f, 56);
+  // The minimap in what the gauge and the pause button leave at the right.
+  {
+    const float bottom = nos.y + nos.height + g + 36 + g, top = f.top() - t - g;
+    const float side = std::min({320.0f, top - bottom, f.safe.width * 0.35f});
+    if (Object* map = w.minimap.Get()) map->SetActive(side >= 120);
+    Put(w.minimap, {f.right() - side, top - side, side, side}, f);
+  }
+  // The speedometer in the middle, just over the pedal plates.
+  Put(w.speed, {f.width / 2 - 200, f.safe.y + 150 + g, 400, 90}, f, 72);
+  // Pedal plates: brake at the left and gas at the right; steering by buttons puts left and right in the left
+  // half and both pedals in the right half, each plate in the middle of its quarter of the screen.
+  const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
+  for (auto* o : {&w.left, &w.right})
+    if (Object* p = o->Get()) p->SetActive(buttons);
+  if (!buttons) {
+    const Vec2 plate{std::min(300.0f, f.safe.width * 0.3f), 150};
+    Put(w.brake, {f.safe.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.brakeText, {0, 0, plate.x, plate.y}, f, 56);
+    Put(w.gas, {f.right() - plate.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.gasText, {0, 0, plate.x, plate.y}, f, 56);
+  } else {
+    const float quarter = f.width / 4;
+    const Vec2 plate{std::min(260.0f, quarter - 2 * g), 150};
+    auto put = [&](const Weak<Object>& o, const Weak<Object>& text, int k) {
+      const float cx = std::clamp(quarter * (k + 0.5f), f.safe.x + plate.x / 2, f.right() - plate.x / 2);
+      Put(o, {cx - plate.x / 2, f.safe.y, plate.x, plate.y}, f);
+      Put(text, {0, 0, plate.x, plate.y}, f, 56);
+    };
+    put(w.left, w.leftText, 0);
+    put(w.right, w.rightText, 1);
+    put(w.brake, w.brakeText, 2);
+    put(w.gas, w.gasText, 3);
+  }
 
   // Pause card.
   const float pw = std::min(700.0f, f.safe.width);
-  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + 3 * (t + 30) + 40});
+  const float pauseRows = static_cast<float>(w.pauseButtons.size());
+  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + pauseRows * (t + 30) + 40});
   Put(w.pauseCard, pauseCard, f);
   Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
   for (size_t k = 0; k < w.pauseButtons.size(); ++k)
@@ -304,7 +341,6 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // The race manager first: the display and the trackers find it by name.
   auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
-  (void)manager;
 
   // Chase camera.
   Object& camera = e.CreateObject("VehicleCamera", &root);
@@ -323,6 +359,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   auto hud = std::make_shared<HudWidgets>();
   HudWidgets& h = *hud;
   h.camera3D = camera.GetComponent<engine::Camera>();
+  h.manager = &manager;
 
   // In-race panel.
   Object& ingame = Stretch(e, uiObject, "IngamePanel");
@@ -350,6 +387,17 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   ui.textTimer = &Text(e, timerBack, "Text_Timer", "00:00", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}, 72);
   h.timerBack = &timerBack;
   h.timer = &ui.textTimer->object();
+
+  // Speed cues: speedometer, lap times, minimap.
+  auto& hudScript = uiObject.AddComponent<kalo::RaceHud>();
+  hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", {0, 0}, {0, 0}, {}, {400, 90}, 72);
+  h.speed = &hudScript.textSpeed->object();
+  hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", {0, 0}, {0, 0}, {}, {520, 64}, 40);
+  h.lapTimes = &hudScript.textLapTime->object();
+  Object& map = Widget(e, ingame, "Image_Minimap", {0, 0}, {0, 0}, {}, {300, 300});
+  AddImage(map, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
+  hudScript.minimap = &map;
+  h.minimap = &map;
 
   // Pause in the top corner; camera and reset at the side, away from it.
   h.pause = &MakeButton(e, ingame, "Button_Pause", "II", {1, 1}, {1, 1}, {-30, -30}, {130, 130}, kButtonAlt,
@@ -391,6 +439,17 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& gasText = Widget(e, gasHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
   AddLabel(gasText, "GAS", 56, kWhite);
   h.gasText = &gasText;
+  auto steerPlate = [&](const char* name, const char* caption, Weak<Object>& plate, Weak<Object>& text) {
+    Object& o = Widget(e, ingame, name, {0, 0}, {0, 0}, {}, {260, 150});
+    AddImage(o, {0.1f, 0.16f, 0.3f, 0.7f}, 30).blocksPointer = false;
+    Object& t = Widget(e, o, "Text", {0, 0}, {0, 0}, {}, {260, 150});
+    AddLabel(t, caption, 56, kWhite);
+    plate = &o;
+    text = &t;
+    o.SetActive(false);
+  };
+  steerPlate("Image_Left", "LEFT", h.left, h.leftText);
+  steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
   Object& lights = Widget(e, uiObject, "StartLights", {0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200});
@@ -414,7 +473,8 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   go.SetActive(false);
   ui.goLight = &go;
 
-  // Pause panel.
+  // Pause panel, and the player's settings over it.
+  kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& pause = Stretch(e, uiObject, "PausePanel");
   AddImage(pause, kPanelDim);
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
@@ -429,6 +489,9 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Restart", "RESTART", {0.5f, 1}, {0.5f, 1}, {0, -360},
                                           {520, 130}, kButtonAlt,
                                           Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart))
+                                   .object());
+  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Settings", "SETTINGS", {0.5f, 1}, {0.5f, 1}, {0, -520},
+                                          {520, 130}, kButtonAlt, Call(settings, &kalo::UI_Settings::Open))
                                    .object());
   h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Home", "HOME", {0.5f, 1}, {0.5f, 1}, {0, -520},
                                           {520, 130}, kButtonAlt, Call(pauseScript, &kalo::UI_PausePanel::ButtonHome))

@@ -4,6 +4,7 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/player_settings.h"
 #include "race/race_car_script.h"
 #include "race/race_keys.h"
 #include "race/race_rules.h"
@@ -17,6 +18,7 @@ engine::CarController* ControllerOf(const Car& car) {
 }
 
 void RaceManager::OnStart() {
+  ApplyPlayerSettings();
   // 1.
   GetCurrentRaceValues();
   // 2.
@@ -230,6 +232,7 @@ void RaceManager::SetDefaultCamera() {
   CameraFraming f = CameraFramingFor(0);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 engine::Object* RaceManager::WaypointZero() const { return engine().Find("Waypoint 0"); }
@@ -315,15 +318,30 @@ void RaceManager::Controls() {
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();
-  Pedals p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
+  Pedals p;
+  float steering = 0;
+  if (steerSettings.mode == SteerSettings::Mode::Buttons) {
+    ButtonControls c = ButtonControlsFor(in.pointers, engine().screenWidth(), halfY, pointerZones_);
+    p = c.pedals;
+    steering = c.steering;
+    // The arrow keys steer too, while held.
+    if (in.KeyHeld("left") || in.KeyHeld("a")) steering = -1;
+    if (in.KeyHeld("right") || in.KeyHeld("d")) steering = 1;
+  } else {
+    p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
+    steering = TiltSteering(in.acceleration.x, steerSettings);
+  }
   // Keys and triggers, while held, take the pedals over from the touch zones.
   bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
   if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
+  p = AutoAccelerate(p, steerSettings.autoAccelerate);
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;
-  controller->steering = in.acceleration.x;
+  controller->steering = steering;
 }
+
+void RaceManager::ApplyPlayerSettings() { steerSettings = PlayerSettings::Load(engine()).Steer(); }
 
 void RaceManager::NOS() {
   if (!raceUI || !raceUI->isNOSOn) return;
@@ -381,6 +399,7 @@ void RaceManager::ChangeCamera() {
   CameraFraming f = CameraFramingFor(currentCamera);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 void RaceManager::EnableAllCars() {

@@ -45,6 +45,8 @@ class RaceManager : public engine::Component {
   /// Seconds since the green light (RaceUI::SecondsSinceGreen) when each car of `raceWinners` finished, in
   /// the same order; the player's is the time the race clock stopped at.
   std::vector<double> raceWinnerSeconds;
+  /// The player's control settings, read from the store when the race starts and on ApplyPlayerSettings.
+  SteerSettings steerSettings;
 
   // Set-up.
   void GetCurrentRaceValues();
@@ -67,6 +69,8 @@ class RaceManager : public engine::Component {
 
   // Controls, nitro, reset, cameras.
   void Controls();
+  /// Reads the player's control settings from the store again (the settings panel changed them).
+  void ApplyPlayerSettings();
   void NOS();
   void NOSOn();
   void NOSOff();
@@ -85,6 +89,8 @@ class RaceManager : public engine::Component {
  private:
   /// The pedals each finger holds, by pointer id.
   std::map<int64_t, Pedals> pointerPedals_;
+  /// The on-screen control each finger holds in button steering, by pointer id.
+  std::map<int64_t, TouchZone> pointerZones_;
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);

@@ -74,7 +74,7 @@ TEST_P(ScreenShapes, EveryScreenOfTheTourPassesTheLayoutAudit) {
     e->Tick(1.0f / 60);
   }
   EXPECT_TRUE(tour.done());
-  EXPECT_EQ(looked.size(), 15u);
+  EXPECT_EQ(looked.size(), 17u);
   std::string all;
   for (auto& f : faults) all += f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;

@@ -1,4 +1,6 @@
 #include "race/race_manager.h"
+#include "data/player_settings.h"
+#include "menus/ui_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +79,8 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_EQ(m.currentNitroPower, 0);
   ASSERT_TRUE(m.vehicleCamera);
   EXPECT_EQ(m.vehicleCamera->target.Get(), m.playerCarObject.Get());
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
   EXPECT_EQ(m.waypoints.size(), 8u);
   EXPECT_EQ(m.halfX, 960);
   EXPECT_EQ(m.halfY, 360);
@@ -411,6 +413,89 @@ TEST(Controls, TouchGivesGasAndTiltSteers) {
   EXPECT_FLOAT_EQ(c.steering, 0.3f);
 }
 
+TEST(Controls, StoredSettingsTuneTiltAndGiveAutoGas) {
+  RaceTestWorld w;
+  w.e.settings().SetInt("Kalo_TiltSensitivity", 200);
+  w.e.settings().SetInt("Kalo_TiltDeadzone", 10);
+  w.e.settings().SetInt("Kalo_TiltZero", -100);
+  w.e.settings().SetInt("Kalo_AutoAccelerate", 1);
+  w.StartRace();
+  engine::CarController& c = *w.manager().myCarController;
+  w.e.input().acceleration = {0.25f, 0, -1};  // (0.25 + 0.1 - 0.1) x 2
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0.5f, 1e-5f);
+  EXPECT_EQ(c.gas, 1);                 // no finger, and still gas
+  w.e.input().PressPointer({10, 10});  // the brake zone
+  w.backend.Frame();
+  EXPECT_EQ(c.gas, 0);
+  EXPECT_EQ(c.brake, 1);
+}
+
+TEST(Controls, SteerButtonsWithTwoFingersAndTheSettingReachesTheRunningRace) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  engine::CarController& c = *m.myCarController;
+  const float width = static_cast<float>(w.e.screenWidth());
+  w.e.input().acceleration = {0.4f, 0, -1};
+  // Switched in the settings panel (over the paused race): the race steers by buttons from then on.
+  engine::Object* panel = nullptr;
+  for (auto* s : w.e.FindComponents<UI_Settings>(true)) panel = &s->object();
+  ASSERT_NE(panel, nullptr);
+  panel->GetComponent<UI_Settings>()->Open();
+  panel->GetComponent<UI_Settings>()->ButtonSteerMode();
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_SteerMode"), 1);
+  EXPECT_EQ(m.steerSettings.mode, SteerSettings::Mode::Buttons);
+  panel->GetComponent<UI_Settings>()->Close();
+  w.e.input().PressPointer({width * 0.1f, 20}, 11);  // LEFT
+  w.e.input().PressPointer({width * 0.9f, 20}, 12);  // GAS
+  w.backend.Frame();
+  EXPECT_EQ(c.steering, -1);  // the tilt no longer steers
+  EXPECT_EQ(c.gas, 1);
+  w.e.input().ReleasePointer(11);
+  w.e.input().PressPointer({width * 0.6f, 20}, 13);  // BRAKE, GAS still held
+  w.backend.Frame();
+  EXPECT_EQ(c.steering, 0);
+  EXPECT_EQ(c.gas, 1);
+  EXPECT_EQ(c.brake, 1);
+}
+
+TEST(Controls, BadStoredSettingsFallBackWithOneErrorLineEach) {
+  RaceTestWorld w;
+  w.e.settings().SetInt("Kalo_SteerMode", 7);
+  w.e.settings().SetInt("Kalo_TiltSensitivity", 100000);
+  w.e.settings().SetString("Kalo_TiltDeadzone", "wide");
+  w.e.settings().SetInt("Kalo_Quality", -1);
+  engine::LogCapture cap(w.e.log());
+  PlayerSettings s = PlayerSettings::Load(w.e);
+  EXPECT_EQ(s.steerMode, 0);
+  EXPECT_EQ(s.tiltSensitivity, 100);
+  EXPECT_EQ(s.tiltDeadzone, 0);
+  EXPECT_EQ(s.quality, PlayerSettings::kQualityDefault);
+  EXPECT_EQ(cap.CountContaining("Kalo_SteerMode"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_TiltSensitivity"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_TiltDeadzone"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_Quality"), 1);
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 4);
+}
+
+TEST(Controls, CalibrateMakesTheCurrentHoldStraightAhead) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::CarController& c = *w.manager().myCarController;
+  UI_Settings* settings = w.e.FindComponents<UI_Settings>(true).front();
+  w.e.input().acceleration = {0.3f, 0, -1};
+  settings->Open();
+  settings->ButtonCalibrate();
+  settings->Close();
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_TiltZero"), 300);
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0, 1e-5f);
+  w.e.input().acceleration = {0.5f, 0, -1};
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0.2f, 1e-5f);
+}
+
 TEST(ResetCar, LiftsAtTheStartAndPutsBackAtTheLastWaypoint) {
   RaceTestWorld w;
   w.StartRace();
@@ -448,8 +533,8 @@ TEST(Cameras, ThreePressesReturnToTheStartingFraming) {
   EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 5);
   m.ChangeCamera();
   EXPECT_EQ(m.currentCamera, 0);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
 }
 
 }  // namespace
