@@ -7,7 +7,7 @@
 // the rasterising; then the peak memory of the process.
 //
 //   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both] [frame.png]
-//       [--size WxH] [--quality low|medium|high|all]
+//       [--size WxH] [--quality low|medium|high|all] [--track N] [--warm-up SECONDS]
 // With a file name, the last race frame is saved there as PNG, to see what was measured (with --quality
 // all, one file per preset: frame-low.png...). Without --quality the renderer's own defaults are used.
 #include <sys/resource.h>
@@ -56,6 +56,8 @@ double Median(std::vector<double> v) {
 
 struct BenchOptions {
   int width = 960, height = 540;
+  int track = 0;
+  double warmUpSeconds = 6;  ///< of the race before measuring: past the start lights and into the first bends
   std::vector<std::optional<engine::Quality>> qualities{std::nullopt};
 };
 BenchOptions options;
@@ -130,10 +132,10 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
     return 1;
   }
   e.settings().SetInt("Kalo_Level", 46);  // a level with ten opponents
-  e.settings().SetInt("Kalo_TrackNumber", 0);
+  e.settings().SetInt("Kalo_TrackNumber", options.track);
   e.settings().SetInt("Kalo_Difficulty", 19);
   e.settings().SetInt("Kalo_TotalLaps", 3);
-  e.LoadScene("Track0");
+  e.LoadScene("Track" + std::to_string(options.track));
   backend.Frame();
   engine::Object* managerObject = e.Find("RaceManager");
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
@@ -142,9 +144,9 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
     return 1;
   }
   if (engine::Object* player = manager->playerCarObject.Get()) player->AddComponent<engine::ComputerDriver>();
-  // Past the start lights (4 s) and into the first bends.
-  for (int i = 0; i < 60 * 6; ++i) backend.Frame();
-  Measure("race (Track0, 11 cars)", backend, frames);
+  for (int i = 0; i < static_cast<int>(60 * options.warmUpSeconds); ++i) backend.Frame();
+  std::string name = "race (Track" + std::to_string(options.track) + ", 11 cars)";
+  Measure(name.c_str(), backend, frames);
   if (!shot.empty()) {
     if (options.qualities.size() > 1 && quality) {
       size_t dot = shot.rfind('.');
@@ -178,6 +180,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_bench: bad --size %s (WxH)\n", argv[i]);
         return 2;
       }
+    } else if (a == "--track" && i + 1 < argc) {
+      options.track = std::atoi(argv[++i]);
+    } else if (a == "--warm-up" && i + 1 < argc) {
+      options.warmUpSeconds = std::max(0.0, std::atof(argv[++i]));
     } else if (a == "--quality" && i + 1 < argc) {
       std::string q = argv[++i];
       options.qualities.clear();

@@ -6,6 +6,7 @@
 #include "content/mesh_builder.h"
 #include "content/race_hookup.h"
 #include "content/scenery.h"
+#include "content/sun_bake.h"
 #include "content/track_files.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -206,6 +207,10 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
   SceneryOut out{scenery, glow, {}};
   BuildScenery(t, path, groundY, out);
+  float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
+  Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
+  // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them.
+  BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
 
   std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
   AddCells(e, world, "Road", *roadMesh, kCellSize).AddComponent<engine::MeshCollider>().mesh = roadMesh;
@@ -232,8 +237,6 @@ void BuildTrack(Engine& e, const TrackData& t) {
   }
 
   Object& sun = e.CreateObject("Sun");
-  float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
-  Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
   sun.localRotation = Quat::LookRotation(-towardsSun);
   auto& light = sun.AddComponent<engine::Light>();
   light.color = t.sunColor;
