@@ -6,7 +6,7 @@
 // (Tick: logic and physics; then culling, batching and draw submission) and the whole frame time including
 // the rasterising; then the peak memory of the process.
 //
-//   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both] [frame.png]
+//   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both|menu] [frame.png]
 //       [--size WxH] [--quality low|medium|high|all] [--track N] [--warm-up SECONDS]
 // With a file name, the last race frame is saved there as PNG, to see what was measured (with --quality
 // all, one file per preset: frame-low.png...). Without --quality the renderer's own defaults are used.
@@ -123,6 +123,41 @@ int Boxes(int frames, std::optional<engine::Quality> quality) {
   return 0;
 }
 
+// Saves the frame the backend drew last to a PNG file (one per preset when several are measured).
+void SaveShot(engine::SdlBackend& backend, std::optional<engine::Quality> quality, std::string shot) {
+  if (shot.empty()) return;
+  if (options.qualities.size() > 1 && quality) {
+    size_t dot = shot.rfind('.');
+    std::string suffix = std::string("-") + engine::QualityName(*quality);
+    shot = dot == std::string::npos ? shot + suffix : shot.substr(0, dot) + suffix + shot.substr(dot);
+  }
+  backend.CaptureNextFrame();
+  backend.Frame();
+  engine::Picture p;
+  p.width = backend.width();
+  p.height = backend.height();
+  p.rgba = backend.capture();
+  std::vector<uint8_t> png = engine::EncodePng(p);
+  std::FILE* f = std::fopen(shot.c_str(), "wb");
+  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "render_bench: cannot write %s\n", shot.c_str());
+}
+
+// The menu scene as the game starts: the garage showroom under the main panel and its bars.
+int Menu(int frames, std::optional<engine::Quality> quality, const std::string& shot) {
+  auto game = content::testing::MakeGame(/*physics=*/true);
+  engine::SdlBackend backend(*game, BenchWindow(quality));
+  if (backend.Open() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "render_bench: no GL ES window: %s\n", backend.problem().c_str());
+    return 1;
+  }
+  for (int i = 0; i < 30; ++i) backend.Frame();
+  Measure("menu", backend, frames);
+  SaveShot(backend, quality, shot);
+  return 0;
+}
+
 int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
   auto game = content::testing::MakeGame(/*physics=*/true);
   engine::Engine& e = *game;
@@ -147,24 +182,7 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
   for (int i = 0; i < static_cast<int>(60 * options.warmUpSeconds); ++i) backend.Frame();
   std::string name = "race (Track" + std::to_string(options.track) + ", 11 cars)";
   Measure(name.c_str(), backend, frames);
-  if (!shot.empty()) {
-    if (options.qualities.size() > 1 && quality) {
-      size_t dot = shot.rfind('.');
-      std::string suffix = std::string("-") + engine::QualityName(*quality);
-      shot = dot == std::string::npos ? shot + suffix : shot.substr(0, dot) + suffix + shot.substr(dot);
-    }
-    backend.CaptureNextFrame();
-    backend.Frame();
-    engine::Picture p;
-    p.width = backend.width();
-    p.height = backend.height();
-    p.rgba = backend.capture();
-    std::vector<uint8_t> png = engine::EncodePng(p);
-    std::FILE* f = std::fopen(shot.c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "render_bench: cannot write %s\n", shot.c_str());
-  }
+  SaveShot(backend, quality, shot);
   return 0;
 }
 
@@ -208,6 +226,7 @@ int main(int argc, char** argv) {
   for (auto quality : options.qualities) {
     if (which == "boxes" || which == "both") status |= Boxes(frames, quality);
     if (which == "race" || which == "both") status |= Race(frames, quality, shot);
+    if (which == "menu") status |= Menu(frames, quality, shot);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

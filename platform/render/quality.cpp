@@ -57,11 +57,12 @@ RendererSettings WithQuality(RendererSettings s, Quality quality) {
 }
 
 Quality QualityForFrameTime(double mediumFrameMs) {
-  // A 60 Hz frame is 16.7 ms: a device that draws medium with room to spare gets high; one that cannot
-  // keep 30 frames a second on medium gets low. Nonsense measurements keep the middle.
+  // Measured on the menu's showroom, which costs about what a race does. A device that draws medium in
+  // well under a 60 Hz frame (16.7 ms) gets high; one that would not keep 25 frames a second gets low.
+  // Nonsense measurements keep the middle.
   if (!std::isfinite(mediumFrameMs) || mediumFrameMs <= 0) return Quality::Medium;
-  if (mediumFrameMs <= 11) return Quality::High;
-  if (mediumFrameMs > 30) return Quality::Low;
+  if (mediumFrameMs <= 12) return Quality::High;
+  if (mediumFrameMs > 40) return Quality::Low;
   return Quality::Medium;
 }
 

@@ -12,8 +12,8 @@
 namespace fs = std::filesystem;
 
 TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
-  auto ok = app::ParseOptions({"--headless", "--data-dir", "/tmp/x", "--seed", "7", "--frames", "3", "--seconds",
-                               "1.5", "--window", "960x540", "--autoplay", "1-5", "--tries", "2"});
+  auto ok = app::ParseOptions({"--headless", "--data-dir", "/tmp/x", "--seed", "7", "--frames", "3", "--seconds", "1.5",
+                               "--window", "960x540", "--autoplay", "1-5", "--tries", "2", "--quality", "low"});
   ASSERT_TRUE(ok.ok()) << ok.error;
   EXPECT_TRUE(ok.options.headless);
   EXPECT_EQ(ok.options.dataDir, "/tmp/x");
@@ -22,14 +22,18 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
   EXPECT_DOUBLE_EQ(*ok.options.seconds, 1.5);
   EXPECT_EQ(ok.options.windowWidth, 960);
   EXPECT_EQ(ok.options.tries, 2);
+  EXPECT_EQ(ok.options.quality, "low");
 
   struct Bad {
     std::vector<std::string> args;
     const char* mentions;
   } bad[] = {
-      {{"--frobnicate"}, "--frobnicate"}, {{"--seed"}, "--seed"},         {{"--seed", "-1"}, "--seed"},
-      {{"--frames", "ten"}, "--frames"},  {{"--seconds", "nan"}, "--seconds"}, {{"--seconds", "-2"}, "--seconds"},
-      {{"--window", "12"}, "--window"},   {{"--tries", "0"}, "--tries"},    {{"--data-dir", ""}, "--data-dir"},
+      {{"--frobnicate"}, "--frobnicate"},  {{"--seed"}, "--seed"},
+      {{"--seed", "-1"}, "--seed"},        {{"--frames", "ten"}, "--frames"},
+      {{"--seconds", "nan"}, "--seconds"}, {{"--seconds", "-2"}, "--seconds"},
+      {{"--window", "12"}, "--window"},    {{"--tries", "0"}, "--tries"},
+      {{"--data-dir", ""}, "--data-dir"},  {{"--quality", "ultra"}, "--quality"},
+      {{"--quality", "Low"}, "--quality"}, {{"--quality"}, "--quality"},
   };
   for (auto& b : bad) {
     auto r = app::ParseOptions(b.args);
