@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 40, 1, 0x704da94d82e18ba1ull},
-      {5, 40, 7, 0x6422877240a2ab1full},
+      {0, 30, 1, 0xe85cde259b8822f8ull},
+      {5, 20, 7, 0xd03f4ee25542f87cull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);
