@@ -32,22 +32,22 @@ class PhysicsSystem {
 
 /// Game time is scaled by `gameSpeed` and drives routines and physics; real time drives frames and input.
 struct Clock {
-  double gameTime = 0;      ///< seconds
-  double realTime = 0;      ///< seconds
-  float gameDelta = 0;      ///< seconds of game time in this frame
-  float realDelta = 0;      ///< seconds of real time in this frame
-  float gameSpeed = 1;      ///< 0 holds routines and physics; frames go on
+  double gameTime = 0;               ///< seconds
+  double realTime = 0;               ///< seconds
+  float gameDelta = 0;               ///< seconds of game time in this frame
+  float realDelta = 0;               ///< seconds of real time in this frame
+  float gameSpeed = 1;               ///< 0 holds routines and physics; frames go on
   float physicsStep = 1.0f / 60.0f;  ///< seconds of game time per physics step
   int maxStepsPerFrame = 8;
-  uint64_t frame = 0;       ///< frames completed
+  uint64_t frame = 0;  ///< frames completed
   double physicsAccumulator = 0;
   uint64_t physicsSteps = 0;
 };
 
 struct EngineSettings {
   uint64_t seed = 1;
-  int screenWidth = 1280;   ///< pixels
-  int screenHeight = 720;   ///< pixels
+  int screenWidth = 1280;  ///< pixels
+  int screenHeight = 720;  ///< pixels
   float physicsStep = 1.0f / 60.0f;
 };
 
@@ -58,7 +58,7 @@ using CaptureCallback = std::function<void(std::shared_ptr<const Picture>)>;
 /// Requests the game makes of the platform, drained by the backend.
 struct PlatformRequests {
   std::vector<std::string> linksToOpen;
-  std::vector<std::string> screenshots;  ///< file paths to write the next rendered frame to
+  std::vector<std::string> screenshots;   ///< file paths to write the next rendered frame to
   std::vector<CaptureCallback> captures;  ///< answered once the current frame has been drawn
   bool quit = false;
 };
@@ -111,7 +111,8 @@ class Engine {
   template <class T>
   T& SetService(std::unique_ptr<T> service) {
     T& ref = *service;
-    services_[std::type_index(typeid(T))] = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    services_[std::type_index(typeid(T))] =
+        std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
     return ref;
   }
   void SetPhysics(PhysicsSystem* physics) { physics_ = physics; }
@@ -217,8 +218,9 @@ class Engine {
   void DoLoadScene(int index);
   void RunStarts();
   void RunFrameListeners();
+  /// Runs a per-step or per-frame hook on every started, enabled, active component whose class has it.
   template <class F>
-  void ForEachLive(F&& hook);
+  void ForEachLive(int hook, F&& call);
 
   Log log_;
   std::unique_ptr<SettingsStore> settings_;
@@ -239,6 +241,10 @@ class Engine {
   std::vector<std::unique_ptr<Object>> objects_;  // every object, in creation order
   std::vector<Object*> roots_;
   std::vector<Component*> components_;  // every component, in attach order
+  // For each of the physics-step, frame and late-frame hooks: the components that may have it, in attach
+  // order; a component whose base hook ran leaves its list when the list is next walked.
+  std::vector<Component*> hookLists_[3];
+  bool hookListStale_[3] = {false, false, false};
   std::vector<Component*> pendingStarts_;
   std::vector<Component*> deferredHooks_;
   bool anyDestroyed_ = false;

@@ -50,16 +50,18 @@ Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::
 
 Object::~Object() = default;
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_ || o->destroyed_) return false;
-  return true;
+void Object::UpdateActiveInHierarchy() {
+  bool now = activeSelf_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // then nothing beneath changes either
+  activeInHierarchy_ = now;
+  for (Object* ch : children_) ch->UpdateActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  UpdateActiveInHierarchy();
   RefreshActivation(wasActive);
 }
 
@@ -115,6 +117,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     SetPosition(wp);
     SetRotation(wr);
   }
+  UpdateActiveInHierarchy();
   RefreshActivation(wasActive);
 }
 
@@ -170,9 +173,7 @@ Vec3 Object::Position() const {
   return parent_->WorldMatrix().TransformPoint(localPosition);
 }
 
-void Object::SetPosition(Vec3 world) {
-  localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
-}
+void Object::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
 
 Quat Object::Rotation() const {
   Quat q = localRotation;
@@ -192,7 +193,8 @@ Vec3 Object::LossyScale() const {
 
 Mat4 Object::WorldMatrix() const {
   Mat4 m = Mat4::TRS(localPosition, localRotation, localScale);
-  for (const Object* p = parent_; p; p = p->parent_) m = Mat4::TRS(p->localPosition, p->localRotation, p->localScale) * m;
+  for (const Object* p = parent_; p; p = p->parent_)
+    m = Mat4::TRS(p->localPosition, p->localRotation, p->localScale) * m;
   return m;
 }
 
