@@ -113,7 +113,8 @@ class Object : public Tracked {
   Object& Root();
   bool IsDescendantOf(const Object& other) const;
 
-  // Transform. Local values are relative to the parent.
+  // Transform. Local values are relative to the parent. World values are kept from the last time they
+  // were asked for and made again when a local value here or above has changed since.
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
@@ -189,6 +190,20 @@ class Object : public Tracked {
   void RefreshActivation(bool wasActive);
   /// Brings activeInHierarchy_ of this subtree up to date after a change of flags or parents.
   void UpdateActiveInHierarchy();
+
+  struct WorldCache {
+    Vec3 position{};  // the local values it was made from
+    Quat rotation{};
+    Vec3 scale{};
+    const Object* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint64_t version = 0;  // new each time it is made again; 0: never made
+    Mat4 matrix;
+    Quat worldRotation{};
+  };
+  /// This object's world transform, made again only when it is out of date.
+  const WorldCache& World() const;
+  mutable WorldCache world_;
 
   Engine* engine_;
   uint64_t id_;

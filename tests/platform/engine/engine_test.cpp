@@ -389,6 +389,37 @@ TEST(Transforms, WorldFollowsParentsAndSetPositionInverts) {
   EXPECT_NEAR(Dot(f, want), 1, 1e-4);
 }
 
+TEST(Transforms, KeptWorldValuesFollowEveryChangeAboveThem) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  Object& b = e.CreateObject("B", &a);
+  Object& c = e.CreateObject("C", &b);
+  c.localPosition = {0, 0, 1};
+  auto near = [](Vec3 p, Vec3 q) { return Distance(p, q) < 1e-4f; };
+  EXPECT_TRUE(near(c.Position(), {0, 0, 1}));
+  // Fields written straight, two levels up, between two reads.
+  a.localPosition = {5, 0, 0};
+  EXPECT_TRUE(near(c.Position(), {5, 0, 1}));
+  b.localRotation = Quat::AxisAngle({0, 1, 0}, 90 * kDegToRad);
+  EXPECT_TRUE(near(c.Position(), {6, 0, 0}));
+  EXPECT_TRUE(near(c.Forward(), {1, 0, 0}));
+  a.localScale = {2, 2, 2};
+  EXPECT_TRUE(near(c.Position(), {7, 0, 0}));
+  EXPECT_TRUE(near(c.TransformPoint({0, 0, 1}), {9, 0, 0}));
+  // Moved to another parent, and back under one made where a destroyed one stood.
+  Object& d = e.CreateObject("D");
+  d.localPosition = {0, 3, 0};
+  b.SetParent(&d);
+  EXPECT_TRUE(near(c.Position(), {1, 3, 0}));
+  b.SetParent(nullptr);
+  e.Destroy(d);
+  e.Tick(kFrame);
+  Object& d2 = e.CreateObject("D2");
+  d2.localPosition = {0, -3, 0};
+  b.SetParent(&d2);
+  EXPECT_TRUE(near(c.Position(), {1, -3, 0}));
+}
+
 TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   Engine e({.screenWidth = 960, .screenHeight = 540});
   Object& canvasObj = e.CreateObject("Canvas");
