@@ -1,4 +1,5 @@
 // The game's executable: a window when it can open one, headless on request.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "apps/screen_tour.h"
 
 #if KALO_WINDOW
+#include "apps/quality.h"
 #include "platform/backends/sdl/sdl_backend.h"
 
 namespace {
@@ -23,7 +25,18 @@ int RunWindow(app::Game& game) {
   }
   if (o.frames) ws.frameLimit = *o.frames;
   if (o.seconds) ws.gameSecondsLimit = *o.seconds;
+  app::QualityKeeper quality(*game.engine, o.quality);
+  ws.renderer = engine::WithQuality(ws.renderer, quality.current());
+  ws.finishEachFrame = quality.measuring();
   engine::SdlBackend backend(*game.engine, ws);
+  // Each frame, with the last frame's times: the first start's measurement, and presets stored meanwhile.
+  game.engine->AddFrameListener([&] {
+    const engine::FrameTimes& t = backend.times();
+    bool wasMeasuring = quality.measuring();
+    auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
+    if (wasMeasuring && !quality.measuring()) backend.SetFinishEachFrame(false);
+    if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
+  });
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
       if (!o.tour.empty())

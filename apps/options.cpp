@@ -112,6 +112,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
       o.screenshotFile = v;
+    } else if (a == "--quality") {
+      if (!value(v)) return r;
+      if (v != "low" && v != "medium" && v != "high") return bad(v), r;
+      o.quality = v;
     } else if (a == "--autoplay") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -156,6 +160,7 @@ std::string HelpText() {
          "  --window WxH            window size (default 1280x720)\n"
          "  --fullscreen            start in fullscreen (F11 toggles)\n"
          "  --screenshot-after S F  save the frame at S seconds to the PNG file F, then exit\n"
+         "  --quality Q             low, medium or high for this run (default: the stored choice)\n"
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --report FILE           write the autoplay's results as JSON\n"

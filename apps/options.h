@@ -25,6 +25,8 @@ struct Options {
   bool fullscreen = false;
   std::optional<double> screenshotAfter;
   std::string screenshotFile;
+  /// "low", "medium" or "high" for this run; empty: the stored preset (measured on the first start).
+  std::string quality;
   // Scripted career.
   std::string autoplay;  ///< level range, empty: none
   int tries = 3;

@@ -1,4 +1,4 @@
-// Renderer cost of race frames at 960x540 through SDL's offscreen driver, in two scenes:
+// Renderer cost of race frames through SDL's offscreen driver (960x540 unless asked), in two scenes:
 //  - "boxes": 11 box cars (six parts each) on a ground plane under a sun with shadows, three widgets;
 //  - "race": the real game on Track0 with ten opponents (a level of the career), every car driven by the
 //    computer, the race's heads-up display over it.
@@ -6,20 +6,25 @@
 // (Tick: logic and physics; then culling, batching and draw submission) and the whole frame time including
 // the rasterising; then the peak memory of the process.
 //
-//   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both] [frame.png]
-// With a file name, the last race frame is saved there as PNG, to see what was measured.
+//   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both|menu] [frame.png]
+//       [--size WxH] [--quality low|medium|high|all] [--track N] [--warm-up SECONDS]
+// With a file name, the last race frame is saved there as PNG, to see what was measured (with --quality
+// all, one file per preset: frame-low.png...). Without --quality the renderer's own defaults are used.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "content/testing/field_race.h"
 #include "platform/backends/desktop/desktop.h"
 #include "platform/backends/sdl/sdl_backend.h"
+#include "platform/render/quality.h"
 #include "race/race_manager.h"
 #include "tests/platform/render/render_scene.h"
 
@@ -37,16 +42,31 @@ class Drive : public engine::Component {
   }
 };
 
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-engine::WindowSettings BenchWindow() {
+struct BenchOptions {
+  int width = 960, height = 540;
+  int track = 0;
+  double warmUpSeconds = 6;  ///< of the race before measuring: past the start lights and into the first bends
+  std::vector<std::optional<engine::Quality>> qualities{std::nullopt};
+};
+BenchOptions options;
+
+engine::WindowSettings BenchWindow(std::optional<engine::Quality> quality) {
   engine::WindowSettings ws;
-  ws.width = 960;
-  ws.height = 540;
+  ws.width = options.width;
+  ws.height = options.height;
+  if (quality) ws.renderer = engine::WithQuality(ws.renderer, *quality);
   ws.vsync = false;
   ws.finishEachFrame = true;  // frame times include the rasterising
   ws.fixedFrameSeconds = 1.0f / 60;
@@ -56,9 +76,11 @@ engine::WindowSettings BenchWindow() {
 
 /// Measures `frames` frames and prints the figures.
 void Measure(const char* name, engine::SdlBackend& backend, int frames) {
-  std::vector<double> cpu, tick, submit, whole, draws, tris;
+  std::vector<double> cpu, tick, submit, whole, draws, tris, allCpu;
   for (int i = 0; i < frames; ++i) {
+    double cpu0 = ProcessCpuMs();
     if (!backend.Frame()) break;
+    allCpu.push_back(ProcessCpuMs() - cpu0);
     const engine::FrameTimes& t = backend.times();
     const engine::RenderStats& s = backend.renderer().stats();
     tick.push_back(t.tickMs);
@@ -69,8 +91,10 @@ void Measure(const char* name, engine::SdlBackend& backend, int frames) {
     tris.push_back(static_cast<double>(s.triangles));
   }
   const engine::RenderStats& s = backend.renderer().stats();
-  std::printf("%s: 960x540, %d mesh renderers drawn, %d culled, %d casting shadows, %zu frames\n", name, s.meshesDrawn,
-              s.meshesCulled, s.shadowCasters, whole.size());
+  const std::string& preset = backend.renderer().settings().preset;
+  std::printf("%s, %s: %dx%d (3D at %dx%d), %d mesh renderers drawn, %d culled, %d casting shadows, %zu frames\n", name,
+              preset.empty() ? "default settings" : preset.c_str(), backend.width(), backend.height(), s.sceneWidth,
+              s.sceneHeight, s.meshesDrawn, s.meshesCulled, s.shadowCasters, whole.size());
   std::printf("  draw calls per frame      %.0f   (target <= 150)\n", Median(draws));
   std::printf("  triangles per frame       %.0f   (target <= 250000)\n", Median(tris));
   std::printf("  game frame CPU, median    %.3f ms  (main thread's CPU time over Tick + culling/batching/submission)\n",
@@ -80,11 +104,13 @@ void Measure(const char* name, engine::SdlBackend& backend, int frames) {
       "                            software renderer must finish the shadow map before the main pass)\n",
       Median(tick) + Median(submit), Median(tick), Median(submit));
   std::printf("  whole frame, median       %.2f ms  (with rasterising, glFinish before swap)\n", Median(whole));
+  std::printf("  CPU of all threads, median %.2f ms per frame  (the work behind the frame, less sensitive to load)\n",
+              Median(allCpu));
 }
 
-int Boxes(int frames) {
+int Boxes(int frames, std::optional<engine::Quality> quality) {
   engine::Engine e;
-  engine::SdlBackend backend(e, BenchWindow());
+  engine::SdlBackend backend(e, BenchWindow(quality));
   if (backend.Open() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "render_bench: no GL ES window: %s\n", backend.problem().c_str());
     return 1;
@@ -97,19 +123,54 @@ int Boxes(int frames) {
   return 0;
 }
 
-int Race(int frames, const std::string& shot) {
+// Saves the frame the backend drew last to a PNG file (one per preset when several are measured).
+void SaveShot(engine::SdlBackend& backend, std::optional<engine::Quality> quality, std::string shot) {
+  if (shot.empty()) return;
+  if (options.qualities.size() > 1 && quality) {
+    size_t dot = shot.rfind('.');
+    std::string suffix = std::string("-") + engine::QualityName(*quality);
+    shot = dot == std::string::npos ? shot + suffix : shot.substr(0, dot) + suffix + shot.substr(dot);
+  }
+  backend.CaptureNextFrame();
+  backend.Frame();
+  engine::Picture p;
+  p.width = backend.width();
+  p.height = backend.height();
+  p.rgba = backend.capture();
+  std::vector<uint8_t> png = engine::EncodePng(p);
+  std::FILE* f = std::fopen(shot.c_str(), "wb");
+  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "render_bench: cannot write %s\n", shot.c_str());
+}
+
+// The menu scene as the game starts: the garage showroom under the main panel and its bars.
+int Menu(int frames, std::optional<engine::Quality> quality, const std::string& shot) {
+  auto game = content::testing::MakeGame(/*physics=*/true);
+  engine::SdlBackend backend(*game, BenchWindow(quality));
+  if (backend.Open() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "render_bench: no GL ES window: %s\n", backend.problem().c_str());
+    return 1;
+  }
+  for (int i = 0; i < 30; ++i) backend.Frame();
+  Measure("menu", backend, frames);
+  SaveShot(backend, quality, shot);
+  return 0;
+}
+
+int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
   auto game = content::testing::MakeGame(/*physics=*/true);
   engine::Engine& e = *game;
-  engine::SdlBackend backend(e, BenchWindow());
+  engine::SdlBackend backend(e, BenchWindow(quality));
   if (backend.Open() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "render_bench: no GL ES window: %s\n", backend.problem().c_str());
     return 1;
   }
   e.settings().SetInt("Kalo_Level", 46);  // a level with ten opponents
-  e.settings().SetInt("Kalo_TrackNumber", 0);
+  e.settings().SetInt("Kalo_TrackNumber", options.track);
   e.settings().SetInt("Kalo_Difficulty", 19);
   e.settings().SetInt("Kalo_TotalLaps", 3);
-  e.LoadScene("Track0");
+  e.LoadScene("Track" + std::to_string(options.track));
   backend.Frame();
   engine::Object* managerObject = e.Find("RaceManager");
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
@@ -118,35 +179,55 @@ int Race(int frames, const std::string& shot) {
     return 1;
   }
   if (engine::Object* player = manager->playerCarObject.Get()) player->AddComponent<engine::ComputerDriver>();
-  // Past the start lights (4 s) and into the first bends.
-  for (int i = 0; i < 60 * 6; ++i) backend.Frame();
-  Measure("race (Track0, 11 cars)", backend, frames);
-  if (!shot.empty()) {
-    backend.CaptureNextFrame();
-    backend.Frame();
-    engine::Picture p;
-    p.width = backend.width();
-    p.height = backend.height();
-    p.rgba = backend.capture();
-    std::vector<uint8_t> png = engine::EncodePng(p);
-    std::FILE* f = std::fopen(shot.c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "render_bench: cannot write %s\n", shot.c_str());
-  }
+  for (int i = 0; i < static_cast<int>(60 * options.warmUpSeconds); ++i) backend.Frame();
+  std::string name = "race (Track" + std::to_string(options.track) + ", 11 cars)";
+  Measure(name.c_str(), backend, frames);
+  SaveShot(backend, quality, shot);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-  std::string which = argc > 2 ? argv[2] : "both";
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
+          options.height < 64) {
+        std::fprintf(stderr, "render_bench: bad --size %s (WxH)\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--track" && i + 1 < argc) {
+      options.track = std::atoi(argv[++i]);
+    } else if (a == "--warm-up" && i + 1 < argc) {
+      options.warmUpSeconds = std::max(0.0, std::atof(argv[++i]));
+    } else if (a == "--quality" && i + 1 < argc) {
+      std::string q = argv[++i];
+      options.qualities.clear();
+      if (q == "all") {
+        options.qualities = {engine::Quality::Low, engine::Quality::Medium, engine::Quality::High};
+      } else if (auto parsed = engine::QualityFromName(q)) {
+        options.qualities = {*parsed};
+      } else {
+        std::fprintf(stderr, "render_bench: bad --quality %s (low, medium, high or all)\n", q.c_str());
+        return 2;
+      }
+    } else {
+      positional.push_back(a);
+    }
+  }
+  int frames = positional.size() > 0 ? std::max(10, std::atoi(positional[0].c_str())) : 300;
+  std::string which = positional.size() > 1 ? positional[1] : "both";
+  std::string shot = positional.size() > 2 ? positional[2] : "";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   int status = 0;
-  if (which == "boxes" || which == "both") status |= Boxes(frames);
-  if (which == "race" || which == "both") status |= Race(frames, argc > 3 ? argv[3] : "");
+  for (auto quality : options.qualities) {
+    if (which == "boxes" || which == "both") status |= Boxes(frames, quality);
+    if (which == "race" || which == "both") status |= Race(frames, quality, shot);
+    if (which == "menu") status |= Menu(frames, quality, shot);
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory of the process: %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -15,10 +15,14 @@
 
 namespace {
 
+// The track's parts are drawn in cells, one child object each.
 int Triangles(engine::Engine& e, const char* name) {
   engine::Object* o = e.Find(name);
-  auto* r = o ? o->GetComponent<engine::MeshRenderer>() : nullptr;
-  return r && r->mesh ? r->mesh->triangleCount() : 0;
+  int n = 0;
+  if (o)
+    for (auto* r : o->GetComponentsInChildren<engine::MeshRenderer>())
+      if (r->mesh) n += r->mesh->triangleCount();
+  return n;
 }
 
 }  // namespace

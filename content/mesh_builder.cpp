@@ -1,6 +1,7 @@
 #include "content/mesh_builder.h"
 
 #include <cmath>
+#include <map>
 
 namespace content {
 
@@ -139,6 +140,42 @@ void MeshBuilder::Rock(Vec3 c, float s, Color color, uint32_t seed) {
     else
       Triangle(a, b, e, col);
   }
+}
+
+std::vector<std::shared_ptr<const engine::Mesh>> SplitIntoCells(const engine::Mesh& m, float cellSize) {
+  std::vector<std::shared_ptr<const engine::Mesh>> out;
+  if (m.indices.size() < 3 || !(cellSize > 0)) return out;
+  struct Cell {
+    engine::Mesh mesh;
+    std::vector<uint32_t> remap;  // source vertex -> this cell's vertex + 1 (0: not yet taken)
+  };
+  std::map<std::pair<int, int>, Cell> cells;  // ordered: the same split on every build
+  const size_t vertexCount = m.positions.size();
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    uint32_t i0 = m.indices[t], i1 = m.indices[t + 1], i2 = m.indices[t + 2];
+    if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
+    Vec3 c = (m.positions[i0] + m.positions[i1] + m.positions[i2]) * (1.0f / 3);
+    Cell& cell = cells[{static_cast<int>(std::floor(c.z / cellSize)), static_cast<int>(std::floor(c.x / cellSize))}];
+    if (cell.remap.empty()) cell.remap.assign(vertexCount, 0);
+    for (uint32_t i : {i0, i1, i2}) {
+      uint32_t& at = cell.remap[i];
+      if (!at) {
+        engine::Mesh& dst = cell.mesh;
+        dst.positions.push_back(m.positions[i]);
+        if (i < m.normals.size()) dst.normals.push_back(m.normals[i]);
+        if (i < m.colors.size()) dst.colors.push_back(m.colors[i]);
+        if (i < m.uvs.size()) dst.uvs.push_back(m.uvs[i]);
+        if (i < m.bakedSun.size()) dst.bakedSun.push_back(m.bakedSun[i]);
+        at = static_cast<uint32_t>(dst.positions.size());
+      }
+      cell.mesh.indices.push_back(at - 1);
+    }
+  }
+  for (auto& [key, cell] : cells) {
+    cell.mesh.ComputeBounds();
+    out.push_back(std::make_shared<const engine::Mesh>(std::move(cell.mesh)));
+  }
+  return out;
 }
 
 std::shared_ptr<const engine::Mesh> MeshBuilder::Finish() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/engine/math.h"
 #include "platform/engine/scene3d.h"
@@ -43,6 +44,10 @@ class MeshBuilder {
  private:
   Vec3 P(Vec3 p) const { return transform.TransformPoint(p); }
 };
+
+/// The mesh cut into square cells of the ground (x, z) by where each triangle's centre lies, so that the
+/// renderer can leave out the cells it does not see. Empty cells are left out; the order is row by row.
+std::vector<std::shared_ptr<const engine::Mesh>> SplitIntoCells(const engine::Mesh& mesh, float cellSize);
 
 /// Small deterministic generator for placing scenery and shaping props.
 class Dice {

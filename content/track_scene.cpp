@@ -6,6 +6,7 @@
 #include "content/mesh_builder.h"
 #include "content/race_hookup.h"
 #include "content/scenery.h"
+#include "content/sun_bake.h"
 #include "content/track_files.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -23,6 +24,10 @@ constexpr float kGroundDrop = 0.3f;    // the ground lies this far below the low
 constexpr float kSlotLift = 0.5f;      // slots stand above the road; cars settle onto it
 constexpr float kBarrierExtra = 2.5f;  // metres the barrier's collision reaches above the visible wall
 constexpr float kWallFriction = 0.2f;  // cars slide along walls rather than catching on them
+// Metres: the track is drawn in square cells of this size, so that the renderer draws only those in view
+// and samples the cars' shadows only in the cells around them. The ground's few big tiles take larger cells.
+constexpr float kCellSize = 120;
+constexpr float kGroundCellSize = 320;
 
 struct Palette {
   Color asphalt, line, kerbA, kerbB, shoulder, wall, wallTop;
@@ -69,13 +74,22 @@ Palette PaletteFor(TrackTheme theme, Color ground) {
   return p;
 }
 
-Object& AddMesh(Engine& e, Object& parent, const char* name, std::shared_ptr<const engine::Mesh> mesh,
-                engine::Material material = {}, bool collide = false) {
+Object& AddMesh(Engine& e, Object& parent, const std::string& name, std::shared_ptr<const engine::Mesh> mesh,
+                engine::Material material = {}) {
   Object& o = e.CreateObject(name, &parent);
   auto& r = o.AddComponent<engine::MeshRenderer>();
-  r.mesh = mesh;
+  r.mesh = std::move(mesh);
   r.material = material;
-  if (collide) o.AddComponent<engine::MeshCollider>().mesh = std::move(mesh);
+  r.isStatic = true;  // the track never moves
+  return o;
+}
+
+// One object of the name whose children ("Road 0", "Road 1"...) draw the mesh cell by cell.
+Object& AddCells(Engine& e, Object& parent, const char* name, const engine::Mesh& mesh, float cellSize,
+                 engine::Material material = {}) {
+  Object& o = e.CreateObject(name, &parent);
+  int i = 0;
+  for (auto& cell : SplitIntoCells(mesh, cellSize)) AddMesh(e, o, name + (" " + std::to_string(i++)), cell, material);
   return o;
 }
 
@@ -193,21 +207,26 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
   SceneryOut out{scenery, glow, {}};
   BuildScenery(t, path, groundY, out);
+  float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
+  Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
+  // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them.
+  BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
 
-  AddMesh(e, world, "Road", road.Finish(), {}, true);
-  Object& wallObject = AddMesh(e, world, "Walls", walls.Finish());
+  std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
+  AddCells(e, world, "Road", *roadMesh, kCellSize).AddComponent<engine::MeshCollider>().mesh = roadMesh;
+  Object& wallObject = AddCells(e, world, "Walls", walls.mesh, kCellSize);
   auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
   wallCollider.mesh = barrier.Finish();
   wallCollider.friction = kWallFriction;
-  Object& groundObject = AddMesh(e, world, "Ground", ground.Finish());
+  Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize);
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
   groundCollider.center = groundCentre;
   groundCollider.size = groundHalf * 2.f;
-  if (!scenery.mesh.indices.empty()) AddMesh(e, world, "Scenery", scenery.Finish());
+  if (!scenery.mesh.indices.empty()) AddCells(e, world, "Scenery", scenery.mesh, kCellSize);
   if (!glow.mesh.indices.empty()) {
     engine::Material m;
     m.unlit = true;
-    AddMesh(e, world, "Scenery Lights", glow.Finish(), m);
+    AddCells(e, world, "Scenery Lights", glow.mesh, kCellSize, m);
   }
   if (!out.water.mesh.indices.empty()) {
     engine::Material m;
@@ -218,8 +237,6 @@ void BuildTrack(Engine& e, const TrackData& t) {
   }
 
   Object& sun = e.CreateObject("Sun");
-  float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
-  Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
   sun.localRotation = Quat::LookRotation(-towardsSun);
   auto& light = sun.AddComponent<engine::Light>();
   light.color = t.sunColor;

@@ -56,6 +56,7 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
   if (parent && !parent->destroyed_) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
+    o.activeInHierarchy_ = parent->activeInHierarchy_;
   } else {
     roots_.push_back(&o);
   }
@@ -85,6 +86,7 @@ void Engine::Destroy(Object& object) {
 void Engine::MarkDestroyed(Object& o) {
   if (!o.destroyed_) {
     o.destroyed_ = true;
+    o.activeInHierarchy_ = false;
     o.MarkDead();
     for (auto& c : o.components_) {
       if (!c->destroyed_) {
@@ -121,6 +123,7 @@ void Engine::FlushDestroyed() {
       scheduler_.StopAll(*c);
     }
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    for (auto& list : hookLists_) std::erase_if(list, [](Component* c) { return c->destroyed_; });
     std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
     std::erase_if(deferredHooks_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_) {
@@ -200,6 +203,7 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
 
 void Engine::ComponentAttached(Component& c) {
   components_.push_back(&c);
+  for (auto& list : hookLists_) list.push_back(&c);
   if (buildDepth_ > 0) {
     c.deferred_ = true;
     deferredHooks_.push_back(&c);
@@ -260,11 +264,21 @@ void Engine::RunStarts() {
 }
 
 template <class F>
-void Engine::ForEachLive(F&& hook) {
-  size_t n = components_.size();
-  for (size_t i = 0; i < n && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) hook(*c);
+void Engine::ForEachLive(int hook, F&& call) {
+  std::vector<Component*>& list = hookLists_[hook];
+  const uint8_t bit = static_cast<uint8_t>(1 << hook);
+  if (hookListStale_[hook]) {
+    hookListStale_[hook] = false;
+    std::erase_if(list, [bit](Component* c) { return (c->lacksHooks_ & bit) != 0; });
+  }
+  // Components attached by a hook join at the end and wait for their start; the count is taken first.
+  size_t n = list.size();
+  for (size_t i = 0; i < n && i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c->started_ && !c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) {
+      call(*c);
+      if (c->lacksHooks_ & bit) hookListStale_[hook] = true;
+    }
   }
 }
 
@@ -345,7 +359,7 @@ void Engine::Tick(float realSeconds) {
   int steps = 0;
   const double step = clock_.physicsStep;
   while (clock_.physicsAccumulator + 1e-9 >= step && steps < clock_.maxStepsPerFrame) {
-    ForEachLive([&](Component& c) { c.OnPhysicsStep(clock_.physicsStep); });
+    ForEachLive(0, [&](Component& c) { c.OnPhysicsStep(clock_.physicsStep); });
     if (physics_) physics_->Step(clock_.physicsStep);
     clock_.physicsAccumulator -= step;
     ++clock_.physicsSteps;
@@ -354,9 +368,9 @@ void Engine::Tick(float realSeconds) {
   // A frame far longer than the step budget drops the rest rather than falling behind for ever.
   if (clock_.physicsAccumulator > step) clock_.physicsAccumulator = 0;
 
-  ForEachLive([](Component& c) { c.OnFrame(); });
+  ForEachLive(1, [](Component& c) { c.OnFrame(); });
   scheduler_.RunDue(clock_.gameTime, clock_.frame);
-  ForEachLive([](Component& c) { c.OnLateFrame(); });
+  ForEachLive(2, [](Component& c) { c.OnLateFrame(); });
   RunFrameListeners();
 
   FlushDestroyed();

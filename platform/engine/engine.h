@@ -229,8 +229,9 @@ class Engine {
   void DoLoadScene(int index);
   void RunStarts();
   void RunFrameListeners();
+  /// Runs a per-step or per-frame hook on every started, enabled, active component whose class has it.
   template <class F>
-  void ForEachLive(F&& hook);
+  void ForEachLive(int hook, F&& call);
 
   Log log_;
   std::unique_ptr<SettingsStore> settings_;
@@ -253,6 +254,10 @@ class Engine {
   std::vector<std::unique_ptr<Object>> objects_;  // every object, in creation order
   std::vector<Object*> roots_;
   std::vector<Component*> components_;  // every component, in attach order
+  // For each of the physics-step, frame and late-frame hooks: the components that may have it, in attach
+  // order; a component whose base hook ran leaves its list when the list is next walked.
+  std::vector<Component*> hookLists_[3];
+  bool hookListStale_[3] = {false, false, false};
   std::vector<Component*> pendingStarts_;
   std::vector<Component*> deferredHooks_;
   bool anyDestroyed_ = false;

@@ -50,16 +50,18 @@ Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::
 
 Object::~Object() = default;
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_ || o->destroyed_) return false;
-  return true;
+void Object::UpdateActiveInHierarchy() {
+  bool now = activeSelf_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // then nothing beneath changes either
+  activeInHierarchy_ = now;
+  for (Object* ch : children_) ch->UpdateActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  UpdateActiveInHierarchy();
   RefreshActivation(wasActive);
 }
 
@@ -115,6 +117,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     SetPosition(wp);
     SetRotation(wr);
   }
+  UpdateActiveInHierarchy();
   RefreshActivation(wasActive);
 }
 
@@ -165,19 +168,41 @@ bool Object::IsDescendantOf(const Object& other) const {
   return false;
 }
 
+namespace {
+// Versions of world transforms are unique across all objects, so that an object made where a freed one
+// stood never passes for it.
+thread_local uint64_t lastWorldVersion = 0;
+}  // namespace
+
+const Object::WorldCache& Object::World() const {
+  WorldCache& c = world_;
+  const WorldCache* up = parent_ ? &parent_->World() : nullptr;
+  uint64_t upVersion = up ? up->version : 0;
+  if (c.version && c.parent == parent_ && c.parentVersion == upVersion && c.position == localPosition &&
+      c.rotation == localRotation && c.scale == localScale)
+    return c;
+  c.position = localPosition;
+  c.rotation = localRotation;
+  c.scale = localScale;
+  c.parent = parent_;
+  c.parentVersion = upVersion;
+  Mat4 local = Mat4::TRS(localPosition, localRotation, localScale);
+  c.matrix = up ? up->matrix * local : local;
+  c.worldRotation = up ? up->worldRotation * localRotation : localRotation;
+  c.version = ++lastWorldVersion;
+  return c;
+}
+
 Vec3 Object::Position() const {
   if (!parent_) return localPosition;
-  return parent_->WorldMatrix().TransformPoint(localPosition);
+  return parent_->World().matrix.TransformPoint(localPosition);
 }
 
-void Object::SetPosition(Vec3 world) {
-  localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
-}
+void Object::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
 
 Quat Object::Rotation() const {
-  Quat q = localRotation;
-  for (const Object* p = parent_; p; p = p->parent_) q = p->localRotation * q;
-  return q;
+  if (!parent_) return localRotation;
+  return parent_->World().worldRotation * localRotation;
 }
 
 void Object::SetRotation(Quat world) {
@@ -190,11 +215,7 @@ Vec3 Object::LossyScale() const {
   return s;
 }
 
-Mat4 Object::WorldMatrix() const {
-  Mat4 m = Mat4::TRS(localPosition, localRotation, localScale);
-  for (const Object* p = parent_; p; p = p->parent_) m = Mat4::TRS(p->localPosition, p->localRotation, p->localScale) * m;
-  return m;
-}
+Mat4 Object::WorldMatrix() const { return World().matrix; }
 
 Vec3 Object::InverseTransformPoint(Vec3 world) const { return WorldMatrix().Inverse().TransformPoint(world); }
 

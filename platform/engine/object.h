@@ -1,6 +1,7 @@
 // Scene objects and the components they own, with the engine's lifecycle hooks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,12 +45,14 @@ class Component : public Tracked {
   virtual void OnEnable() {}
   /// Once, before the component's first frame or physics step.
   virtual void OnStart() {}
+  // The per-step and per-frame hooks below are called only on components whose class overrides them: the
+  // base versions tell the engine that a class has none (so never call them from an override).
   /// Once per fixed physics step of game time, before the world steps.
-  virtual void OnPhysicsStep(float /*stepSeconds*/) {}
+  virtual void OnPhysicsStep(float /*stepSeconds*/) { lacksHooks_ |= kPhysicsStepHook; }
   /// Once per frame.
-  virtual void OnFrame() {}
+  virtual void OnFrame() { lacksHooks_ |= kFrameHook; }
   /// Once per frame, after every frame hook and due routine (cameras follow here).
-  virtual void OnLateFrame() {}
+  virtual void OnLateFrame() { lacksHooks_ |= kLateFrameHook; }
   /// The object's body entered a trigger volume; trigger is the volume's object.
   virtual void OnTriggerEnter(Object& /*trigger*/) {}
   /// Each time the component stops being active and enabled (also just before it is destroyed).
@@ -60,6 +63,8 @@ class Component : public Tracked {
  private:
   friend class Object;
   friend class Engine;
+  enum : uint8_t { kPhysicsStepHook = 1, kFrameHook = 2, kLateFrameHook = 4 };
+  uint8_t lacksHooks_ = 0;  // hooks whose base version ran: the class does not override them
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -87,7 +92,8 @@ class Object : public Tracked {
   // Activation. Activating an inactive object runs the enabling hooks of its subtree; activating an
   // active one runs nothing.
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  /// Active itself and every ancestor, and not destroyed.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
   bool destroyed() const { return destroyed_; }
 
@@ -107,7 +113,8 @@ class Object : public Tracked {
   Object& Root();
   bool IsDescendantOf(const Object& other) const;
 
-  // Transform. Local values are relative to the parent.
+  // Transform. Local values are relative to the parent. World values are kept from the last time they
+  // were asked for and made again when a local value here or above has changed since.
   Vec3 localPosition{};
   Quat localRotation{};
   Vec3 localScale{1, 1, 1};
@@ -181,12 +188,29 @@ class Object : public Tracked {
   }
   void Detach();
   void RefreshActivation(bool wasActive);
+  /// Brings activeInHierarchy_ of this subtree up to date after a change of flags or parents.
+  void UpdateActiveInHierarchy();
+
+  struct WorldCache {
+    Vec3 position{};  // the local values it was made from
+    Quat rotation{};
+    Vec3 scale{};
+    const Object* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint64_t version = 0;  // new each time it is made again; 0: never made
+    Mat4 matrix;
+    Quat worldRotation{};
+  };
+  /// This object's world transform, made again only when it is out of date.
+  const WorldCache& World() const;
+  mutable WorldCache world_;
 
   Engine* engine_;
   uint64_t id_;
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // kept up to date by SetActive, SetParent and destruction
   bool destroyed_ = false;
   bool keptAcrossScenes_ = false;
   Object* parent_ = nullptr;

@@ -19,6 +19,9 @@ struct Mesh {
   std::vector<Color> colors;
   std::vector<Vec2> uvs;
   std::vector<uint32_t> indices;
+  /// Share of the sun's light that reaches each vertex past the static scene (1 lit .. 0 in shadow),
+  /// baked when the scene is built; drawn when static shadows are not drawn each frame. Empty: all lit.
+  std::vector<float> bakedSun;
   Vec3 boundsMin{}, boundsMax{};
 
   int triangleCount() const { return static_cast<int>(indices.size() / 3); }
@@ -45,6 +48,8 @@ class MeshRenderer : public Component {
   Material material;
   bool castShadows = true;
   bool receiveShadows = true;
+  /// Never moves (track geometry): its shadows may be baked into the scene instead of drawn each frame.
+  bool isStatic = false;
 };
 
 class Light : public Component {

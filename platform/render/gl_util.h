@@ -18,6 +18,7 @@ struct RenderStats {
   int meshesDrawn = 0;   ///< mesh renderers that passed culling (camera pass)
   int meshesCulled = 0;  ///< mesh renderers outside the view
   int shadowCasters = 0;
+  int sceneWidth = 0, sceneHeight = 0;  ///< pixels the 3D scene was drawn at (the screen's size unless scaled)
   void Count(int64_t tris) {
     ++drawCalls;
     triangles += tris;

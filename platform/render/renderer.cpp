@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 
 // Per-vertex and per-instance attribute slots shared by the scene and shadow programs.
-enum : GLuint { kPos = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4, kNormalMatrix = 8, kTint = 11 };
+enum : GLuint { kPos = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4, kNormalMatrix = 8, kTint = 11, kSun = 12 };
 constexpr int kInstanceFloats = 16 + 9 + 4;
 
 const char* kMeshVS = R"(#version 300 es
@@ -26,6 +26,7 @@ layout(location = 8) in vec3 iNormal0;
 layout(location = 9) in vec3 iNormal1;
 layout(location = 10) in vec3 iNormal2;
 layout(location = 11) in vec4 iTint;
+layout(location = 12) in float aSun;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;  // metres: looks the shadow up a little off the surface (no acne)
@@ -34,7 +35,9 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 out vec4 vShadowPos;
+out float vSun;
 void main() {
+  vSun = aSun;
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
@@ -47,7 +50,8 @@ void main() {
 }
 )";
 
-const char* kMeshFS = R"(#version 300 es
+// What both surface programs take: the vertex stage's outputs and the scene's light, fog and shadows.
+const char* kSurfaceHead = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
@@ -55,25 +59,36 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 in vec4 vShadowPos;
+in float vSun;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uSunDir;      // from a surface toward the sun
+uniform vec3 uSunDir;  // from a surface toward the sun
 uniform vec3 uSunColor;
-uniform vec3 uLightDir[3]; // further lights without shadows
-uniform vec3 uLightColor[3];
-uniform int uLightCount;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uCameraPos;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
-uniform int uUnlit;
+uniform float uShadowStrength;  // 0: neither a shadow map nor baked sunlight this frame
+uniform int uShadowMapOn;       // 1: this draw lies where the shadow map reaches
+uniform int uBaked;             // 1: static shadows come from the sunlight baked into the vertices
 uniform int uTextured;
-uniform int uAdditive;
-uniform float uShininess;
 uniform float uReceiveShadows;
 out vec4 outColor;
+
+float Fog() {
+  float dist = length(vWorld - uCameraPos);
+  return clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+}
+)";
+
+const char* kMeshFS = R"(
+uniform vec3 uLightDir[3];  // further lights without shadows
+uniform vec3 uLightColor[3];
+uniform int uLightCount;
+uniform vec2 uShadowTexel;
+uniform int uUnlit;
+uniform int uAdditive;
+uniform float uShininess;
 
 float SunVisibility() {
   vec3 p = vShadowPos.xyz / vShadowPos.w;
@@ -94,7 +109,14 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, uSunDir), 0.0);
-    float sun = ndl > 0.0 ? mix(1.0, SunVisibility(), uShadowStrength * uReceiveShadows) : 1.0;
+    // Conditions on uniforms only: the shadow taps cost nothing where no shadow can fall.
+    float sun = 1.0;
+    if (uShadowStrength > 0.0) {
+      float seen = 1.0;
+      if (uShadowMapOn == 1) seen = SunVisibility();
+      if (uBaked == 1) seen = min(seen, vSun);
+      sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
+    }
     vec3 light = uAmbient + uSunColor * ndl * sun;
     for (int i = 0; i < 3; ++i)
       if (i < uLightCount) light += uLightColor[i] * max(dot(n, uLightDir[i]), 0.0);
@@ -106,11 +128,35 @@ void main() {
       color += uSunColor * (sun * uShininess * spec * 0.7);
     }
   }
-  float dist = length(vWorld - uCameraPos);
-  float fog = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  float fog = Fog();
   if (uAdditive == 1) color *= 1.0 - fog;  // glow fades into the distance rather than into fog colour
   else color = mix(color, uFogColor, fog);
   outColor = vec4(color, base.a);
+}
+)";
+
+// Matte, opaque, lit surfaces (road, ground, walls, most scenery) on the cheaper presets: the sun through
+// one filtered shadow tap, ambient light, fog.
+const char* kMatteFS = R"(
+void main() {
+  vec4 base = vColor;
+  if (uTextured == 1) base *= texture(uTexture, vUv);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float ndl = max(dot(n, uSunDir), 0.0);
+  float sun = 1.0;
+  if (uShadowStrength > 0.0) {
+    float seen = 1.0;
+    if (uShadowMapOn == 1) {
+      vec3 p = vShadowPos.xyz / vShadowPos.w;
+      float tap = texture(uShadowMap, p);
+      seen = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0 ? tap : 1.0;
+    }
+    if (uBaked == 1) seen = min(seen, vSun);
+    sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
+  }
+  vec3 color = base.rgb * (uAmbient + uSunColor * ndl * sun);
+  outColor = vec4(mix(color, uFogColor, Fog()), base.a);
 }
 )";
 
@@ -160,6 +206,24 @@ void main() {
 }
 )";
 
+// The scaled-down scene stretched over the whole screen, filtered.
+const char* kUpscaleVS = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 outColor;
+void main() { outColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
 
 /// Inverse-transpose of the upper 3x3 (column-major), so that normals stay normal under any scale.
@@ -206,6 +270,7 @@ struct Renderer::Item {
   Mat4 world;
   Bounds bounds;
   bool mirrored;
+  bool inShadowBox = false;
 };
 
 /// Instances drawn with one call: the same mesh with the same material state.
@@ -214,6 +279,10 @@ struct Renderer::Batch {
   GLuint texture;  // 0: untextured
   bool unlit, transparent, additive, doubleSided, receiveShadows, mirrored;
   float shininess;
+  bool matte = false;      // drawn with the cheaper program
+  bool sampleMap = false;  // lies where the shadow map reaches
+  float size = 0;          // metres: the largest instance's diagonal
+  float nearest = 1e30f;   // metres from the camera to the nearest instance's box
   int firstInstance = 0;
   int instanceCount = 0;
 };
@@ -224,12 +293,15 @@ Renderer::Renderer(Engine& engine, RendererSettings settings)
 Renderer::~Renderer() {
   meshes_.clear();
   painter_.reset();
-  for (GLuint p : {meshProgram_, shadowProgram_, skyProgram_})
+  for (GLuint p : {meshProgram_.id, matteProgram_.id, shadowProgram_, skyProgram_, upscaleProgram_})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+  if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+  if (sceneColor_) glDeleteTextures(1, &sceneColor_);
+  if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
 }
 
 GLint Renderer::U(GLuint program, const char* name) {
@@ -239,29 +311,55 @@ GLint Renderer::U(GLuint program, const char* name) {
   return uniforms_[key] = glGetUniformLocation(program, name);
 }
 
+bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name) {
+  std::string fragment = std::string(kSurfaceHead) + fragmentSource;
+  p.id = BuildProgram(kMeshVS, fragment.c_str(), name, engine_.log());
+  if (!p.id) return false;
+  auto u = [&](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
+  p.viewProj = u("uViewProj");
+  p.shadowMatrix = u("uShadowMatrix");
+  p.shadowNormalOffset = u("uShadowNormalOffset");
+  p.sunDir = u("uSunDir");
+  p.sunColor = u("uSunColor");
+  p.lightDir = u("uLightDir");
+  p.lightColor = u("uLightColor");
+  p.lightCount = u("uLightCount");
+  p.ambient = u("uAmbient");
+  p.fogColor = u("uFogColor");
+  p.fogRange = u("uFogRange");
+  p.cameraPos = u("uCameraPos");
+  p.shadowStrength = u("uShadowStrength");
+  p.shadowMapOn = u("uShadowMapOn");
+  p.baked = u("uBaked");
+  p.shadowTexel = u("uShadowTexel");
+  p.unlit = u("uUnlit");
+  p.textured = u("uTextured");
+  p.additive = u("uAdditive");
+  p.shininess = u("uShininess");
+  p.receiveShadows = u("uReceiveShadows");
+  glUseProgram(p.id);
+  glUniform1i(u("uTexture"), 0);
+  glUniform1i(u("uShadowMap"), 1);
+  return true;
+}
+
 bool Renderer::Init() {
   Log& log = engine_.log();
-  meshProgram_ = BuildProgram(kMeshVS, kMeshFS, "mesh", log);
   shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
   skyProgram_ = BuildProgram(kSkyVS, kSkyFS, "sky", log);
-  if (!meshProgram_ || !shadowProgram_ || !skyProgram_) return false;
-  glUseProgram(meshProgram_);
-  glUniform1i(U(meshProgram_, "uTexture"), 0);
-  glUniform1i(U(meshProgram_, "uShadowMap"), 1);
+  upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
+  if (!MakeMeshProgram(meshProgram_, kMeshFS, "mesh") || !MakeMeshProgram(matteProgram_, kMatteFS, "matte") ||
+      !shadowProgram_ || !skyProgram_ || !upscaleProgram_)
+    return false;
+  shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uViewProj");
+  glUseProgram(upscaleProgram_);
+  glUniform1i(glGetUniformLocation(upscaleProgram_, "uScene"), 0);
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   textures_.Init();
 
-  int size = std::max(256, settings_.shadowMapSize);
   glGenTextures(1, &shadowTexture_);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  AllocateShadowMap();
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
@@ -275,10 +373,80 @@ bool Renderer::Init() {
     glDeleteFramebuffers(1, &shadowFbo_);
     shadowFbo_ = 0;
   }
-  settings_.shadowMapSize = size;
 
   painter_ = std::make_unique<WidgetPainter>(log, textures_, settings_.painter);
   return painter_->Init();
+}
+
+void Renderer::AllocateShadowMap() {
+  int size = std::clamp(settings_.shadowMapSize, 256, 4096);
+  settings_.shadowMapSize = size;
+  if (size == shadowTextureSize_) return;
+  shadowTextureSize_ = size;
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::SetSettings(const RendererSettings& settings) {
+  PainterSettings painter = settings_.painter;  // fonts are loaded once
+  settings_ = settings;
+  settings_.painter = painter;
+  if (shadowTexture_) AllocateShadowMap();
+}
+
+void Renderer::SceneSize(int screenWidth, int screenHeight, int& width, int& height) const {
+  screenWidth = std::max(screenWidth, 1);
+  screenHeight = std::max(screenHeight, 1);
+  float scale = std::isfinite(settings_.renderScale) ? Clamp(settings_.renderScale, 0.25f, 1) : 1.0f;
+  int shorter = std::min(screenWidth, screenHeight);
+  if (settings_.renderMaxShortSide > 0 && shorter * scale > settings_.renderMaxShortSide)
+    scale = static_cast<float>(settings_.renderMaxShortSide) / shorter;
+  width = std::max(1, static_cast<int>(std::lround(screenWidth * scale)));
+  height = std::max(1, static_cast<int>(std::lround(screenHeight * scale)));
+}
+
+bool Renderer::EnsureSceneTarget(int width, int height) {
+  if (sceneTargetFailed_) return false;
+  if (sceneFbo_ && width == sceneWidth_ && height == sceneHeight_) return true;
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenTextures(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    engine_.log().Error("The scene cannot be drawn below the screen's resolution here; drawing it at full size");
+    sceneTargetFailed_ = true;
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteTextures(1, &sceneColor_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+    return false;
+  }
+  sceneWidth_ = width;
+  sceneHeight_ = height;
+  return true;
 }
 
 Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
@@ -294,6 +462,7 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
     float p[3], n[3];
     uint8_t c[4];
     float uv[2];
+    uint8_t sun[4];  // baked sunlight in the first byte
   };
   std::vector<V> verts(m.positions.size());
   auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)); };
@@ -303,7 +472,12 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
     Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
     Color c = i < m.colors.size() ? m.colors[i] : Color{};
     Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
-    verts[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}, {uv.x, uv.y}};
+    float sun = i < m.bakedSun.size() ? m.bakedSun[i] : 1.0f;
+    verts[i] = {{p.x, p.y, p.z},
+                {n.x, n.y, n.z},
+                {byte(c.r), byte(c.g), byte(c.b), byte(c.a)},
+                {uv.x, uv.y},
+                {byte(sun), 0, 0, 0}};
     b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
     b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
   }
@@ -334,6 +508,8 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
   glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
   glEnableVertexAttribArray(kUv);
   glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
+  glEnableVertexAttribArray(kSun);
+  glVertexAttribPointer(kSun, 1, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, sun)));
   for (GLuint a = kModel; a <= kTint; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
@@ -354,7 +530,8 @@ void Renderer::ForgetDeadMeshes() {
 void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
   const GLsizei stride = kInstanceFloats * sizeof(float);
   GLuint boundTexture = ~0u;
-  int cull = -1, mirrored = -1, unlit = -1, textured = -1, additive = -1;
+  const MeshProgram* program = nullptr;
+  int cull = -1, mirrored = -1, unlit = -1, textured = -1, additive = -1, sampleMap = -1;
   float shininess = -1, receive = -1;
   for (const Batch& b : batches) {
     glBindVertexArray(b.mesh->vao);
@@ -367,6 +544,14 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
                             reinterpret_cast<void*>(base + 64 + col * 12));
     glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
     if (!shadowPass) {
+      const MeshProgram* want = b.matte ? &matteProgram_ : &meshProgram_;
+      if (want != program) {
+        // Each program keeps its own uniform values: state known for the last one is void.
+        program = want;
+        glUseProgram(program->id);
+        unlit = textured = additive = sampleMap = -1;
+        shininess = receive = -1;
+      }
       int wantCull = b.doubleSided ? 0 : 1;
       if (wantCull != cull) {
         wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
@@ -382,12 +567,12 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
         glBindTexture(GL_TEXTURE_2D, tex);
         boundTexture = tex;
       }
-      if (int v = b.unlit ? 1 : 0; v != unlit) glUniform1i(U(meshProgram_, "uUnlit"), unlit = v);
-      if (int v = b.texture ? 1 : 0; v != textured) glUniform1i(U(meshProgram_, "uTextured"), textured = v);
-      if (int v = b.additive ? 1 : 0; v != additive) glUniform1i(U(meshProgram_, "uAdditive"), additive = v);
-      if (b.shininess != shininess) glUniform1f(U(meshProgram_, "uShininess"), shininess = b.shininess);
-      if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive)
-        glUniform1f(U(meshProgram_, "uReceiveShadows"), receive = v);
+      if (int v = b.unlit ? 1 : 0; v != unlit) glUniform1i(program->unlit, unlit = v);
+      if (int v = b.texture ? 1 : 0; v != textured) glUniform1i(program->textured, textured = v);
+      if (int v = b.additive ? 1 : 0; v != additive) glUniform1i(program->additive, additive = v);
+      if (b.shininess != shininess) glUniform1f(program->shininess, shininess = b.shininess);
+      if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive) glUniform1f(program->receiveShadows, receive = v);
+      if (int v = b.sampleMap && shadowMapOn_ ? 1 : 0; v != sampleMap) glUniform1i(program->shadowMapOn, sampleMap = v);
       if (b.transparent || b.additive) {
         // Colour blends; the framebuffer's alpha stays as the opaque pass left it.
         glBlendFuncSeparate(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -431,16 +616,25 @@ void Renderer::Render(int width, int height) {
   if (++frames_ % 120 == 0) ForgetDeadMeshes();
   const Environment& env = engine_.environment();
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
-  glDepthMask(GL_TRUE);
-  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   // The deepest enabled camera draws the scene; without one only the widgets show.
   Camera* camera = nullptr;
   for (Camera* c : engine_.FindComponents<Camera>())
     if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+
+  // Below the screen's resolution the scene goes to an offscreen target first, then is scaled up.
+  int sceneW = width, sceneH = height;
+  if (camera) SceneSize(width, height, sceneW, sceneH);
+  bool scaled = (sceneW != width || sceneH != height) && EnsureSceneTarget(sceneW, sceneH);
+  if (!scaled) sceneW = width, sceneH = height;
+  stats_.sceneWidth = sceneW;
+  stats_.sceneHeight = sceneH;
+  const GLuint sceneTarget = scaled ? sceneFbo_ : 0;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  glViewport(0, 0, sceneW, sceneH);
+  glDepthMask(GL_TRUE);
+  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (camera) {
     // Lights: the first shadow-casting directional light is the sun; up to three more add light.
@@ -474,6 +668,7 @@ void Renderer::Render(int width, int height) {
 
     // Everything that could be drawn this frame.
     std::vector<Item> items;
+    bool anyBaked = false;
     for (MeshRenderer* mr : engine_.FindComponents<MeshRenderer>()) {
       if (!mr->IsActiveAndEnabled() || !mr->mesh) continue;
       GpuMesh* g = Upload(mr->mesh);
@@ -481,7 +676,9 @@ void Renderer::Render(int width, int height) {
       Mat4 world = mr->object().WorldMatrix();
       GLuint tex = mr->material.texture.empty() ? 0 : textures_.Get(mr->material.texture).texture;
       items.push_back({mr, g, tex, world, TransformBounds(g->bounds, world), Determinant3(world) < 0});
+      anyBaked = anyBaked || (mr->isStatic && !mr->mesh->bakedSun.empty());
     }
+    const bool useBaked = !settings_.staticShadows && anyBaked && sun && sun->castShadows;
 
     instanceData_.clear();
     auto addInstance = [&](const Item& it) {
@@ -494,19 +691,22 @@ void Renderer::Render(int width, int height) {
       instanceData_.insert(instanceData_.end(), {c.r, c.g, c.b, c.a});
     };
     auto batchKey = [](const Batch& b) {
-      return std::make_tuple(b.transparent || b.additive, b.doubleSided, b.mirrored, b.texture, b.unlit, b.additive,
-                             b.shininess, b.receiveShadows, b.mesh);
+      return std::make_tuple(b.transparent || b.additive, b.matte, b.doubleSided, b.mirrored, b.texture, b.unlit,
+                             b.additive, b.shininess, b.receiveShadows, b.sampleMap, b.mesh);
     };
     // Groups items into instanced batches (in key order), their instances appended to instanceData_.
     // Depth alone needs no material: the shadow pass draws each mesh once for all its instances.
     auto buildBatches = [&](std::vector<const Item*>& list, bool depthOnly = false) {
       std::vector<Batch> out;
-      auto keyOf = [depthOnly](const Item* it) {
+      auto keyOf = [this, depthOnly](const Item* it) {
         if (depthOnly) return Batch{it->mesh, 0, false, false, false, false, false, false, 0};
         const Material& m = it->renderer->material;
-        return Batch{
+        bool matte = settings_.cheapMatte && !m.unlit && !m.transparent && !m.additive && m.shininess <= 0;
+        Batch b{
             it->mesh,     it->texture, m.unlit, m.transparent, m.additive, m.doubleSided, it->renderer->receiveShadows,
-            it->mirrored, m.shininess};
+            it->mirrored, m.shininess, matte};
+        b.sampleMap = it->inShadowBox && it->renderer->receiveShadows;
+        return b;
       };
       std::stable_sort(list.begin(), list.end(),
                        [&](const Item* a, const Item* b) { return batchKey(keyOf(a)) < batchKey(keyOf(b)); });
@@ -518,6 +718,11 @@ void Renderer::Render(int width, int height) {
         }
         addInstance(*it);
         ++out.back().instanceCount;
+        Batch& last = out.back();
+        last.size = std::max(last.size, Distance(it->bounds.min, it->bounds.max));
+        Vec3 closest{Clamp(eye.x, it->bounds.min.x, it->bounds.max.x), Clamp(eye.y, it->bounds.min.y, it->bounds.max.y),
+                     Clamp(eye.z, it->bounds.min.z, it->bounds.max.z)};
+        last.nearest = std::min(last.nearest, Distance(closest, eye));
       }
       return out;
     };
@@ -527,7 +732,6 @@ void Renderer::Render(int width, int height) {
     // scene such as the showroom's car gets sharp shadows.
     Mat4 shadowMatrix;
     std::vector<Batch> shadowBatches;
-    float shadowStrength = 0;
     Mat4 lightViewProj;
     float shadowTexelMetres = 0;
     if (sun && sun->castShadows && shadowFbo_ && settings_.shadowStrength > 0) {
@@ -548,7 +752,7 @@ void Renderer::Render(int width, int height) {
       float x0 = lc.x + radius, x1 = lc.x - radius, y0 = lc.y + radius, y1 = lc.y - radius;
       for (const Item& it : items) {
         if (!it.renderer->castShadows || it.renderer->material.transparent || it.renderer->material.additive ||
-            !wide.Intersects(it.bounds))
+            (it.renderer->isStatic && !settings_.staticShadows) || !wide.Intersects(it.bounds))
           continue;
         casters.push_back(&it);
         for (int k = 0; k < 8; ++k) {
@@ -575,9 +779,10 @@ void Renderer::Render(int width, int height) {
         bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
         bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
         shadowMatrix = bias * lightViewProj;
+        Frustum box = Frustum::FromMatrix(lightViewProj);
+        for (Item& it : items) it.inShadowBox = box.Intersects(it.bounds);
         stats_.shadowCasters = static_cast<int>(casters.size());
         shadowBatches = buildBatches(casters, true);
-        shadowStrength = settings_.shadowStrength;
       }
     }
 
@@ -591,6 +796,13 @@ void Renderer::Render(int width, int height) {
       (it.renderer->material.transparent || it.renderer->material.additive ? blended : opaque).push_back(&it);
     }
     std::vector<Batch> opaqueBatches = buildBatches(opaque);
+    // Roughly front to back, so that the depth test spares shading what nearer things hide: by size first
+    // (cars, then the track's cells, then the ground's big tiles), then the nearest first.
+    auto sizeClass = [](const Batch& b) { return static_cast<int>(std::log2(1 + b.size)); };
+    std::stable_sort(opaqueBatches.begin(), opaqueBatches.end(), [&](const Batch& a, const Batch& b) {
+      int ca = sizeClass(a), cb = sizeClass(b);
+      return ca != cb ? ca < cb : a.nearest < b.nearest;
+    });
     // Blended effects go back to front, one draw each, so that nearer ones cover further ones.
     auto distanceTo = [&](const Item* it) { return Distance((it->bounds.min + it->bounds.max) * 0.5f, eye); };
     std::stable_sort(blended.begin(), blended.end(),
@@ -617,18 +829,13 @@ void Renderer::Render(int width, int height) {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(2.0f, 4.0f);
       glUseProgram(shadowProgram_);
-      glUniformMatrix4fv(U(shadowProgram_, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
+      glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, lightViewProj.m);
       DrawBatches(shadowBatches, true);
       glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glViewport(0, 0, width, height);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+      glViewport(0, 0, sceneW, sceneH);
     }
 
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(U(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
-    glUniformMatrix4fv(U(meshProgram_, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
-    glUniform3f(U(meshProgram_, "uSunDir"), toSun.x, toSun.y, toSun.z);
-    glUniform3f(U(meshProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
     float dirs[9] = {}, colors[9] = {};
     int count = std::min<int>(3, static_cast<int>(others.size()));
     for (int i = 0; i < count; ++i) {
@@ -637,16 +844,27 @@ void Renderer::Render(int width, int height) {
       dirs[i * 3] = d.x, dirs[i * 3 + 1] = d.y, dirs[i * 3 + 2] = d.z;
       colors[i * 3] = c.x, colors[i * 3 + 1] = c.y, colors[i * 3 + 2] = c.z;
     }
-    glUniform3fv(U(meshProgram_, "uLightDir"), 3, dirs);
-    glUniform3fv(U(meshProgram_, "uLightColor"), 3, colors);
-    glUniform1i(U(meshProgram_, "uLightCount"), count);
-    glUniform3f(U(meshProgram_, "uAmbient"), env.ambient.r, env.ambient.g, env.ambient.b);
-    glUniform3f(U(meshProgram_, "uFogColor"), env.fogColor.r, env.fogColor.g, env.fogColor.b);
-    glUniform2f(U(meshProgram_, "uFogRange"), env.fogStart, env.fogEnd);
-    glUniform3f(U(meshProgram_, "uCameraPos"), eye.x, eye.y, eye.z);
-    glUniform1f(U(meshProgram_, "uShadowStrength"), shadowBatches.empty() ? 0.0f : shadowStrength);
-    glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / settings_.shadowMapSize, 1.0f / settings_.shadowMapSize);
-    glUniform1f(U(meshProgram_, "uShadowNormalOffset"), shadowTexelMetres * 1.5f);
+    bool mapOn = !shadowBatches.empty();
+    shadowMapOn_ = mapOn;
+    float strength = mapOn || useBaked ? settings_.shadowStrength : 0.0f;
+    for (const MeshProgram* p : {&meshProgram_, &matteProgram_}) {
+      glUseProgram(p->id);
+      glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, viewProj.m);
+      glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+      glUniform3f(p->sunDir, toSun.x, toSun.y, toSun.z);
+      glUniform3f(p->sunColor, sunColor.x, sunColor.y, sunColor.z);
+      glUniform3fv(p->lightDir, 3, dirs);
+      glUniform3fv(p->lightColor, 3, colors);
+      glUniform1i(p->lightCount, count);
+      glUniform3f(p->ambient, env.ambient.r, env.ambient.g, env.ambient.b);
+      glUniform3f(p->fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+      glUniform2f(p->fogRange, env.fogStart, env.fogEnd);
+      glUniform3f(p->cameraPos, eye.x, eye.y, eye.z);
+      glUniform1f(p->shadowStrength, strength);
+      glUniform1i(p->baked, useBaked ? 1 : 0);
+      glUniform2f(p->shadowTexel, 1.0f / settings_.shadowMapSize, 1.0f / settings_.shadowMapSize);
+      glUniform1f(p->shadowNormalOffset, shadowTexelMetres * 1.5f);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glActiveTexture(GL_TEXTURE0);
@@ -658,7 +876,6 @@ void Renderer::Render(int width, int height) {
     DrawBatches(opaqueBatches, false);
     DrawSky(projection, view, toSun, sunColor);
     if (!blendedBatches.empty()) {
-      glUseProgram(meshProgram_);
       glEnable(GL_BLEND);
       glDepthMask(GL_FALSE);
       DrawBatches(blendedBatches, false);
@@ -668,6 +885,28 @@ void Renderer::Render(int width, int height) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+  }
+
+  if (scaled) {
+    // The scene's depth is not needed past here; the screen's old contents are not needed at all.
+    GLenum sceneDepth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &sceneDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLenum screen[3] = {GL_COLOR, GL_DEPTH, GL_STENCIL};
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 3, screen);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(upscaleProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    stats_.Count(1);
   }
 
   painter_->DrawWidgets(engine_, width, height, stats_);

@@ -20,9 +20,21 @@
 namespace engine {
 
 struct RendererSettings {
+  /// Share of the screen's width and height the 3D scene is drawn at (0.25..1) before it is scaled up to
+  /// the screen; widgets are always drawn at the screen's own resolution.
+  float renderScale = 1;
+  /// Pixels: the 3D scene's shorter side stays at or below this many (0: no cap), whatever the screen.
+  int renderMaxShortSide = 0;
   int shadowMapSize = 2048;      ///< texels per side
   float shadowDistance = 70;     ///< metres ahead of the camera that the sun's shadows cover
   float shadowStrength = 0.75f;  ///< 0 no shadows .. 1 black shadows
+  /// Static meshes (the track) cast shadows every frame. Off: only moving meshes do, and static surfaces
+  /// take the sunlight baked into their vertices (Mesh::bakedSun) in their stead.
+  bool staticShadows = true;
+  /// Matte, opaque, lit surfaces use a cheaper program: one shadow tap, the sun and ambient light only.
+  bool cheapMatte = false;
+  /// The quality preset these settings come from ("low", "medium", "high"); empty: set by hand.
+  std::string preset;
   PainterSettings painter;
 };
 
@@ -44,14 +56,31 @@ class Renderer {
 
   /// What the last Render() submitted.
   const RenderStats& stats() const { return stats_; }
+  const RendererSettings& settings() const { return settings_; }
+  /// Takes new settings from the next frame on (a quality preset chosen in a running game).
+  void SetSettings(const RendererSettings& settings);
+  /// The size the 3D scene is drawn at for a screen of this size.
+  void SceneSize(int screenWidth, int screenHeight, int& width, int& height) const;
   WidgetPainter& painter() { return *painter_; }
 
  private:
   struct GpuMesh;
   struct Item;
   struct Batch;
+  /// Uniform locations of one of the two mesh programs.
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProj = -1, shadowMatrix = -1, shadowNormalOffset = -1, sunDir = -1, sunColor = -1, lightDir = -1,
+          lightColor = -1, lightCount = -1, ambient = -1, fogColor = -1, fogRange = -1, cameraPos = -1,
+          shadowStrength = -1, shadowMapOn = -1, shadowTexel = -1, unlit = -1, textured = -1, additive = -1,
+          shininess = -1, receiveShadows = -1, baked = -1;
+  };
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void ForgetDeadMeshes();
+  bool MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name);
+  void AllocateShadowMap();
+  /// The offscreen target of a scaled scene, (re)made at this size; false when it cannot be made.
+  bool EnsureSceneTarget(int width, int height);
   void DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDirection, Vec3 sunColor);
   void DrawBatches(const std::vector<Batch>& batches, bool shadowPass);
 
@@ -61,10 +90,17 @@ class Renderer {
   std::unique_ptr<WidgetPainter> painter_;
   RenderStats stats_;
 
-  GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+  MeshProgram meshProgram_, matteProgram_;
+  GLuint shadowProgram_ = 0, skyProgram_ = 0, upscaleProgram_ = 0;
+  GLint shadowViewProj_ = -1;
   GLuint skyVao_ = 0;
   GLuint instanceBuffer_ = 0;
   GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+  int shadowTextureSize_ = 0;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  bool sceneTargetFailed_ = false;
+  bool shadowMapOn_ = false;  // this frame's shadow map holds casters
   std::map<std::string, GLint> uniforms_;
   GLint U(GLuint program, const char* name);
 

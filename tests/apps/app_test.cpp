@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
   auto ok = app::ParseOptions({"--headless", "--data-dir", "/tmp/x", "--seed", "7", "--frames", "3", "--seconds", "1.5",
                                "--window", "960x540", "--autoplay", "1-5", "--tries", "2", "--verbose",
-                               "--kill-after-saves", "4"});
+                               "--kill-after-saves", "4", "--quality", "low"});
   ASSERT_TRUE(ok.ok()) << ok.error;
   EXPECT_TRUE(ok.options.headless);
   EXPECT_EQ(ok.options.dataDir, "/tmp/x");
@@ -32,6 +32,7 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
   EXPECT_TRUE(ok.options.verbose);
   EXPECT_EQ(ok.options.killAfterSaves, 4u);
   EXPECT_DOUBLE_EQ(*app::ParseOptions({"--seconds", "2e3"}).options.seconds, 2000);
+  EXPECT_EQ(ok.options.quality, "low");
 
   struct Bad {
     std::vector<std::string> args;
@@ -61,6 +62,9 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
       {{"--window", "960x 540"}, "--window"},
       {{"--screenshot-after", "1e30", "f.png"}, "--screenshot-after"},
       {{"--kill-after-saves", "0"}, "--kill-after-saves"},
+      {{"--quality", "ultra"}, "--quality"},
+      {{"--quality", "Low"}, "--quality"},
+      {{"--quality"}, "--quality"},
   };
   for (auto& b : bad) {
     auto r = app::ParseOptions(b.args);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/content.h"
@@ -111,8 +112,15 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   EXPECT_NE(road->GetComponent<engine::MeshCollider>(), nullptr);
   auto* barrier = walls->GetComponent<engine::MeshCollider>();
   ASSERT_NE(barrier, nullptr);
-  EXPECT_GT(barrier->mesh->boundsMax.y, walls->GetComponent<engine::MeshRenderer>()->mesh->boundsMax.y + 2)
+  // The track is drawn in cells: every part of it is static and can be left out when out of view.
+  float wallTop = -1e9f;
+  for (auto* r : walls->GetComponentsInChildren<engine::MeshRenderer>())
+    wallTop = std::max(wallTop, r->mesh->boundsMax.y);
+  EXPECT_GT(walls->childCount(), 1);
+  EXPECT_GT(barrier->mesh->boundsMax.y, wallTop + 2)
       << "what cars hit reaches well above the visible wall, so nobody vaults it";
+  for (const char* part : {"Road", "Walls", "Ground", "Scenery"})
+    for (auto* r : e.Find(part)->GetComponentsInChildren<engine::MeshRenderer>()) EXPECT_TRUE(r->isStatic) << part;
   EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);
   EXPECT_NE(e.Find("Scenery"), nullptr);
   EXPECT_NE(e.FindComponent<engine::Light>(), nullptr);
@@ -131,9 +139,9 @@ TEST(TrackScenes, SceneryIsTheSameOnEveryLoad) {
   engine::Engine e;
   content::RegisterGame(e);
   e.LoadScene("Track4");
-  auto first = e.Find("Scenery")->GetComponent<engine::MeshRenderer>()->mesh;
+  auto first = e.Find("Scenery")->GetComponentInChildren<engine::MeshRenderer>()->mesh;
   e.LoadScene("Track4");
-  auto second = e.Find("Scenery")->GetComponent<engine::MeshRenderer>()->mesh;
+  auto second = e.Find("Scenery")->GetComponentInChildren<engine::MeshRenderer>()->mesh;
   ASSERT_EQ(first->positions.size(), second->positions.size());
   EXPECT_EQ(first->positions.back(), second->positions.back());
 }

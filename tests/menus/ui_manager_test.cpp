@@ -46,11 +46,12 @@ TEST(MenuScene, EveryButtonSpeaksByAnIconOrByACaptionNeverBoth) {
 
 TEST(MenuScene, ReloadingTheMenuKeepsOneOfEachServiceAndANewManager) {
   MenuWorld w;
-  UIManager* first = &w.ui();
+  // A handle, not an address: the new manager may well be built where the old one stood.
+  engine::Weak<UIManager> first(&w.ui());
   w.e.LoadScene(0);
   w.Frames(2);
   EXPECT_NE(UIManager::instance.Get(), nullptr);
-  EXPECT_NE(UIManager::instance.Get(), first);
+  EXPECT_FALSE(first) << "the manager of the first load went with its scene";
   EXPECT_EQ(w.e.CountLive<GAME>(), 1);
   EXPECT_EQ(w.e.CountLive<GameData>(), 1);
   EXPECT_EQ(w.e.CountLive<UIManager>(), 1);

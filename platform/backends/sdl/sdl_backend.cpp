@@ -377,18 +377,28 @@ void SdlBackend::FeedAudio() {
 
 std::vector<std::string> SdlBackend::OverlayLines() const {
   const RenderStats& s = renderer_->stats();
-  char buf[160];
+  const RendererSettings& rs = renderer_->settings();
+  char buf[200];
   std::vector<std::string> lines;
   double fps = smoothedFrameMs_ > 0 ? 1000.0 / smoothedFrameMs_ : 0;
-  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)  game %.2f ms  draw %.2f ms  CPU %.2f ms", smoothedFrameMs_,
-                fps, times_.tickMs, times_.submitMs, times_.gameCpuMs);
+  std::snprintf(buf, sizeof buf, "Frame %.1f ms (%.0f fps)", smoothedFrameMs_, fps);
+  lines.push_back(buf);
+  std::string gpu = "n/a";
+  if (times_.gpuWaitMs >= 0) {
+    std::snprintf(buf, sizeof buf, "%.2f ms waited", times_.gpuWaitMs);
+    gpu = buf;
+  }
+  std::snprintf(buf, sizeof buf, "CPU %.2f ms (game %.2f, draw %.2f)  GPU %s", times_.gameCpuMs, times_.tickMs,
+                times_.submitMs, gpu.c_str());
   lines.push_back(buf);
   std::snprintf(buf, sizeof buf, "Draw calls %d  triangles %lld", s.drawCalls, static_cast<long long>(s.triangles));
   lines.push_back(buf);
-  std::snprintf(buf, sizeof buf, "Meshes %d drawn, %d culled, %d casting shadows", s.meshesDrawn, s.meshesCulled,
-                s.shadowCasters);
+  float scale = width_ > 0 && s.sceneWidth > 0 ? static_cast<float>(s.sceneWidth) / width_ : 1.0f;
+  std::snprintf(buf, sizeof buf, "Quality %s  render scale %.2f (3D %d x %d of %d x %d)",
+                rs.preset.empty() ? "custom" : rs.preset.c_str(), scale, s.sceneWidth, s.sceneHeight, width_, height_);
   lines.push_back(buf);
-  std::snprintf(buf, sizeof buf, "%d x %d  scene %s", width_, height_, engine_.sceneName().c_str());
+  std::snprintf(buf, sizeof buf, "Meshes %d drawn, %d culled, %d casting shadows  scene %s", s.meshesDrawn,
+                s.meshesCulled, s.shadowCasters, engine_.sceneName().c_str());
   lines.push_back(buf);
   return lines;
 }
@@ -467,11 +477,16 @@ bool SdlBackend::Frame() {
       if (answer) answer(screen);
   }
   if (settings_.showOverlay) renderer_->DrawOverlay(OverlayLines(), width_, height_);
-  if (settings_.finishEachFrame) glFinish();
+  double gpuWait = -1;
+  if (settings_.finishEachFrame || settings_.showOverlay) {
+    uint64_t f0 = SDL_GetPerformanceCounter();
+    glFinish();
+    gpuWait = Ms(f0, SDL_GetPerformanceCounter());
+  }
   SDL_GL_SwapWindow(window_);
   uint64_t end = SDL_GetPerformanceCounter();
 
-  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end)};
+  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), gpuWait};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.

@@ -43,7 +43,8 @@ struct WindowSettings {
   float fixedFrameSeconds = 0;
   float maxFrameSeconds = 0.1f;
   bool vsync = true;
-  /// Waits for the GPU at the end of each frame, so that frame times include the rasterising.
+  /// Waits for the GPU at the end of each frame, so that frame times include the rasterising (it also does
+  /// while the overlay shows, to give the GPU's share of the frame).
   bool finishEachFrame = false;
   bool showOverlay = false;
   /// How fast keyboard tilt eases toward ±1 and back, per second.
@@ -70,6 +71,9 @@ struct FrameTimes {
   /// rasterising (which a GPU, or a software renderer's worker threads, do meanwhile).
   double gameCpuMs = 0;
   double frameMs = 0;  ///< the whole frame from events to swap
+  /// Waiting for the GPU to finish the frame's drawing once it was all submitted (the GPU's share that
+  /// the CPU did not hide); < 0 when the backend did not wait (ES 3.0 has no timer queries).
+  double gpuWaitMs = -1;
 };
 
 class SdlBackend {
@@ -106,6 +110,9 @@ class SdlBackend {
   int height() const { return height_; }
   bool audioOpen() const { return audioDevice_ != 0; }
   bool overlayShown() const { return settings_.showOverlay; }
+  void SetOverlayShown(bool shown) { settings_.showOverlay = shown; }
+  /// Waits for the GPU after each frame from now on (see WindowSettings::finishEachFrame).
+  void SetFinishEachFrame(bool finish) { settings_.finishEachFrame = finish; }
   const FrameTimes& times() const { return times_; }
   Renderer& renderer() { return *renderer_; }
   Mixer& mixer() { return mixer_; }
@@ -122,8 +129,12 @@ class SdlBackend {
   Vec2 FingerToPixels(float x, float y) const;
   /// The game's pointer id of an SDL finger (0: none, when not `create`).
   int64_t FingerPointer(int64_t finger, bool create);
+
+ public:
+  /// The overlay's text (F3): frame, CPU and GPU times, draw calls, triangles, quality preset, render scale.
   std::vector<std::string> OverlayLines() const;
 
+ private:
   Engine& engine_;
   WindowSettings settings_;
   std::string problem_;

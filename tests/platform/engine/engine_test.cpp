@@ -85,6 +85,89 @@ TEST(ComponentHooks, ActivationRunsEnablingOnlyOnRealChange) {
   EXPECT_EQ(j, (std::vector<std::string>{"C:create", "C:enable", "C:disable", "C:enable"}));
 }
 
+namespace {
+// Each overrides a different set of the per-frame hooks, through a class in between that overrides none.
+struct Middle : Component {};
+struct FrameOnly : Middle {
+  explicit FrameOnly(std::vector<std::string>* j, std::string n) : j_(j), n_(std::move(n)) {}
+  void OnFrame() override { j_->push_back(n_ + ":frame"); }
+  std::vector<std::string>* j_;
+  std::string n_;
+};
+struct LateAndStep : Component {
+  explicit LateAndStep(std::vector<std::string>* j, std::string n) : j_(j), n_(std::move(n)) {}
+  void OnPhysicsStep(float) override { j_->push_back(n_ + ":step"); }
+  void OnLateFrame() override { j_->push_back(n_ + ":late"); }
+  std::vector<std::string>* j_;
+  std::string n_;
+};
+}  // namespace
+
+TEST(ComponentHooks, EachHookReachesTheClassesThatHaveItInAttachOrderFrameAfterFrame) {
+  std::vector<std::string> j;
+  Engine e;
+  Object& a = e.CreateObject("A");
+  a.AddComponent<Middle>();
+  a.AddComponent<FrameOnly>(&j, "f1");
+  a.AddComponent<LateAndStep>(&j, "l1");
+  Object& b = e.CreateObject("B");
+  b.AddComponent<LateAndStep>(&j, "l2");
+  b.AddComponent<FrameOnly>(&j, "f2");
+  for (int frame = 0; frame < 3; ++frame) {
+    j.clear();
+    e.Tick(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "l2:step", "f1:frame", "f2:frame", "l1:late", "l2:late"}))
+        << "frame " << frame;
+  }
+  // Switched off, moved under an inactive parent and back, destroyed: the lists follow.
+  b.GetComponent<FrameOnly>()->SetEnabled(false);
+  Object& off = e.CreateObject("Off");
+  off.SetActive(false);
+  a.SetParent(&off);
+  EXPECT_FALSE(a.activeInHierarchy());
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"l2:step", "l2:late"}));
+  a.SetParent(nullptr);
+  EXPECT_TRUE(a.activeInHierarchy());
+  b.GetComponent<FrameOnly>()->SetEnabled(true);
+  e.Destroy(b);
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "l1:late"}));
+  // Added later: joins each list at its end.
+  e.CreateObject("C").AddComponent<FrameOnly>(&j, "f3");
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "f3:frame", "l1:late"}));
+}
+
+TEST(ComponentHooks, ActiveInHierarchyFollowsEveryAncestorThroughMovesAndDestruction) {
+  Engine e;
+  Object& root = e.CreateObject("Root");
+  Object& mid = e.CreateObject("Mid", &root);
+  Object& leaf = e.CreateObject("Leaf", &mid);
+  Object& elsewhere = e.CreateObject("Elsewhere");
+  leaf.SetActive(false);
+  root.SetActive(false);
+  Object& late = e.CreateObject("Late", &mid);
+  EXPECT_FALSE(late.activeInHierarchy()) << "made under an inactive parent";
+  root.SetActive(true);
+  EXPECT_TRUE(mid.activeInHierarchy());
+  EXPECT_TRUE(late.activeInHierarchy());
+  EXPECT_FALSE(leaf.activeInHierarchy()) << "its own flag is off";
+  leaf.SetActive(true);
+  EXPECT_TRUE(leaf.activeInHierarchy());
+  elsewhere.SetActive(false);
+  mid.SetParent(&elsewhere);
+  EXPECT_FALSE(leaf.activeInHierarchy());
+  mid.SetParent(&root, /*keepWorld=*/true);
+  EXPECT_TRUE(leaf.activeInHierarchy());
+  e.Destroy(mid);
+  EXPECT_FALSE(leaf.activeInHierarchy());
+  EXPECT_TRUE(root.activeInHierarchy());
+}
+
 TEST(ComponentHooks, DestroyedObjectGetsNoFurtherHooksAndLeavesLookupsAtOnce) {
   std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
   Engine e;
@@ -304,6 +387,37 @@ TEST(Transforms, WorldFollowsParentsAndSetPositionInverts) {
   Vec3 f = c.Forward();
   Vec3 want = Normalize(Vec3{0, 0, 0} - c.Position());
   EXPECT_NEAR(Dot(f, want), 1, 1e-4);
+}
+
+TEST(Transforms, KeptWorldValuesFollowEveryChangeAboveThem) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  Object& b = e.CreateObject("B", &a);
+  Object& c = e.CreateObject("C", &b);
+  c.localPosition = {0, 0, 1};
+  auto near = [](Vec3 p, Vec3 q) { return Distance(p, q) < 1e-4f; };
+  EXPECT_TRUE(near(c.Position(), {0, 0, 1}));
+  // Fields written straight, two levels up, between two reads.
+  a.localPosition = {5, 0, 0};
+  EXPECT_TRUE(near(c.Position(), {5, 0, 1}));
+  b.localRotation = Quat::AxisAngle({0, 1, 0}, 90 * kDegToRad);
+  EXPECT_TRUE(near(c.Position(), {6, 0, 0}));
+  EXPECT_TRUE(near(c.Forward(), {1, 0, 0}));
+  a.localScale = {2, 2, 2};
+  EXPECT_TRUE(near(c.Position(), {7, 0, 0}));
+  EXPECT_TRUE(near(c.TransformPoint({0, 0, 1}), {9, 0, 0}));
+  // Moved to another parent, and back under one made where a destroyed one stood.
+  Object& d = e.CreateObject("D");
+  d.localPosition = {0, 3, 0};
+  b.SetParent(&d);
+  EXPECT_TRUE(near(c.Position(), {1, 3, 0}));
+  b.SetParent(nullptr);
+  e.Destroy(d);
+  e.Tick(kFrame);
+  Object& d2 = e.CreateObject("D2");
+  d2.localPosition = {0, -3, 0};
+  b.SetParent(&d2);
+  EXPECT_TRUE(near(c.Position(), {1, -3, 0}));
 }
 
 TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/backends/desktop/desktop.h"
+#include "platform/render/quality.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
 
@@ -307,6 +308,81 @@ TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
   EXPECT_EQ(eleven.shadowCasters, 11 * 6);
   EXPECT_GT(eleven.triangles, one.triangles * 8);
 }
+
+// The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
+// same (sky, car, its shadow on the ground), and widgets stay sharp at the screen's own resolution.
+struct ScaledCase {
+  int width, height;
+  engine::Quality quality;
+  int sceneWidth, sceneHeight;  // what the 3D scene is drawn at
+};
+
+class ScaledScene : public ::testing::TestWithParam<ScaledCase> {};
+
+TEST_P(ScaledScene, LooksLikeTheFullSizedSceneWithSharpWidgets) {
+  const ScaledCase& c = GetParam();
+  engine::Engine e;
+  OffscreenWindow window;
+  if (!window.Open(e, c.width, c.height)) GTEST_SKIP() << "no GL ES context here";
+  window.backend->renderer().SetSettings(engine::WithQuality(window.backend->renderer().settings(), c.quality));
+  render_test::TestScene scene;
+  render_test::BuildTestScene(e, scene);
+  window.Shoot();
+  const engine::RenderStats& stats = window.backend->renderer().stats();
+  EXPECT_EQ(stats.sceneWidth, c.sceneWidth);
+  EXPECT_EQ(stats.sceneHeight, c.sceneHeight);
+  int w = window.backend->width(), h = window.backend->height();
+  ASSERT_EQ(w, c.width);
+
+  // Where the scene camera puts a world point, in screen pixels from the top.
+  engine::Object& cam = *scene.camera;
+  engine::Mat4 mirror;
+  mirror.at(0, 0) = -1;
+  engine::Mat4 vp = engine::Mat4::Perspective(60 * engine::kDegToRad, static_cast<float>(w) / h, 0.3f, 1000) * mirror *
+                    engine::Mat4::LookAt(cam.Position(), cam.Position() + cam.Forward(), cam.Up());
+  auto seen = [&](engine::Vec3 p) {
+    float x = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
+    float y = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
+    float wc = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+    return window.Mean(static_cast<int>((x / wc * 0.5f + 0.5f) * w),
+                       static_cast<int>((1 - (y / wc * 0.5f + 0.5f)) * h));
+  };
+  Pixel sky = window.Mean(w / 2, h / 8 + 10);
+  EXPECT_GT(sky.b, sky.r + 40);
+  Pixel car = seen({0, 0.75f, -2.0f});
+  EXPECT_GT(car.r, 2 * car.g) << car.r << "," << car.g << "," << car.b;
+  Pixel shaded = seen({1.3f, 0, -1}), lit = seen({-1.3f, 0, -1});
+  EXPECT_LT(shaded.g + 30, lit.g) << "shadow " << shaded.g << " vs lit " << lit.g;
+
+  // The label's letters are drawn at the screen's resolution: pure white cores with sharp edges, as many
+  // of them as the size of the text calls for whatever the scene's scale.
+  engine::Rect lr = e.widgets().ScreenRect(*scene.label);
+  int white = 0;
+  for (int y = h - static_cast<int>(lr.y + lr.height); y < h - static_cast<int>(lr.y); ++y)
+    for (int x = std::max(0, static_cast<int>(lr.x)); x < std::min(w, static_cast<int>(lr.x + lr.width)); ++x) {
+      Pixel p = window.At(x, y);
+      if (p.r > 240 && p.g > 240 && p.b > 240) ++white;
+    }
+  float textScale = e.widgets().ScaleOf(*scene.label);
+  EXPECT_GT(white, 300 * textScale * textScale) << "letters at " << textScale << " of their size";
+  Pixel panel = window.Mean(static_cast<int>(e.widgets().ScreenRect(*scene.panel).Center().x),
+                            h - static_cast<int>(e.widgets().ScreenRect(*scene.panel).Center().y));
+  EXPECT_NEAR(panel.b, 242, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(PresetsAndScreens, ScaledScene,
+                         ::testing::Values(ScaledCase{960, 540, engine::Quality::High, 960, 540},
+                                           ScaledCase{960, 540, engine::Quality::Medium, 960, 540},
+                                           ScaledCase{960, 540, engine::Quality::Low, 640, 360},
+                                           ScaledCase{1280, 720, engine::Quality::Medium, 960, 540},
+                                           ScaledCase{540, 960, engine::Quality::Low, 360, 640},
+                                           ScaledCase{777, 333, engine::Quality::Low, 521, 223},
+                                           ScaledCase{1920, 1080, engine::Quality::Medium, 960, 540}),
+                         [](const auto& info) {
+                           const ScaledCase& c = info.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                  engine::QualityName(c.quality);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererFrame, ::testing::Values(Size{540, 960}, Size{960, 540}), [](const auto& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/render/quality.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
 
@@ -242,6 +243,32 @@ TEST_F(SdlBackendTest, KeysArriveByLowerCaseNameAndF3ShowsTheOverlay) {
   EXPECT_TRUE(seen.keys.count("escape"));
   EXPECT_TRUE(seen.keys.count("f3"));
   EXPECT_TRUE(window.backend->overlayShown());
+}
+
+TEST_F(SdlBackendTest, TheOverlayReadsOutTimesDrawsPresetAndRenderScale) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  auto joined = [&] {
+    std::string all;
+    for (auto& l : window.backend->OverlayLines()) all += l + "\n";
+    return all;
+  };
+  window.backend->Frame();
+  EXPECT_NE(joined().find("GPU n/a"), std::string::npos) << "nothing waited for the GPU: " << joined();
+  EXPECT_NE(joined().find("Quality custom  render scale 1.00 (3D 540 x 960 of 540 x 960)"), std::string::npos)
+      << joined();
+  window.backend->renderer().SetSettings(
+      engine::WithQuality(window.backend->renderer().settings(), engine::Quality::Low));
+  window.backend->SetOverlayShown(true);
+  window.backend->Frame();
+  window.backend->Frame();
+  std::string text = joined();
+  EXPECT_NE(text.find("Quality low  render scale 0.67 (3D 360 x 640 of 540 x 960)"), std::string::npos) << text;
+  EXPECT_NE(text.find("ms waited"), std::string::npos) << "the overlay waits for the GPU to time it: " << text;
+  EXPECT_GE(window.backend->times().gpuWaitMs, 0);
+  const engine::RenderStats& s = window.backend->renderer().stats();
+  EXPECT_NE(text.find("Draw calls " + std::to_string(s.drawCalls) + "  triangles " + std::to_string(s.triangles)),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(SdlBackendTest, LosingFocusMutesAndTellsTheGameOnce) {
