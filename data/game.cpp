@@ -158,7 +158,10 @@ void GAME::SaveAvatars() {
   engine().log().Info("Current Avatar id of user is " + std::to_string(user.currentAvatarId));
 }
 
-void GAME::SaveUser() { engine().settings().SetInt("Kalo_Coins", user.coins); }
+void GAME::SaveUser() {
+  engine().settings().SetInt("Kalo_Coins", user.coins);
+  coinsChanged.Emit();
+}
 
 void GAME::UpdateSound(bool isSoundEnabled) {
   engine::SettingsStore& store = engine().settings();

@@ -9,6 +9,7 @@
 
 #include "data/car.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/signal.h"
 
 namespace kalo {
 
@@ -26,6 +27,9 @@ class GAME : public engine::Component {
 
   UserGameData user;
   static engine::Weak<GAME> instance;
+  /// Announced each time the purse is stored (SaveUser), whoever changed it: the shop, a purchase, a
+  /// reward, a race. Whatever shows the coins listens here instead of being called by each of them.
+  engine::Signal coinsChanged;
 
   /// The race the menus chose: the four selection keys of one catalog level.
   struct RaceSelection {
@@ -55,6 +59,7 @@ class GAME : public engine::Component {
   void RetrieveUserData();
   void SaveCars();
   void SaveAvatars();
+  /// Stores the purse and announces coinsChanged.
   void SaveUser();
   void UpdateSound(bool isSoundEnabled);
   void UnlockLevel(int levelID);

@@ -144,8 +144,6 @@ void UI_AvatarSelection::SelectAvatar(engine::Object& item) {
   game->user.coins -= t->avatarPrice;
   game->SaveUser();
   purchase.Commit();
-  // 6.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
   CleanAvatars();
   ShowAvatars();
 }

@@ -126,8 +126,6 @@ void UI_CarSelection::Button_Buy_Clicked() {
   // 6.
   UpdateCarDetails();
   purchase.Commit();
-  // 7.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
 }
 
 }  // namespace kalo

@@ -1,8 +1,6 @@
 #include "services/in_app_manager.h"
 
 #include "data/game.h"
-#include "menus/ui_manager.h"
-#include "menus/ui_top_bar.h"
 
 namespace kalo {
 
@@ -129,10 +127,6 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
   if (!transactionId.empty()) store.SetInt(CreditedKey(transactionId), 1);
   bool saved = credit.Commit();
   engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
-  // Refresh the coin label when the menus are on screen.
-  if (UIManager* ui = UIManager::instance.Get())
-    if (engine::Object* panel = ui->GetPanel(PANELNAME::PANEL_TOP); panel && panel->activeInHierarchy())
-      if (auto* top = panel->GetComponent<UI_TopBar>()) top->UpdateUserDetails();
   return settled(saved);
 }
 

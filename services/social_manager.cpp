@@ -1,6 +1,5 @@
 #include "services/social_manager.h"
 
-#include "menus/ui_result_panels.h"
 #include "platform/services/games_service.h"
 #include "platform/services/links.h"
 

@@ -1,8 +1,6 @@
 #include "services/ui_shop.h"
 
 #include "data/game.h"
-#include "menus/ui_manager.h"
-#include "menus/ui_top_bar.h"
 #include "services/in_app_manager.h"
 
 namespace kalo {
@@ -16,10 +14,9 @@ void UI_Shop::BuyPackage(int pack) {
     else
       engine().log().Error("UI_Shop: no InAppManager to buy with");
   }
-  // 2. The purchase has only started; the coins arrive when the store completes it.
+  // The purchase has only started; the coins arrive when the store completes it, and the purse announces
+  // them then.
   if (GAME* game = GAME::instance.Get()) game->SaveUser();
-  // 3.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
 }
 
 }  // namespace kalo

@@ -1,4 +1,5 @@
 #include "platform/engine/engine.h"
+#include "platform/engine/signal.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,29 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   e.Tick(kFrame);
   EXPECT_EQ(clicks, 3) << "the finger went down beside the button";
   EXPECT_TRUE(e.input().pointers.empty());
+}
+
+TEST(Signals, CallListenersWhileActiveForgetTheDestroyedAndReplaceOnReconnect) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  auto& listener = a.AddComponent<Component>();
+  Signal changed;
+  int calls = 0, replaced = 0;
+  changed.Connect(listener, [&] { ++calls; });
+  changed.Emit();
+  EXPECT_EQ(calls, 1);
+  a.SetActive(false);
+  changed.Emit();
+  EXPECT_EQ(calls, 1) << "a hidden listener is not called";
+  a.SetActive(true);
+  changed.Connect(listener, [&] { ++replaced; });  // connecting again on every enable
+  changed.Emit();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(replaced, 1) << "one listener, one call";
+  e.Destroy(a);
+  changed.Emit();
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(changed.listenerCount(), 0u);
 }
 
 TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
