@@ -1,4 +1,5 @@
-// GAME: the player's profile and every settings key the game stores. One per process.
+// GAME: the player's profile, read from and stored into the settings keys of data/settings_keys.h. One per
+// process.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/settings_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/signal.h"
 
@@ -79,7 +81,6 @@ class GAME : public engine::Component {
   static bool ParseId(std::string_view piece, int32_t& id);
   /// coins + amount, held inside the 32-bit range.
   static int32_t AddCoins(int32_t coins, int64_t amount);
-  static std::string LevelUnlockedKey(int levelIndex) { return "isLevel" + std::to_string(levelIndex) + "Unlocked"; }
 
  protected:
   void OnCreate() override;

@@ -10,7 +10,7 @@
 namespace kalo {
 
 bool UI_LevelSelection::IsUnlocked(engine::SettingsStore& store, int levelIndex) {
-  return store.GetInt(GAME::LevelUnlockedKey(levelIndex), 0) == 1;
+  return Read(store, keys::kLevelUnlocked, levelIndex) == 1;
 }
 
 int UI_LevelSelection::StartLevel(int lastRaced, bool won, int storedLevel, int levelCount) {
@@ -26,7 +26,7 @@ void UI_LevelSelection::Open() {
     GameData* data = GameData::instance.Get();
     GAME* game = GAME::instance.Get();
     int count = data ? static_cast<int>(data->levels.size()) : 0;
-    int stored = engine().settings().GetInt("Kalo_Level", 0);
+    int stored = Read(engine().settings(), keys::kLevel);
     currentLevel = game ? StartLevel(game->lastRace.levelID, game->lastRace.won, stored, count) : 0;
   }
   // 1.

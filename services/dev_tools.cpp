@@ -4,13 +4,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/settings_keys.h"
+
 namespace kalo {
 
 void AutoScreenshot::OnStart() { takeScreenshot(); }
 
 std::string AutoScreenshot::ScreenshotFolder() {
   std::string fallback = engine().dataFolder().empty() ? "screenshots/" : engine().dataFolder() + "/screenshots/";
-  std::string folder = engine().settings().GetString(kFolderKey, fallback);
+  std::string folder = engine().settings().GetString(keys::kScreenshotFolder.name, fallback);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }

@@ -11,10 +11,8 @@ std::weak_ptr<svc::ExtensionProvider> InAppManager::m_StoreExtensionProvider;
 engine::Weak<InAppManager> InAppManager::instance;
 
 int InAppManager::CoinsOfProduct(std::string_view productId) {
-  if (productId == kProductIDConsumable_15000_Coins) return 15000;
-  if (productId == kProductIDConsumable_45000_Coins) return 45000;
-  if (productId == kProductIDConsumable_95000_Coins) return 95000;
-  return 0;
+  const CoinPackage* package = CoinPackageOfProduct(productId);
+  return package ? package->coins : 0;
 }
 
 void InAppManager::OnCreate() { engine::KeepSingleton(*this, instance); }
@@ -35,12 +33,9 @@ void InAppManager::InitializePurchasing() {
     engine().log().Error("InitializePurchasing: no purchasing service on this platform");
     return;
   }
-  // 2-3.
+  // Register every coin package, then connect.
   svc::ConfigurationBuilder builder;
-  builder.AddProduct(kProductIDConsumable_15000_Coins, svc::ProductType::Consumable);
-  builder.AddProduct(kProductIDConsumable_45000_Coins, svc::ProductType::Consumable);
-  builder.AddProduct(kProductIDConsumable_95000_Coins, svc::ProductType::Consumable);
-  // 4.
+  for (auto& package : kCoinPackages) builder.AddProduct(package.productId, svc::ProductType::Consumable);
   service->Initialize(*this, builder, liveness());
 }
 
@@ -56,9 +51,7 @@ void InAppManager::OnInitializeFailed(svc::InitializationFailureReason reason) {
 }
 
 void InAppManager::BuyConsumable(int coins) {
-  if (coins == 15000) BuyProductID(kProductIDConsumable_15000_Coins);
-  if (coins == 45000) BuyProductID(kProductIDConsumable_45000_Coins);
-  if (coins == 95000) BuyProductID(kProductIDConsumable_95000_Coins);
+  if (const CoinPackage* package = CoinPackageOfCoins(coins)) BuyProductID(package->productId);
 }
 
 void InAppManager::BuyNonConsumable() { BuyProductID(kProductIDNonConsumable); }
@@ -87,9 +80,7 @@ svc::PurchaseProcessingResult InAppManager::ProcessPurchase(const svc::PurchaseE
   // 1.
   const std::string& id = args.purchasedProduct.definition.id;
   // 2-3.
-  bool known = id == kProductIDConsumable_15000_Coins || id == kProductIDConsumable_45000_Coins ||
-               id == kProductIDConsumable_95000_Coins || id == kProductIDNonConsumable ||
-               id == kProductIDSubscription;
+  bool known = CoinPackageOfProduct(id) || id == kProductIDNonConsumable || id == kProductIDSubscription;
   if (known)
     engine().log().Info("ProcessPurchase: PASS. Product: '" + id + "'");
   else
@@ -116,7 +107,7 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
                          "' cannot be saved; the purchase stays pending with the store");
     return svc::PurchaseProcessingResult::Pending;
   };
-  if (!transactionId.empty() && store.GetInt(CreditedKey(transactionId), 0) == 1) {
+  if (!transactionId.empty() && Read(store, keys::kCreditedPurchase, transactionId) == 1) {
     engine().log().Info("ProcessPurchase: transaction '" + transactionId + "' was credited before");
     return settled(store.saving());
   }
@@ -124,7 +115,7 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
   engine::SettingsBatch credit(store);
   game->user.coins = GAME::AddCoins(game->user.coins, coins);
   game->SaveUser();
-  if (!transactionId.empty()) store.SetInt(CreditedKey(transactionId), 1);
+  if (!transactionId.empty()) Write(store, keys::kCreditedPurchase, transactionId, 1);
   bool saved = credit.Commit();
   engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
   return settled(saved);

@@ -6,11 +6,9 @@
 namespace kalo {
 
 void UI_Shop::BuyPackage(int pack) {
-  // 1.
-  static constexpr int kCoins[] = {15000, 45000, 95000};
-  if (pack >= 0 && pack < 3) {
+  if (pack >= 0 && pack < kCoinPackageCount) {
     if (InAppManager* iap = InAppManager::instance.Get())
-      iap->BuyConsumable(kCoins[pack]);
+      iap->BuyConsumable(kCoinPackages[pack].coins);
     else
       engine().log().Error("UI_Shop: no InAppManager to buy with");
   }

@@ -25,7 +25,7 @@ struct ScreenshotRig {
   ScreenshotRig() {
     fs::remove_all(folder);
     encoder = static_cast<ThreadedPngEncoder*>(&e.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
-    e.settings().SetString(kalo::AutoScreenshot::kFolderKey, folder.string());
+    e.settings().SetString(kalo::keys::kScreenshotFolder.name, folder.string());
   }
   ~ScreenshotRig() { fs::remove_all(folder); }
   void Frames(int n) {
@@ -82,7 +82,7 @@ TEST(AutoScreenshotTool, AFileThatCannotBeWrittenEndsTheTool) {
   ScreenshotRig rig;
   fs::create_directories(rig.folder);
   std::ofstream(rig.folder / "blocker") << "x";
-  rig.e.settings().SetString(kalo::AutoScreenshot::kFolderKey, (rig.folder / "blocker").string());
+  rig.e.settings().SetString(kalo::keys::kScreenshotFolder.name, (rig.folder / "blocker").string());
   LogCapture cap(rig.e.log());
   rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 3;
   rig.Frames(600);
