@@ -93,12 +93,11 @@ void GAME::RetrieveUserData() {
   GameData* data = GameData::instance.Get();
   // Whatever the load stores lands as one transaction.
   engine::SettingsBatch load(store);
-  // 1. A fresh record.
+  // A fresh record.
   user = UserGameData{};
-  // 2.
+  // Every stored value; an absent key reads as its table fallback.
   std::string carsText = Read(store, keys::kCarsOwned);
   std::string avatarsText = Read(store, keys::kAvatarsOwned);
-  // 3.
   user.currentCarId = Read(store, keys::kCar);
   user.currentAvatarId = Read(store, keys::kAvatar);
   user.coins = Read(store, keys::kCoins);
@@ -109,7 +108,7 @@ void GAME::RetrieveUserData() {
                          " coins; the purse starts at 0");
     user.coins = 0;
   }
-  // 4. Owned cars.
+  // Owned cars.
   auto carPieces = SplitPieces(carsText);
   if (carPieces.size() >= 2) {
     user.carsOwned = ResolveList<CarRef>(engine().log(), keys::kCarsOwned.name, carPieces,
@@ -122,7 +121,7 @@ void GAME::RetrieveUserData() {
   // The car in use is one the player owns, before anything stores it.
   user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
   if (starterCar) SaveCars();
-  // 5. Owned avatars.
+  // Owned avatars.
   auto avatarPieces = SplitPieces(avatarsText);
   if (avatarPieces.size() >= 2) {
     user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), keys::kAvatarsOwned.name, avatarPieces,
@@ -133,9 +132,8 @@ void GAME::RetrieveUserData() {
     if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
   user.currentAvatarId = OwnedOrFirst(engine().log(), "avatar", user.currentAvatarId, user.avatarsOwned);
   if (starterAvatar) SaveAvatars();
-  // 6.
+  // The first level is always open, and the stored sound setting takes effect.
   Write(store, keys::kLevelUnlocked, 0, 1);
-  // 7.
   UpdateSound(user.isSoundEnabled);
   load.Commit();
 }

@@ -26,7 +26,6 @@ bool InAppManager::IsInitialized() const {
 }
 
 void InAppManager::InitializePurchasing() {
-  // 1.
   if (IsInitialized()) return;
   auto* service = engine().Service<svc::PurchasingService>();
   if (!service) {
@@ -58,28 +57,23 @@ void InAppManager::BuyNonConsumable() { BuyProductID(kProductIDNonConsumable); }
 void InAppManager::BuySubscription() { BuyProductID(kProductIDSubscription); }
 
 void InAppManager::BuyProductID(const std::string& productId) {
-  // 1.
   auto controller = m_StoreController.lock();
   if (!IsInitialized() || !controller) {
     engine().log().Info("BuyProductID FAIL. Not initialized.");
     return;
   }
-  // 2.
   const svc::Product* product = controller->products().WithID(productId);
   if (!product || !product->availableToPurchase) {
     engine().log().Info(
         "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
     return;
   }
-  // 3.
   engine().log().Info("Purchasing product asychronously: '" + product->definition.id + "'");
   controller->InitiatePurchase(*product);
 }
 
 svc::PurchaseProcessingResult InAppManager::ProcessPurchase(const svc::PurchaseEventArgs& args) {
-  // 1.
   const std::string& id = args.purchasedProduct.definition.id;
-  // 2-3.
   bool known = CoinPackageOfProduct(id) || id == kProductIDNonConsumable || id == kProductIDSubscription;
   if (known)
     engine().log().Info("ProcessPurchase: PASS. Product: '" + id + "'");
@@ -87,7 +81,6 @@ svc::PurchaseProcessingResult InAppManager::ProcessPurchase(const svc::PurchaseE
     engine().log().Info("ProcessPurchase: FAIL. Unrecognized product: '" + id + "'");
   // The player paid for a coin package: the coins go into the purse.
   if (int coins = CoinsOfProduct(id); coins > 0) return CreditCoins(args.purchasedProduct.transactionID, coins);
-  // 4.
   return svc::PurchaseProcessingResult::Complete;
 }
 
@@ -127,7 +120,6 @@ void InAppManager::OnPurchaseFailed(const svc::Product& product, svc::PurchaseFa
 }
 
 void InAppManager::RestorePurchases() {
-  // 1.
   auto extensions = m_StoreExtensionProvider.lock();
   if (!IsInitialized() || !extensions) {
     engine().log().Info("RestorePurchases FAIL. Not initialized.");
@@ -136,7 +128,6 @@ void InAppManager::RestorePurchases() {
   auto* service = engine().Service<svc::PurchasingService>();
   svc::AppleExtensions* apple = extensions->GetAppleExtensions();
   if (service && service->isApplePlatform() && apple) {
-    // 2.
     engine().log().Info("RestorePurchases started ...");
     engine::Weak<InAppManager> self(this);
     apple->RestoreTransactions([self](bool result) {
@@ -146,7 +137,6 @@ void InAppManager::RestorePurchases() {
     });
     return;
   }
-  // 3.
   engine().log().Info("RestorePurchases FAIL. Not supported on this platform. Current = " +
                       (service ? service->platformName() : std::string("unknown")));
 }
