@@ -1,8 +1,10 @@
 #include "apps/app.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "apps/autoplay.h"
@@ -20,6 +22,19 @@
 namespace app {
 
 namespace fs = std::filesystem;
+
+uint64_t FreshSeed() {
+  // The OS's entropy where there is some, mixed with the clock in case its source is a fixed sequence.
+  uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+  }
+  // Short enough to type back in with --seed.
+  seed = (seed ^ (seed >> 32)) & 0xffffffffu;
+  return seed ? seed : 1;
+}
 
 engine::SqliteSettingsOptions SaveOptions(const Options& options) {
   engine::SqliteSettingsOptions so;
@@ -39,6 +54,7 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
   };
   auto game = std::make_unique<Game>();
   game->options = options;
+  if (!options.seedGiven) game->options.seed = FreshSeed();
   std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::error_code ec;
   bool dirOk = !dir.empty();
@@ -57,7 +73,7 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
   }
 
   engine::EngineSettings es;
-  es.seed = options.seed;
+  es.seed = game->options.seed;
   es.screenWidth = options.windowWidth;
   es.screenHeight = options.windowHeight;
   game->engine = std::make_unique<engine::Engine>(es);
@@ -77,6 +93,8 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
                             : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(),
                                                          SaveOptions(options));
   }
+  e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
+               std::to_string(game->options.seed) + ")");
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
     auto memory = std::make_unique<engine::MemorySettingsStore>(&e.log());
@@ -126,6 +144,7 @@ std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
+  settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
     return nullptr;
@@ -139,11 +158,32 @@ std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   return run;
 }
 
-void AutoplayRun::BeforeFrame() { player_->BeforeFrame(); }
+bool AutoplayRun::CutAtLimit() {
+  const Options& o = game_.options;
+  const engine::Clock& clock = game_.engine->clock();
+  char reason[96] = "";
+  if (o.frames && clock.frame >= *o.frames)
+    std::snprintf(reason, sizeof reason, "--frames %llu reached", static_cast<unsigned long long>(*o.frames));
+  else if (o.seconds && clock.gameTime + 1e-9 >= *o.seconds)
+    std::snprintf(reason, sizeof reason, "--seconds %g reached", *o.seconds);
+  else
+    return false;
+  player_->Cut(reason);
+  cutAtLimit_ = true;
+  return true;
+}
+
+void AutoplayRun::BeforeFrame() {
+  if (!player_->done() && CutAtLimit()) return;
+  player_->BeforeFrame();
+}
 
 bool AutoplayRun::done() const { return player_->done(); }
 
 int AutoplayRun::Finish() {
+  // Stopped from outside: the backend's own limit (the window stops at --seconds too), or a closed window.
+  bool closed = !player_->done() && !CutAtLimit();
+  if (closed) player_->Cut("the window was closed");
   const AutoPlayer& player = *player_;
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
@@ -155,7 +195,8 @@ int AutoplayRun::Finish() {
     std::fprintf(stderr, "kalo: cannot write the report %s\n", game_.options.report.c_str());
     return 1;
   }
-  if (!player.done()) return 1;  // the window was closed first
+  if (cutAtLimit_) return 0;  // the run ended when it was asked to
+  if (closed) return 1;       // the window was closed (or the game quit) first
   return player.allFinished() ? 0 : 1;
 }
 

@@ -22,7 +22,7 @@ class AutoPlayer;
 
 /// What a started game holds; the backend runs its frames.
 struct Game {
-  Options options;
+  Options options;  ///< as given, with the seed this run uses (a fresh one when --seed was not given)
   std::string dataDir;  ///< empty when running without one
   /// Keeps a second copy of the game off this data folder while this one runs.
   std::unique_ptr<engine::DataFolderLock> folderLock;
@@ -52,6 +52,9 @@ struct StartHooks {
   std::function<void(engine::Engine& engine, bool openLinks)> installServices;
 };
 
+/// A seed for a launch without --seed: different on every launch.
+uint64_t FreshSeed();
+
 /// Sets up data folder, log sinks and store, registers the content and loads the first scene. A save that
 /// cannot be written is read and played on in memory (the menus say so). Null, with `refusal` filled, when
 /// the game must not start: the data folder is in use by another copy (status 3), or the --trace-saves
@@ -63,22 +66,27 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal = 
 int RunHeadless(Game& game);
 
 /// The --autoplay career, driven one frame at a time by whoever owns the loop (a browser does). Prints a
-/// line per race as it is known.
+/// line per race as it is known. --frames and --seconds end it as they end any run: the race they cut is
+/// reported as not finished, and the run's status is 0.
 class AutoplayRun {
  public:
   /// Null, with the reason printed, when --autoplay's level range is bad (exit status 2).
   static std::unique_ptr<AutoplayRun> Start(Game& game);
   ~AutoplayRun();
-  /// Sets the frame's input; call before every tick.
+  /// Sets the frame's input; call before every tick. Ends the run once --frames or --seconds is reached.
   void BeforeFrame();
   bool done() const;
-  /// Prints the closing line and writes the report; returns the run's exit status.
+  /// Prints the closing line and writes the report; returns the run's exit status. A run not done yet
+  /// was stopped from outside: by its time limit, or else by a closed window (status 1).
   int Finish();
 
  private:
   explicit AutoplayRun(Game& game);
+  /// Ends the run when --frames or --seconds is reached; true then.
+  bool CutAtLimit();
   Game& game_;
   std::unique_ptr<AutoPlayer> player_;
+  bool cutAtLimit_ = false;
 };
 
 /// Plays the --autoplay career on any backend: `installHook` makes the backend call the given function

@@ -121,6 +121,61 @@ AutoPlayer::AutoPlayer(engine::Engine& engine, AutoplaySettings settings) : e_(e
 
 bool AutoPlayer::allFinished() const { return !anyUnfinished_ && !fault_; }
 
+uint64_t AutoPlayer::NextRaceSeed(uint64_t seed) {
+  // SplitMix64's finaliser, cut to 32 bits so that a seed stays easy to type back in.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z = (z ^ (z >> 31)) & 0xffffffffu;
+  return z ? z : 1;
+}
+
+void AutoPlayer::SeedNextRace() {
+  raceSeed_ = anySeeded_ ? NextRaceSeed(raceSeed_) : settings_.seed;
+  anySeeded_ = true;
+  e_.random().Seed(raceSeed_);
+  e_.log().Info("Race seed " + std::to_string(raceSeed_));
+}
+
+RaceRecord AutoPlayer::RecordRace(bool won, bool lost) const {
+  const kalo::RaceManager* rm = race_.Get();
+  const kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
+  RaceRecord r;
+  r.seed = raceSeed_;
+  r.coinsBefore = coinsBefore_;
+  r.coinsAfter = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+  if (!rm) return r;
+  int level = rm->levelID;
+  r.level = level + 1;
+  r.levelIndex = level;
+  r.track = rm->trackNumber;
+  r.car = rm->myCar ? rm->myCar->carName : "";
+  r.finished = won || lost;
+  r.won = won;
+  r.place = won ? 1 : (lost ? rm->myCarEndPosition : rm->currentPosition);
+  r.fieldSize = rm->totalOpponentCars + 1;
+  if (ui) {
+    r.raceSeconds = ui->RaceSeconds();
+    r.timerLabel = ui->textTimer ? ui->textTimer->text : "";
+  }
+  for (const kalo::FieldPlace& f : rm->Field()) {
+    bool player = f.car->carType == kalo::Car::UserType::PLAYER;
+    r.field.push_back({f.car->carName, player ? "player" : "computer", f.place, f.seconds});
+    if (player && !won && !lost) r.place = f.place;
+  }
+  return r;
+}
+
+void AutoPlayer::Cut(std::string reason) {
+  if (phase_ == Phase::Done) return;
+  if (phase_ == Phase::Racing && race_) {
+    RaceRecord r = RecordRace(false, false);
+    races_.push_back(r);
+    if (onRace) onRace(r);
+  }
+  Stop(std::move(reason), /*fault=*/false);
+}
+
 void AutoPlayer::Stop(std::string reason, bool fault) {
   stopReason_ = std::move(reason);
   fault_ = fault_ || fault;
@@ -235,7 +290,7 @@ void AutoPlayer::MenuStep() {
       Stop("LEVEL " + std::to_string(want + 1) + " is locked");
       return;
     }
-    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    if (Press(FindButton("PANEL_BOTTOM", "Button_Race"))) SeedNextRace();
     return;
   }
   if (Object* panel = e_.Find("PANEL_CARSELECTION")) {
@@ -277,19 +332,7 @@ void AutoPlayer::RaceStep() {
   if (won || lost || elapsed > settings_.raceLimitSeconds) {
     in.ReleasePointer(kThumb);
     in.acceleration.x = 0;
-    int level = rm->levelID;
-    RaceRecord r;
-    r.level = level + 1;
-    r.levelIndex = level;
-    r.track = rm->trackNumber;
-    r.car = rm->myCar ? rm->myCar->carName : "";
-    r.finished = won || lost;
-    r.won = won;
-    r.place = won ? 1 : (lost ? rm->myCarEndPosition : rm->currentPosition);
-    r.fieldSize = rm->totalOpponentCars + 1;
-    r.raceSeconds = elapsed;
-    r.coinsBefore = coinsBefore_;
-    r.coinsAfter = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+    RaceRecord r = RecordRace(won, lost);
     races_.push_back(r);
     if (onRace) onRace(r);
     if (!r.finished) {
@@ -336,7 +379,8 @@ void AutoPlayer::RaceStep() {
                   rm->myCar ? rm->myCar->currentLap : -1, rm->myCar ? rm->myCar->currentWaypoint : -1);
     e_.log().Debug(buf);
   }
-  if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
+  if (released && ui->NitroUsable() && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f &&
+      speed > 12) {
     // The other thumb taps nitro; the gas stays held.
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
       pressing_ = &nos->object();
@@ -353,6 +397,8 @@ void AutoPlayer::RaceStep() {
 void AutoPlayer::ResultStep() {
   if (Object* leave = leaveButton_.Get()) {
     if (Press(leave)) {
+      // Next level and retry load a race straight from the panel.
+      if (leave->name() != "Button_Home") SeedNextRace();
       leaveButton_.Reset();
       phase_ = Phase::Menu;
     }
@@ -369,6 +415,10 @@ void AutoPlayer::ResultStep() {
     Object* card = shown && shown->activeSelf() ? shown->FindChild("Card") : nullptr;
     if (card && !card->activeSelf() && e_.clock().gameTime - resultShown_ < kResultWaitSeconds) return;
   }
+  // The rest of the field races on behind the panel: the report takes the times of those that finish soon.
+  if (rm->raceWinners.size() < rm->raceCars.size() && e_.clock().gameTime - resultShown_ < settings_.fieldWaitSeconds)
+    return;
+  races_.back().field = RecordRace(races_.back().won, !races_.back().won).field;
   const RaceRecord& last = races_.back();
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;

@@ -3,6 +3,7 @@
 // and moves on through the result panels.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,8 +21,14 @@ struct AutoplaySettings {
   std::vector<int> levels;        ///< catalog indices, raced in order
   int tries = 3;                  ///< races per level before the run gives up
   double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
+  /// Seed of the first race; each later race is dealt with a seed drawn from the one before, and the report
+  /// names it, so `--autoplay L --seed S` deals that race again.
+  uint64_t seed = 1;
   /// Leave every result panel by its home button and choose the next race in the menus.
   bool throughMenus = false;
+  /// After the player's finish, how long the run stays on the result panel for the rest of the field to
+  /// finish, so that their times go into the report too.
+  double fieldWaitSeconds = 15;
 };
 
 class AutoPlayer {
@@ -36,6 +43,11 @@ class AutoPlayer {
   bool allFinished() const;
   /// Why the run ended early, if it did.
   const std::string& stopReason() const { return stopReason_; }
+  /// Ends the run from outside (a time limit, a closed window): a race being driven is recorded as not
+  /// finished.
+  void Cut(std::string reason);
+  /// The seed a race after one dealt with `seed` gets.
+  static uint64_t NextRaceSeed(uint64_t seed);
   /// Called with each race as soon as its result is known.
   std::function<void(const RaceRecord&)> onRace;
 
@@ -58,6 +70,10 @@ class AutoPlayer {
   bool Press(engine::Object* button);
   engine::Object* FindButton(const char* panel, const char* button) const;
   int CurrentLevel() const { return settings_.levels[levelCursor_]; }
+  /// Deals the next race: reseeds the game's random source just before the click that loads the race.
+  void SeedNextRace();
+  /// The race being driven as the report keeps it.
+  RaceRecord RecordRace(bool won, bool lost) const;
   int BestAffordableCar() const;
 
   engine::Engine& e_;
@@ -89,6 +105,8 @@ class AutoPlayer {
   engine::Weak<kalo::RaceManager> race_;
   double raceStart_ = 0;
   int coinsBefore_ = 0;
+  uint64_t raceSeed_ = 0;
+  bool anySeeded_ = false;
   double lastMoving_ = 0;
   double lastReset_ = 0;
 };

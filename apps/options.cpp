@@ -150,7 +150,7 @@ std::string HelpText() {
   return "Usage: kalo [options]\n"
          "  --headless              run without a window (fixed 1/60 s frames, no audio)\n"
          "  --data-dir DIR          where the save and the log live (created if missing)\n"
-         "  --seed N                seed of the game's random source\n"
+         "  --seed N                seed of the game's random source (default: a new one each launch)\n"
          "  --frames N              stop after N frames\n"
          "  --seconds S             stop after S seconds of game time\n"
          "  --window WxH            window size (default 1280x720)\n"

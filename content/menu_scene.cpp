@@ -916,7 +916,10 @@ void BuildMenuScene(Engine& e) {
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
-  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
+  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip},
+                                                             {"nos", kNosClip},
+                                                             {"countdown", "Sounds/countdown"},
+                                                             {"countdown_go", "Sounds/countdown_go"}};
   e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
   Object& adsObject = e.CreateObject("AdsManager");
   adsObject.AddComponent<kalo::AdsManager>();

@@ -407,6 +407,12 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
     on.SetActive(false);
     ui.lights.emplace_back(&on);
   }
+  // Green when the cars go: covers the lamps for a second.
+  Object& go = Stretch(e, lights, "Light Go");
+  AddImage(go, {0.1f, 0.75f, 0.25f, 1}, 40).blocksPointer = false;
+  AddLabel(Stretch(e, go, "Text"), "GO!", 130);
+  go.SetActive(false);
+  ui.goLight = &go;
 
   // Pause panel.
   Object& pause = Stretch(e, uiObject, "PausePanel");

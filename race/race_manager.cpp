@@ -5,6 +5,7 @@
 #include "data/game.h"
 #include "data/game_data.h"
 #include "race/race_car_script.h"
+#include "race/race_keys.h"
 #include "race/race_rules.h"
 #include "race/race_ui.h"
 
@@ -113,10 +114,19 @@ engine::Vec3 RaceManager::GetStartingPosition() {
 void RaceManager::CreateUserCar() {
   GameData* data = GameData::instance.Get();
   int32_t id = GAME::instance ? GAME::instance->user.currentCarId : currentCar;
-  // 1. The catalog's own record races.
+  // 1. The catalog's own record races. An id the catalog does not know gives way to the first owned car
+  // (the profile's load already puts an owned car in use): the race always has the player's car.
   CarRef record = data ? data->GetCarById(id) : nullptr;
+  if (!record && data) {
+    GAME* game = GAME::instance.Get();
+    if (game && !game->user.carsOwned.empty() && game->user.carsOwned.front())
+      record = data->GetCarById(game->user.carsOwned.front()->id);
+    if (!record && !data->cars.empty()) record = data->cars.front();
+    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog: racing " +
+                         (record ? record->carName : std::string("nothing")) + " instead");
+  }
   if (!record) {
-    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog");
+    engine().log().Error("No car in the catalog for the player");
     return;
   }
   if (startPositions.empty()) return;
@@ -128,10 +138,11 @@ void RaceManager::CreateUserCar() {
   // 4.
   playerCarObject = car;
   car->SetActive(true);
-  // 5. The catalog's record starts each race from the line, whatever an earlier race left in it.
+  // 5. The record is the catalog's own and outlives races: nothing of the last race may count in this one.
   record->carType = Car::UserType::PLAYER;
   record->thisCarObject = car;
   record->ResetLapState();
+  record->distanceToPreviousWaypoint = 0;
   // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
   // 7.
@@ -270,7 +281,16 @@ void RaceManager::RaceComplete(const CarRef& car) {
   if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
   // 2.
   raceWinners.push_back(car);
-  if (auto* controller = ControllerOf(*car)) controller->controllable = false;
+  raceWinnerSeconds.push_back(raceUI ? raceUI->SecondsSinceGreen() : 0);
+  engine::Object* carObject = car->thisCarObject.Get();
+  auto* driver = carObject ? carObject->GetComponent<engine::ComputerDriver>() : nullptr;
+  if (car->carType == Car::UserType::AI && driver) {
+    // Out of the way of the cars still racing: its driver pulls off the line, stops at the side of the
+    // road and switches the control off there.
+    driver->PullOver();
+  } else if (auto* controller = ControllerOf(*car)) {
+    controller->controllable = false;
+  }
   // 3.
   if (car->carType == Car::UserType::AI) return;
   // The race stays as it finished behind the result panel: the lap state is cleared when the player leaves
@@ -285,6 +305,10 @@ void RaceManager::RaceComplete(const CarRef& car) {
   }
 }
 
+std::vector<FieldPlace> RaceManager::Field() const {
+  return FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
+}
+
 // ---- controls, nitro, reset, cameras ----
 
 void RaceManager::Controls() {
@@ -292,6 +316,9 @@ void RaceManager::Controls() {
   if (!controller) return;
   const engine::Input& in = engine().input();
   Pedals p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
+  // Keys and triggers, while held, take the pedals over from the touch zones.
+  bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
+  if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;

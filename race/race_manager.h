@@ -42,6 +42,9 @@ class RaceManager : public engine::Component {
   int32_t halfX = 0;
   int32_t halfY = 0;
   std::vector<engine::Weak<engine::Object>> waypoints;
+  /// Seconds since the green light (RaceUI::SecondsSinceGreen) when each car of `raceWinners` finished, in
+  /// the same order; the player's is the time the race clock stopped at.
+  std::vector<double> raceWinnerSeconds;
 
   // Set-up.
   void GetCurrentRaceValues();
@@ -59,6 +62,8 @@ class RaceManager : public engine::Component {
   void UpdatePositionsThread(float delay);
   void UpdatePositions();
   void RaceComplete(const CarRef& car);
+  /// The whole field in order: the finishers with their times, then the others by standing.
+  std::vector<FieldPlace> Field() const;
 
   // Controls, nitro, reset, cameras.
   void Controls();

@@ -98,6 +98,20 @@ int32_t PlayerPosition(const std::vector<CarRef>& ranked) {
   return 0;
 }
 
+std::vector<FieldPlace> FieldOrder(const std::vector<CarRef>& finishers, const std::vector<double>& finishSeconds,
+                                   const std::vector<CarRef>& ranked) {
+  std::vector<FieldPlace> field;
+  for (size_t k = 0; k < finishers.size(); ++k) {
+    std::optional<double> seconds;
+    if (k < finishSeconds.size()) seconds = finishSeconds[k];
+    field.push_back({finishers[k], static_cast<int32_t>(field.size()) + 1, seconds});
+  }
+  for (const CarRef& car : ranked)
+    if (std::find(finishers.begin(), finishers.end(), car) == finishers.end())
+      field.push_back({car, static_cast<int32_t>(field.size()) + 1, std::nullopt});
+  return field;
+}
+
 Pedals PedalsFor(bool pointerHeld, engine::Vec2 p, int32_t halfX, int32_t halfY, Pedals previous) {
   if (!pointerHeld) return {};
   float hx = static_cast<float>(halfX), hy = static_cast<float>(halfY);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,17 @@ std::vector<CarRef> RankCars(const std::vector<CarRef>& cars);
 /// 1 + the index of the first player's car, or 0 when there is none.
 int32_t PlayerPosition(const std::vector<CarRef>& ranked);
 
+/// One car's place in a race's result.
+struct FieldPlace {
+  CarRef car;
+  int32_t place = 0;
+  std::optional<double> seconds;  ///< race clock at its finish; none for a car that has not finished
+};
+/// The whole field: the finishers in finishing order with their times, then every other car in the order
+/// of `ranked` (the standings).
+std::vector<FieldPlace> FieldOrder(const std::vector<CarRef>& finishers, const std::vector<double>& finishSeconds,
+                                   const std::vector<CarRef>& ranked);
+
 // ---- controls ----
 
 struct Pedals {
@@ -93,6 +105,9 @@ CameraFraming CameraFramingFor(int32_t index);
 constexpr int32_t NextCamera(int32_t current) { return current + 1 >= 3 ? 0 : current + 1; }
 
 // ---- time texts ----
+
+/// Whole seconds of a race time (a hair of tolerance: a routine due at a whole second may read just below).
+constexpr int32_t WholeSeconds(double seconds) { return seconds > 0 ? static_cast<int32_t>(seconds + 1e-6) : 0; }
 
 /// Whole minutes, a colon and two-digit seconds: 75 gives "1:15", 3600 gives "60:00".
 std::string GetTimeString(int32_t t);

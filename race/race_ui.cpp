@@ -21,20 +21,53 @@ void RaceUI::OnStart() {
   engine::Object* manager = engine().Find("RaceManager");
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
   if (!raceManager) engine().log().Error("The race display found no RaceManager");
-  // 2.
-  UpdateTimer(0);
+  // 2. The race clock starts with the green light (SwitchLights), not with the countdown.
   UpdateRace();
   SwitchLights();
   UpdateNOS();
+  ShowNitroUsable();
 }
 
 // ---- routines ----
 
 void RaceUI::UpdateTimer(float delay) {
   StartRoutine("UpdateTimer", delay, [this] {
-    ++timer;
-    UpdateTimer(1);
+    // Read from the clock rather than counted, so late frames never make it drift.
+    double t = RaceSeconds();
+    timer = WholeSeconds(t);
+    UpdateTimer(static_cast<float>(timer + 1 - t));
   });
+}
+
+double RaceUI::RaceSeconds() const {
+  if (raceStartTime < 0) return 0;
+  double end = raceEndTime >= 0 ? raceEndTime : engine().clock().gameTime;
+  return end > raceStartTime ? end - raceStartTime : 0;
+}
+
+double RaceUI::SecondsSinceGreen() const {
+  if (raceStartTime < 0) return 0;
+  double now = engine().clock().gameTime;
+  return now > raceStartTime ? now - raceStartTime : 0;
+}
+
+void RaceUI::StartRaceClock() {
+  raceStartTime = engine().clock().gameTime;
+  raceEndTime = -1;
+  timer = 0;
+  UpdateTimer(1);
+}
+
+void RaceUI::StopRaceClock() {
+  StopRoutine("UpdateTimer");
+  if (raceStartTime >= 0 && raceEndTime < 0) raceEndTime = engine().clock().gameTime;
+  timer = WholeSeconds(RaceSeconds());
+  RefreshTimerLabel();
+}
+
+void RaceUI::RefreshTimerLabel() {
+  timerFormatted = FormatTimerLabel(timer);
+  if (textTimer) textTimer->text = timerFormatted;
 }
 
 void RaceUI::UpdateRace() {
@@ -47,23 +80,42 @@ void RaceUI::UpdateRace() {
         textCurrentLap->text = std::to_string(std::min(m->myCar->currentLap + 1, std::max(m->totalLaps, 1))) + "/" +
                                std::to_string(m->totalLaps);
     }
-    timerFormatted = FormatTimerLabel(timer);
-    if (textTimer) textTimer->text = timerFormatted;
+    RefreshTimerLabel();
     UpdateRace();
   });
 }
 
 void RaceUI::SwitchLights() {
   StartRoutine("SwitchLights", 1, [this] {
-    if (i >= 3) {
+    if (i > 3) {
+      // A second after the green light.
+      Show(goLight, false);
       Show(startLights, false);
+      return;
+    }
+    if (i == 3) {
+      // Green: the red lights go out, "GO!" shows, the clock starts and every car is released.
+      for (auto& light : lights) Show(light, false);
+      Show(goLight, true);
+      PlayCountdownSound("countdown_go");
+      StartRaceClock();
       if (RaceManager* m = raceManager.Get()) m->EnableAllCars();
+      ++i;
+      if (goLight)
+        SwitchLights();
+      else
+        Show(startLights, false);
       return;
     }
     if (i < static_cast<int32_t>(lights.size())) Show(lights[i], true);
+    PlayCountdownSound("countdown");
     ++i;
     SwitchLights();
   });
+}
+
+void RaceUI::PlayCountdownSound(const char* name) {
+  if (SFXManager* sfx = SFXManager::instance.Get()) sfx->PlaySound(name);
 }
 
 void RaceUI::UpdateNOS() {
@@ -72,15 +124,39 @@ void RaceUI::UpdateNOS() {
     if (m && m->currentGameState == RaceManager::GameState::RUNNING) {
       nosValue = NitroChargeStep(nosValue, isNOSOn);
       if (isNOSOn && nosValue <= 0) NOSOff();
-      if (GaugeShowsCharge(nosValue) && imageNOS) imageNOS->fillAmount = nosValue;
+      if (GaugeShowsCharge(nosValue) && imageNOS && NitroUsable()) imageNOS->fillAmount = nosValue;
     }
+    ShowNitroUsable();
     UpdateNOS();
   });
 }
 
 // ---- nitro ----
 
+bool RaceUI::NitroUsable() const {
+  const RaceManager* m = raceManager.Get();
+  return m && m->currentNitroPower > 0;
+}
+
+void RaceUI::ShowNitroUsable() {
+  bool usable = NitroUsable();
+  if (engine::Button* button = buttonNOS.Get()) {
+    button->interactable = usable;
+    if (auto* image = button->object().GetComponent<engine::Image>()) {
+      if (!nosButtonColor_) nosButtonColor_ = image->color;
+      image->color = usable ? *nosButtonColor_ : engine::Color{0.42f, 0.42f, 0.45f, 1};
+    }
+    if (auto* caption = button->object().GetComponentInChildren<engine::Label>()) {
+      if (!nosCaptionColor_) nosCaptionColor_ = caption->color;
+      caption->color = usable ? *nosCaptionColor_ : engine::Color{0.7f, 0.7f, 0.72f, 0.6f};
+    }
+  }
+  if (!usable && imageNOS) imageNOS->fillAmount = 0;
+}
+
 void RaceUI::NOSOn() {
+  // No nitro on this car: no flame, no sound, no burn.
+  if (!NitroUsable()) return;
   if (!(nosValue > kNitroStartCharge)) return;
   isNOSOn = true;
   if (buttonNOS) buttonNOS->object().SetActive(false);
@@ -128,8 +204,8 @@ std::vector<std::string> RaceUI::StandingsLines(const std::vector<CarRef>& finis
 }
 
 void RaceUI::ShowResultPanel(bool won) {
-  // 1. The clock stops before the panel copies the time label.
-  StopRoutine("UpdateTimer");
+  // 1. The clock stops, and the label shows its final value before the panel copies it.
+  StopRaceClock();
   // 2. The panel opens at once, so its reward is paid however the player leaves; its card waits for the
   // finish moment.
   engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;

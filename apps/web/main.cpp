@@ -32,7 +32,6 @@ void Stop(int status) {
 
 void Frame() {
   Session& s = *session;
-  if (s.autoplay && !s.autoplay->done()) s.autoplay->BeforeFrame();
   bool going = s.backend->Frame();
   if (!s.drewFirstFrame) {
     s.drewFirstFrame = true;
@@ -43,7 +42,15 @@ void Frame() {
     s.autoplay->Finish();
     s.autoplay.reset();
   }
-  if (!going) Stop(s.backend->exitStatus());
+  if (!going) {
+    // --frames or --seconds ended the run: a career still going is cut where it stands, as on the desktop.
+    int status = s.backend->exitStatus();
+    if (s.autoplay) {
+      status = s.autoplay->Finish();
+      s.autoplay.reset();
+    }
+    Stop(status);
+  }
 }
 
 std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, engine::Log& log) {
@@ -103,6 +110,10 @@ int main(int argc, char** argv) {
   if (!options.autoplay.empty()) {
     session->autoplay = app::AutoplayRun::Start(*session->game);
     if (!session->autoplay) return 2;
+    // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
+    session->backend->beforeTick = [](engine::Engine&) {
+      if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
+    };
   }
   engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, engine::web::PixelRatio()); });
   emscripten_set_main_loop(Frame, 0, 1);

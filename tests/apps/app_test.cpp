@@ -3,9 +3,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "apps/app.h"
 #include "apps/options.h"
@@ -117,6 +119,90 @@ TEST(StartUp, AFolderThatCannotBeMadeFallsBackToMemoryAndSaysSoOnce) {
   EXPECT_EQ(game->engine->settings().GetInt("isLevel0Unlocked"), 1) << "the game still runs on a memory store";
   EXPECT_FALSE(game->engine->settings().saving()) << "and the menus say that nothing is saved";
   fs::remove_all(base);
+}
+
+TEST(StartUp, EachLaunchWithoutASeedDrawsAFreshOneAndLogsIt) {
+  fs::path dir = TempDir("seed");
+  auto launch = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.string(), "--frames", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    app::ParseResult parsed = app::ParseOptions(args);
+    auto game = app::StartGame(parsed.options);
+    app::RunHeadless(*game);
+    return game->options.seed;
+  };
+  uint64_t a = launch({}), b = launch({});
+  EXPECT_NE(a, b);
+  EXPECT_EQ(launch({"--seed", "1234"}), 1234u);
+  std::ifstream in(dir / "kalo.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (uint64_t s : {a, b, uint64_t{1234}})
+    EXPECT_NE(text.find("Random seed " + std::to_string(s) + " (replay with --seed " + std::to_string(s) + ")"),
+              std::string::npos)
+        << text;
+  fs::remove_all(dir);
+}
+
+namespace {
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST(Autoplay, TheReportNamesTheSeedAndTheFieldAndItsTimesAgreeWithTheHud) {
+  fs::path dir = TempDir("report");
+  auto run = [&](const std::string& tag, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless",
+                                     "--data-dir",
+                                     (dir / tag).string(),
+                                     "--autoplay",
+                                     "1",
+                                     "--tries",
+                                     "1",
+                                     "--seed",
+                                     "42",
+                                     "--report",
+                                     (dir / (tag + ".json")).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int status = app::Main(args, nullptr);
+    return std::make_pair(status, ReadAll(dir / (tag + ".json")));
+  };
+  auto [status, report] = run("a", {});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(report.find("{\"races\": [{\"seed\": 42, "), std::string::npos) << report;
+  EXPECT_NE(report.find("\"finished\": true"), std::string::npos) << report;
+  // Three cars, the player's among them with a finish time whose whole seconds the HUD showed.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(report, m, std::regex("\"raceSeconds\": ([0-9.]+), \"timer\": \"([0-9]+):([0-9]+)\"")))
+      << report;
+  double seconds = std::stod(m[1]);
+  EXPECT_EQ(static_cast<int>(seconds), std::stoi(m[2]) * 60 + std::stoi(m[3]));
+  ASSERT_TRUE(
+      std::regex_search(report, m, std::regex("\"driver\": \"player\", \"place\": [0-9]+, \"time\": ([0-9.]+)")))
+      << report;
+  EXPECT_EQ(std::stod(m[1]), seconds);
+  size_t cars = 0;
+  for (size_t at = report.find("\"driver\": "); at != std::string::npos; at = report.find("\"driver\": ", at + 1))
+    ++cars;
+  EXPECT_EQ(cars, 3u);
+  // Cars finishing behind the result panel have their own, later times.
+  std::vector<double> times;
+  const std::regex time("\"time\": ([0-9.]+)");
+  for (std::sregex_iterator it(report.begin(), report.end(), time), end; it != end; ++it)
+    times.push_back(std::stod((*it)[1]));
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << report;
+
+  // The same seed deals the same race.
+  EXPECT_EQ(run("b", {}).second, report);
+
+  // --seconds ends the run like any other; the race it cut is not finished and nobody has a time.
+  auto [cutStatus, cut] = run("c", {"--seconds", "20"});
+  EXPECT_EQ(cutStatus, 0);
+  EXPECT_NE(cut.find("\"finished\": false"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("\"time\": 1"), std::string::npos) << cut;
+  EXPECT_NE(cut.find("\"time\": null}]"), std::string::npos) << cut;
+  fs::remove_all(dir);
 }
 
 TEST(StartUp, ASaveJournalThatCannotBeWrittenIsAnErrorNotAnotherStore) {

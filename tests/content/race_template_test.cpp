@@ -72,6 +72,7 @@ void Tap(RaceTestWorld& w, const char* path) {
 
 TEST(RaceContents, ButtonsReachTheirActions) {
   RaceTestWorld w;
+  w.game().user.currentCarId = 3;  // a car with nitro
   w.StartRace();
   RaceManager& m = w.manager();
   Tap(w, "Race/RaceUI/IngamePanel/Button_Camera");

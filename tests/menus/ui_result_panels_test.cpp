@@ -31,7 +31,7 @@ TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
   RaceTestWorld w;
   w.Select(3);  // "LEVEL 4": reward 2000, four opponents, track 2
   w.StartRace();
-  w.RunSeconds(75.1);
+  w.RunSeconds(4 + 75.1);  // the clock starts when the lights go green, 4 s in
   int coins = w.game().user.coins;
   FinishInPlace(w, 1);
   UI_WinPanel& p = Win(w);

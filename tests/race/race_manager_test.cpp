@@ -134,6 +134,27 @@ TEST(RaceSetUp, BestCarGetsFullNitroPush) {
   EXPECT_EQ(w.manager().myCarController->steerAngle, 98);
 }
 
+TEST(RaceSetUp, ACarTheCatalogDoesNotKnowGivesWayToTheFirstOwnedOne) {
+  RaceTestWorld w;
+  w.game().user.carsOwned = {w.data().GetCarById(1), w.data().GetCarById(4)};
+  w.game().user.currentCarId = 99;
+  w.Select(0);
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  RaceManager& m = w.manager();
+  ASSERT_TRUE(m.myCar);
+  EXPECT_EQ(m.myCar, w.data().GetCarById(1));
+  ASSERT_TRUE(m.playerCarObject);
+  EXPECT_EQ(m.raceCars.size(), 1u + m.totalOpponentCars);
+  EXPECT_EQ(log.Count("The player's car 99 is not in the catalog: racing Onyx instead"), 1);
+  // The race can end: the player's car finishes like any other.
+  w.backend.Frame();
+  for (int lap = 0; lap <= m.totalLaps; ++lap)
+    for (int k = 0; k < w.track.waypoints && m.raceWinners.empty(); ++k)
+      m.myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
+  EXPECT_FALSE(m.raceWinners.empty());
+}
+
 TEST(RaceSetUp, PortraitScreenSplitsHalfAndThird) {
   RaceTestWorld w;
   w.e.SetScreenSize(1080, 1920);
@@ -285,7 +306,8 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   CarRef ai = m.raceCars[1];
   DriveLaps(w, ai, m.totalLaps);
   ASSERT_EQ(m.raceWinners.size(), 1u);
-  EXPECT_FALSE(ai->thisCarObject->GetComponent<engine::CarController>()->controllable);
+  EXPECT_TRUE(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->pullingOver())
+      << "a finished computer car leaves the line; its driver switches the control off once it stands";
   EXPECT_FALSE(w.ui().wonPanel->activeSelf());
   EXPECT_FALSE(w.ui().lostPanel->activeSelf());
   DriveLaps(w, m.myCar, m.totalLaps);
@@ -299,6 +321,48 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   w.RunSeconds(0.3);
   EXPECT_EQ(m.currentPosition, 2);
   EXPECT_EQ(w.ui().textCurrentLap->text, std::to_string(m.totalLaps) + "/" + std::to_string(m.totalLaps));
+  // The result: the finishers with their times, then the others.
+  std::vector<FieldPlace> field = m.Field();
+  ASSERT_EQ(field.size(), 4u);
+  EXPECT_EQ(field[0].car, ai);
+  EXPECT_EQ(field[1].car, m.myCar);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(field[k].place, k + 1);
+  EXPECT_EQ(field[0].seconds, m.raceWinnerSeconds[0]);
+  EXPECT_EQ(field[1].seconds, m.raceWinnerSeconds[1]);
+  EXPECT_FALSE(field[2].seconds.has_value());
+  EXPECT_FALSE(field[3].seconds.has_value());
+  std::set<Car*> everyone;
+  for (auto& f : field) everyone.insert(f.car.get());
+  EXPECT_EQ(everyone.size(), 4u);
+}
+
+TEST(Standings, RightFromTheFirstSecondOfTheNextRace) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager* m = &w.manager();
+  CarRef record = m->myCar;
+  // The first race: the player gets some way into the lap, then goes home.
+  for (int k = 0; k < 3; ++k) Enter(w, record, k);
+  w.RunSeconds(0.3);
+  ASSERT_GT(record->distanceToPreviousWaypoint, 1);
+  w.ui().ButtonMainMenu();
+  w.backend.Frame();
+  w.StartRace();
+  w.backend.Frame();
+  m = &w.manager();
+  ASSERT_EQ(m->myCar, record);
+  EXPECT_EQ(record->distanceToPreviousWaypoint, 0) << "nothing of the last race counts";
+  // An opponent crosses the line first and leads; the player crosses it next.
+  CarRef ai = m->raceCars[1];
+  Enter(w, ai, 0);
+  w.RunSeconds(0.3);
+  ASSERT_EQ(m->currentPosition, 2);
+  Enter(w, record, 0);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m->currentPosition, 2) << "level on laps and waypoints, the leader keeps its place";
+  EXPECT_EQ(m->raceCars[0], ai);
 }
 
 TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
@@ -307,6 +371,7 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
+  w.RunSeconds(4.5);  // past the green light
   m.myCarEndPosition = 7;
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_TRUE(w.ui().wonPanel->activeSelf());
@@ -316,6 +381,12 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   // Crossing the line again changes nothing.
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_EQ(m.raceWinners.size(), 1u);
+  // A computer car finishing behind the panel gets its own time, though the race clock has stopped.
+  w.RunSeconds(2);
+  DriveLaps(w, m.raceCars.back() == m.myCar ? m.raceCars.front() : m.raceCars.back(), m.totalLaps);
+  ASSERT_EQ(m.raceWinnerSeconds.size(), 2u);
+  EXPECT_EQ(m.raceWinnerSeconds[0], w.ui().RaceSeconds());
+  EXPECT_NEAR(m.raceWinnerSeconds[1], m.raceWinnerSeconds[0] + 2, 0.02);
 }
 
 // ---- controls, reset, cameras ----

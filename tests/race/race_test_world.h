@@ -163,7 +163,10 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
     en.CreateObject("GAME").AddComponent<GAME>();
     engine::Object& sfx = en.CreateObject("SFXManager");
     auto& player = sfx.AddComponent<SFXManager>();
-    player.listOfSounds = {{"click", "Sounds/click"}, {"nos", "Sounds/nos"}};
+    player.listOfSounds = {{"click", "Sounds/click"},
+                           {"nos", "Sounds/nos"},
+                           {"countdown", "Sounds/countdown"},
+                           {"countdown_go", "Sounds/countdown_go"}};
     sfx.AddComponent<engine::AudioSource>();
     en.CreateObject("AdmobReq").AddComponent<AdmobReq>();
   });

@@ -27,6 +27,24 @@ bool DriverAsked() {
   return d && *d;
 }
 
+// A gamepad's buttons and triggers reach the game as held and released keys of these names.
+const char* GamepadButtonKey(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "gamepad_a";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "gamepad_b";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "gamepad_x";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "gamepad_y";
+    default:
+      return nullptr;
+  }
+}
+constexpr const char* kRightTriggerKey = "gamepad_right_trigger";
+constexpr const char* kLeftTriggerKey = "gamepad_left_trigger";
+
 double Ms(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -247,10 +265,14 @@ void SdlBackend::HandleEvents() {
         }
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.keysHeld.insert(k);
+        break;
       case SDL_CONTROLLERBUTTONUP:
         // A gamepad's start or back button does what Escape does.
         if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
           in.ReleaseKey("escape");
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.ReleaseKey(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
@@ -259,6 +281,9 @@ void SdlBackend::HandleEvents() {
         if (gamepad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad_)) == ev.cdevice.which) {
           SDL_GameControllerClose(gamepad_);
           gamepad_ = nullptr;
+          // A pad pulled out mid-press lets go of what it held, without a release.
+          for (const char* k : {"gamepad_a", "gamepad_b", "gamepad_x", "gamepad_y", kRightTriggerKey, kLeftTriggerKey})
+            in.keysHeld.erase(k);
         }
         break;
       default:
@@ -303,6 +328,15 @@ void SdlBackend::UpdateTilt(float seconds) {
   if (gamepad_) {
     stick = SDL_GameControllerGetAxis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
     if (std::fabs(stick) < settings_.gamepadDeadZone) stick = 0;
+    // Triggers run 0..32767; pulled past the threshold they hold their key.
+    auto trigger = [&](SDL_GameControllerAxis axis, const char* key) {
+      if (SDL_GameControllerGetAxis(gamepad_, axis) / 32767.0f > settings_.gamepadTriggerThreshold)
+        in.keysHeld.insert(key);
+      else
+        in.keysHeld.erase(key);
+    };
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kRightTriggerKey);
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLeftTriggerKey);
   }
   Vec3 gravity{};
   bool sensed = ReadSensor(gravity);
@@ -329,9 +363,10 @@ void SdlBackend::FeedAudio() {
     if (!clip && missingClips_.insert(path).second) engine_.log().Error("No sound clip at \"" + path + "\"");
     return clip;
   };
+  for (const void* source : audio.DrainStops()) mixer_.StopOneShots(source);
   for (OneShot& shot : audio.Drain())
     if (!silent)
-      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch);
+      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
   for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
     if (!src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;

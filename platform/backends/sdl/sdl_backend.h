@@ -4,6 +4,9 @@
 //
 // Window focus: losing it mutes the audio and reports the key "focus_lost" in Input::keysReleased for
 // that frame (the game pauses a race on it); held keys and the held pointer are let go without a click.
+// Gamepad: the left stick tilts; the buttons A, B, X, Y are the keys "gamepad_a" .. "gamepad_y" (held while
+// down, released when let go), the triggers the held keys "gamepad_right_trigger" and "gamepad_left_trigger";
+// Start and Back are released as "escape".
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
@@ -46,6 +49,8 @@ struct WindowSettings {
   /// How fast keyboard tilt eases toward ±1 and back, per second.
   float keyTiltRate = 3.0f;
   float gamepadDeadZone = 0.15f;
+  /// A trigger pulled further than this share of its travel counts as held.
+  float gamepadTriggerThreshold = 0.3f;
   /// Audio output; a bogus SDL_AUDIODRIVER just leaves the game silent.
   bool audio = true;
   RendererSettings renderer;

@@ -311,6 +311,18 @@ TEST_F(SdlBackendTest, WithADeviceOneShotsAndLoopsReachTheMixer) {
   EXPECT_EQ(window.backend->mixer().loopCount(), 1);
   EXPECT_GE(window.backend->mixer().oneShotCount(), 1);
 
+  // Stopping a source cuts its one-shots too, not only its loop; another source's sound plays on.
+  auto& other = e.CreateObject("Other").AddComponent<engine::AudioSource>();
+  other.PlayOneShot("Sfx/Long");
+  window.backend->Frame();
+  int sounding = window.backend->mixer().oneShotCount();
+  src.Stop();
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().oneShotCount(), sounding - 1);
+  EXPECT_EQ(window.backend->mixer().loopCount(), 0);
+  src.loop = src.playing = true;
+  window.backend->Frame();
+
   // The game's sound switch pauses everything.
   e.audio().paused = true;
   window.backend->Frame();
