@@ -94,7 +94,7 @@ std::string GameStateJson(engine::Engine& e, double pixelRatio) {
     int unlocked = 0;
     if (auto* data = kalo::GameData::instance.Get())
       for (size_t i = 0; i < data->levels.size(); ++i)
-        unlocked += e.settings().GetInt(kalo::GAME::LevelUnlockedKey(static_cast<int>(i)), 0) == 1;
+        unlocked += kalo::Read(e.settings(), kalo::keys::kLevelUnlocked, static_cast<int>(i)) == 1;
     state["unlockedLevels"] = unlocked;
   }
   state["panels"] = std::move(panels);

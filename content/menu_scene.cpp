@@ -11,6 +11,7 @@
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
 #include "menus/menu_keys.h"
+#include "menus/number_format.h"
 #include "menus/ui_avatar_selection.h"
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_car_selection.h"
@@ -384,7 +385,7 @@ struct MenuWidgets {
   Popup avatars;
   Weak<Object> grid, highlight;
   Popup shop;
-  ShopPackage packages[3];
+  ShopPackage packages[kalo::kCoinPackageCount];
   Weak<Object> stillCamera;
   Weak<kalo::OrbitCamera> orbit;
 };
@@ -602,8 +603,7 @@ void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
   Object& panel = Filling(e, canvas, "PANEL_SHOP");
   auto& shop = panel.AddComponent<kalo::UI_Shop>();
   w.shop = PopupWindow(e, panel, "COIN SHOP");
-  const char* amounts[] = {"15,000", "45,000", "95,000"};
-  for (int pack = 0; pack < 3; ++pack) {
+  for (int pack = 0; pack < kalo::kCoinPackageCount; ++pack) {
     Weak<kalo::UI_Shop> weak(&shop);
     auto& button = PlateButton(e, *w.shop.window, "Button_Package" + std::to_string(pack), kButtonColor, "UI/Button",
                                [weak, pack] {
@@ -614,9 +614,9 @@ void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
     Object& coin = Widget(e, button.object(), "Image_Coin");
     AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
     p.coin = Weak<Object>(&coin);
-    p.amount = Weak<Object>(
-        &AddText(e, button.object(), "Text_Amount", amounts[pack], 64, engine::TextAlign::Center, kGold, true)
-             .object());
+    p.amount = Weak<Object>(&AddText(e, button.object(), "Text_Amount", kalo::FormatN0(kalo::kCoinPackages[pack].coins),
+                                     64, engine::TextAlign::Center, kGold, true)
+                                 .object());
     p.coins = Weak<Object>(&AddText(e, button.object(), "Text_Coins", "COINS", 40).object());
     p.buy = Weak<Object>(
         &AddText(e, button.object(), "Text_Buy", "BUY", 48, engine::TextAlign::Center, kWhite, true).object());
@@ -828,11 +828,12 @@ void ArrangeAvatarPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f
 
 void ArrangeShopPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
   const float head = f.touch + 40, pad = 40, gap = 30;
+  const int n = kalo::kCoinPackageCount;
   if (!f.portrait) {
     const Vec2 pack{340, 440};
-    const Vec2 size{3 * pack.x + 2 * gap + 2 * pad, head + pack.y + pad};
+    const Vec2 size{n * pack.x + (n - 1) * gap + 2 * pad, head + pack.y + pad};
     PlacePopup(w.shop, size, between, f);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
       const ShopPackage& p = w.packages[i];
       Put(p.button, {pad + i * (pack.x + gap), pad, pack.x, pack.y}, f);
       Put(p.coin, Centered({pack.x / 2, pack.y - 110}, {150, 150}), f);
@@ -842,11 +843,11 @@ void ArrangeShopPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) 
     }
   } else {
     const Vec2 pack{std::min(800.0f, f.safe.width - 2 * pad), 220};
-    const Vec2 size{pack.x + 2 * pad, head + 3 * pack.y + 2 * gap + pad};
+    const Vec2 size{pack.x + 2 * pad, head + n * pack.y + (n - 1) * gap + pad};
     PlacePopup(w.shop, size, between, f);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
       const ShopPackage& p = w.packages[i];
-      Put(p.button, {pad, pad + (2 - i) * (pack.y + gap), pack.x, pack.y}, f);
+      Put(p.button, {pad, pad + (n - 1 - i) * (pack.y + gap), pack.x, pack.y}, f);
       Put(p.coin, Centered({100, pack.y / 2}, {140, 140}), f);
       Put(p.amount, {190, pack.y / 2, pack.x - 190 - 200, 80}, f, 64);
       Put(p.coins, {190, pack.y / 2 - 60, pack.x - 190 - 200, 50}, f, 40);
@@ -881,9 +882,8 @@ void InstallLocalServices(Engine& e) {
   // Stand-ins for the outside services, unless the platform brought its own.
   if (!e.Service<engine::services::PurchasingService>()) {
     engine::services::LocalStoreSettings settings;
-    settings.catalogue = {{kalo::InAppManager::kProductIDConsumable_15000_Coins, "15,000 Coins", "0.99"},
-                          {kalo::InAppManager::kProductIDConsumable_45000_Coins, "45,000 Coins", "2.49"},
-                          {kalo::InAppManager::kProductIDConsumable_95000_Coins, "95,000 Coins", "4.49"}};
+    for (auto& package : kalo::kCoinPackages)
+      settings.catalogue.push_back({package.productId, package.title, package.localPrice});
     e.SetService<engine::services::PurchasingService>(std::make_unique<engine::services::LocalStore>(e, settings));
   }
   if (!e.Service<engine::services::GamesService>())

@@ -93,25 +93,25 @@ void GAME::RetrieveUserData() {
   GameData* data = GameData::instance.Get();
   // Whatever the load stores lands as one transaction.
   engine::SettingsBatch load(store);
-  // 1. A fresh record.
+  // A fresh record.
   user = UserGameData{};
-  // 2.
-  std::string carsText = store.GetString("Kalo_CarsOwned", "");
-  std::string avatarsText = store.GetString("Kalo_AvatarsOwned", "");
-  // 3.
-  user.currentCarId = store.GetInt("Kalo_Car", 0);
-  user.currentAvatarId = store.GetInt("Kalo_Avatar", 0);
-  user.coins = store.GetInt("Kalo_Coins", 2500);
-  user.currentLevelId = store.GetInt("Kalo_Level", 0);
-  user.isSoundEnabled = store.GetInt("Kalo_SoundEnabled", 1) > 0;
+  // Every stored value; an absent key reads as its table fallback.
+  std::string carsText = Read(store, keys::kCarsOwned);
+  std::string avatarsText = Read(store, keys::kAvatarsOwned);
+  user.currentCarId = Read(store, keys::kCar);
+  user.currentAvatarId = Read(store, keys::kAvatar);
+  user.coins = Read(store, keys::kCoins);
+  user.currentLevelId = Read(store, keys::kLevel);
+  user.isSoundEnabled = Read(store, keys::kSoundEnabled) > 0;
   if (user.coins < 0) {
-    engine().log().Error("Kalo_Coins holds " + std::to_string(user.coins) + " coins; the purse starts at 0");
+    engine().log().Error(std::string(keys::kCoins.name) + " holds " + std::to_string(user.coins) +
+                         " coins; the purse starts at 0");
     user.coins = 0;
   }
-  // 4. Owned cars.
+  // Owned cars.
   auto carPieces = SplitPieces(carsText);
   if (carPieces.size() >= 2) {
-    user.carsOwned = ResolveList<CarRef>(engine().log(), "Kalo_CarsOwned", carPieces,
+    user.carsOwned = ResolveList<CarRef>(engine().log(), keys::kCarsOwned.name, carPieces,
                                          [&](int id) { return data ? data->GetCarById(id) : nullptr; });
   }
   // A list with nothing usable left is treated as no list at all: the player keeps the starter car.
@@ -121,10 +121,10 @@ void GAME::RetrieveUserData() {
   // The car in use is one the player owns, before anything stores it.
   user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
   if (starterCar) SaveCars();
-  // 5. Owned avatars.
+  // Owned avatars.
   auto avatarPieces = SplitPieces(avatarsText);
   if (avatarPieces.size() >= 2) {
-    user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), "Kalo_AvatarsOwned", avatarPieces,
+    user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), keys::kAvatarsOwned.name, avatarPieces,
                                                [&](int id) { return data ? data->GetAvatarById(id) : nullptr; });
   }
   bool starterAvatar = user.avatarsOwned.empty();
@@ -132,9 +132,8 @@ void GAME::RetrieveUserData() {
     if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
   user.currentAvatarId = OwnedOrFirst(engine().log(), "avatar", user.currentAvatarId, user.avatarsOwned);
   if (starterAvatar) SaveAvatars();
-  // 6.
-  store.SetInt(LevelUnlockedKey(0), 1);
-  // 7.
+  // The first level is always open, and the stored sound setting takes effect.
+  Write(store, keys::kLevelUnlocked, 0, 1);
   UpdateSound(user.isSoundEnabled);
   load.Commit();
 }
@@ -143,8 +142,8 @@ void GAME::SaveCars() {
   std::string text = IdList(user.carsOwned);
   engine().log().Info("Cars owned by the user are " + text);
   engine::SettingsBatch save(engine().settings());
-  engine().settings().SetString("Kalo_CarsOwned", text);
-  engine().settings().SetInt("Kalo_Car", user.currentCarId);
+  Write(engine().settings(), keys::kCarsOwned, text);
+  Write(engine().settings(), keys::kCar, user.currentCarId);
   save.Commit();
 }
 
@@ -152,18 +151,21 @@ void GAME::SaveAvatars() {
   std::string text = IdList(user.avatarsOwned);
   engine().log().Info("Avatars owned by the user are " + text);
   engine::SettingsBatch save(engine().settings());
-  engine().settings().SetString("Kalo_AvatarsOwned", text);
-  engine().settings().SetInt("Kalo_Avatar", user.currentAvatarId);
+  Write(engine().settings(), keys::kAvatarsOwned, text);
+  Write(engine().settings(), keys::kAvatar, user.currentAvatarId);
   save.Commit();
   engine().log().Info("Current Avatar id of user is " + std::to_string(user.currentAvatarId));
 }
 
-void GAME::SaveUser() { engine().settings().SetInt("Kalo_Coins", user.coins); }
+void GAME::SaveUser() {
+  Write(engine().settings(), keys::kCoins, user.coins);
+  coinsChanged.Emit();
+}
 
 void GAME::UpdateSound(bool isSoundEnabled) {
   engine::SettingsStore& store = engine().settings();
-  store.SetInt("Kalo_SoundEnabled", isSoundEnabled ? 1 : 0);
-  user.isSoundEnabled = store.GetInt("Kalo_SoundEnabled", 1) > 0;
+  Write(store, keys::kSoundEnabled, isSoundEnabled ? 1 : 0);
+  user.isSoundEnabled = Read(store, keys::kSoundEnabled) > 0;
   engine().audio().paused = !user.isSoundEnabled;
 }
 
@@ -177,25 +179,25 @@ void GAME::SelectRace(int levelIndex) {
   raceSelection = RaceSelection{levelIndex, level.trackNumber, level.difficulty, level.totalLaps};
   engine::SettingsStore& s = engine().settings();
   engine::SettingsBatch record(s);
-  s.SetInt("Kalo_Level", levelIndex);
-  s.SetInt("Kalo_TrackNumber", level.trackNumber);
-  s.SetInt("Kalo_Difficulty", level.difficulty);
-  s.SetInt("Kalo_TotalLaps", level.totalLaps);
+  Write(s, keys::kLevel, levelIndex);
+  Write(s, keys::kTrackNumber, level.trackNumber);
+  Write(s, keys::kDifficulty, level.difficulty);
+  Write(s, keys::kTotalLaps, level.totalLaps);
   record.Commit();
 }
 
 GAME::RaceSelection GAME::RaceToSetUp(engine::Engine& e) {
   if (GAME* game = instance.Get(); game && game->raceSelection) return *game->raceSelection;
   engine::SettingsStore& s = e.settings();
-  RaceSelection stored;
-  stored.level = s.GetInt("Kalo_Level", 2);
-  stored.totalLaps = s.GetInt("Kalo_TotalLaps", 2);
-  stored.trackNumber = s.GetInt("Kalo_TrackNumber", 0);
-  stored.difficulty = s.GetInt("Kalo_Difficulty", 0);
+  RaceSelection stored;  // an absent key keeps the race's own default
+  stored.level = s.GetInt(keys::kLevel.name, stored.level);
+  stored.totalLaps = s.GetInt(keys::kTotalLaps.name, stored.totalLaps);
+  stored.trackNumber = s.GetInt(keys::kTrackNumber.name, stored.trackNumber);
+  stored.difficulty = s.GetInt(keys::kDifficulty.name, stored.difficulty);
   return stored;
 }
 
-void GAME::UnlockLevel(int levelID) { engine().settings().SetInt(LevelUnlockedKey(levelID), 1); }
+void GAME::UnlockLevel(int levelID) { Write(engine().settings(), keys::kLevelUnlocked, levelID, 1); }
 
 void GAME::UnlockCar(const Car& thisCar) {
   GameData* data = GameData::instance.Get();

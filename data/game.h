@@ -1,4 +1,5 @@
-// GAME: the player's profile and every settings key the game stores. One per process.
+// GAME: the player's profile, read from and stored into the settings keys of data/settings_keys.h. One per
+// process.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/settings_keys.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/signal.h"
 
 namespace kalo {
 
@@ -26,6 +29,11 @@ class GAME : public engine::Component {
 
   UserGameData user;
   static engine::Weak<GAME> instance;
+  /// Announced each time the purse is stored (SaveUser), whoever changed it: the shop, a purchase, a
+  /// reward, a race. Whatever shows the coins listens here instead of being called by each of them.
+  engine::Signal coinsChanged;
+  /// Announced when the player changes the control or picture settings (a race under way takes them at once).
+  engine::Signal playerSettingsChanged;
 
   /// The race the menus chose: the four selection keys of one catalog level.
   struct RaceSelection {
@@ -55,6 +63,7 @@ class GAME : public engine::Component {
   void RetrieveUserData();
   void SaveCars();
   void SaveAvatars();
+  /// Stores the purse and announces coinsChanged.
   void SaveUser();
   void UpdateSound(bool isSoundEnabled);
   void UnlockLevel(int levelID);
@@ -74,7 +83,6 @@ class GAME : public engine::Component {
   static bool ParseId(std::string_view piece, int32_t& id);
   /// coins + amount, held inside the 32-bit range.
   static int32_t AddCoins(int32_t coins, int64_t amount);
-  static std::string LevelUnlockedKey(int levelIndex) { return "isLevel" + std::to_string(levelIndex) + "Unlocked"; }
 
  protected:
   void OnCreate() override;

@@ -42,16 +42,6 @@ void PlayerSettings::Save(engine::Engine& e) const {
   if (!batch.Commit()) e.log().Error("The player's settings were not saved: " + store.notSavingReason());
 }
 
-SteerSettings PlayerSettings::Steer() const {
-  SteerSettings s;
-  s.mode = steerMode == 1 ? SteerSettings::Mode::Buttons : SteerSettings::Mode::Tilt;
-  s.sensitivity = tiltSensitivity / 100.0f;
-  s.deadzone = tiltDeadzone / 100.0f;
-  s.zero = tiltZero / 1000.0f;
-  s.autoAccelerate = autoAccelerate == 1;
-  return s;
-}
-
 const char* QualityName(int32_t quality) {
   switch (quality) {
     case 0:

@@ -5,18 +5,18 @@
 #include <cstdint>
 
 #include "platform/engine/engine.h"
-#include "race/race_rules.h"
+#include "data/settings_keys.h"
 
 namespace kalo {
 
 struct PlayerSettings {
   // Stored whole numbers, the ranges a value must lie in, and their defaults.
-  static constexpr const char* kSteerModeKey = "Kalo_SteerMode";              ///< 0 tilt, 1 buttons
-  static constexpr const char* kTiltSensitivityKey = "Kalo_TiltSensitivity";  ///< percent, 25..300
-  static constexpr const char* kTiltDeadzoneKey = "Kalo_TiltDeadzone";        ///< percent of g, 0..30
-  static constexpr const char* kTiltZeroKey = "Kalo_TiltZero";                ///< thousandths of g, -1000..1000
-  static constexpr const char* kAutoAccelerateKey = "Kalo_AutoAccelerate";    ///< 0 or 1
-  static constexpr const char* kQualityKey = "Kalo_Quality";                  ///< 0 low, 1 medium, 2 high
+  static constexpr const char* kSteerModeKey = keys::kSteerMode.name;
+  static constexpr const char* kTiltSensitivityKey = keys::kTiltSensitivity.name;
+  static constexpr const char* kTiltDeadzoneKey = keys::kTiltDeadzone.name;
+  static constexpr const char* kTiltZeroKey = keys::kTiltZero.name;
+  static constexpr const char* kAutoAccelerateKey = keys::kAutoAccelerate.name;
+  static constexpr const char* kQualityKey = keys::kQuality.name;
 
   static constexpr int32_t kSensitivityMin = 25, kSensitivityMax = 300, kSensitivityStep = 25;
   static constexpr int32_t kDeadzoneMax = 30, kDeadzoneStep = 2;
@@ -33,8 +33,6 @@ struct PlayerSettings {
   static PlayerSettings Load(engine::Engine& engine);
   /// Writes every key in one batch.
   void Save(engine::Engine& engine) const;
-  /// The controls' view of these settings.
-  SteerSettings Steer() const;
 };
 
 /// "LOW", "MEDIUM", "HIGH".

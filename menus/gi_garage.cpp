@@ -23,10 +23,9 @@ void GI_Garage::OnStart() {
 
 void GI_Garage::BuildModel(const Car& car) {
   engine::Engine& e = engine();
-  // 1-2. The template's own placement becomes the instance's placement under carsParent.
+  // The template's own placement becomes the instance's placement under carsParent.
   engine::Object* instance = e.Instantiate("Cars/" + std::to_string(car.id), carsParent.Get());
   if (!instance) return;  // the engine logged the missing template
-  // 3.
   auto* controller = instance->GetComponentInChildren<engine::CarController>();
   engine::Object* body = controller ? controller->bodyObject.Get() : nullptr;
   if (!body) {
@@ -35,19 +34,16 @@ void GI_Garage::BuildModel(const Car& car) {
     return;
   }
   body->SetParent(carsParent.Get());
-  // 4.
   body->localPosition = {0, 0.5f, 0};
-  // 5. Templates are named by their car's id, so the body is too.
+  // Templates are named by their car's id, so the body is too.
   std::string name = instance->name();
   const std::string clone = "(Clone)";
   for (size_t at = name.find(clone); at != std::string::npos; at = name.find(clone)) name.erase(at, clone.size());
   body->SetName(name);
-  // 6. The showroom's models stand still.
+  // The showroom's models stand still.
   if (auto* lean = body->GetComponent<engine::BodyLean>()) body->RemoveComponent(*lean);
-  // 7.
   body->SetActive(true);
   SetActiveFalse(body);
-  // 8.
   e.Destroy(*instance);
 }
 

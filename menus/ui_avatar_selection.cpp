@@ -46,10 +46,9 @@ void UI_AvatarSelection::OnEnable() {
 
 void UI_AvatarSelection::CleanAvatars() {
   engine::Object* grid = Grid();
-  // 1. The highlight must outlive the items it may sit on.
+  // The highlight must outlive the items it may sit on.
   if (auto* highlight = imageSelected.Get())
     if (grid) ReparentKeepingPlace(*highlight, grid->parent());
-  // 2.
   for (auto* item : engine().FindAllWithTag("AvatarItem")) engine().Destroy(*item);
 }
 
@@ -63,7 +62,6 @@ void UI_AvatarSelection::ShowAvatars() {
     return;
   }
   for (auto& a : data->avatars) {
-    // 1.
     engine::Object* item = engine().Instantiate(itemTemplate->templatePath, grid);
     if (!item) return;
     item->SetActive(false);
@@ -82,25 +80,20 @@ void UI_AvatarSelection::ShowAvatars() {
         }
       });
     }
-    // 2.
     if (auto* image = item->GetComponent<engine::Image>()) image->picture = "Avatars/" + std::to_string(a->id);
     engine::Object* badge = item->FindChild("Image_Status");
     engine::Object* price = item->FindChild("Image_Status/Text_Price");
     auto* priceLabel = price ? price->GetComponent<engine::Label>() : nullptr;
     if (Owns(game->user.avatarsOwned, a->id)) {
-      // 3.
       ClearBadge(*item);
     } else {
-      // 4.
       if (badge) {
         badge->SetActive(true);
         if (auto* badgeImage = badge->GetComponent<engine::Image>()) badgeImage->picture = imageAvatarLocked;
       }
       if (priceLabel) priceLabel->text = FormatN0(a->avatarPrice);
     }
-    // 5.
     if (a->id == game->user.currentAvatarId) ClearBadge(*item);
-    // 6.
     item->SetName(std::to_string(a->id));
     item->SetActive(true);
   }
@@ -117,26 +110,22 @@ void UI_AvatarSelection::SelectAvatar(engine::Object& item) {
   GAME* game = GAME::instance.Get();
   GameData* data = GameData::instance.Get();
   if (!game || !data) return;
-  // 1.
   if (engine::Object* current = CurrentItem())
     if (auto* badge = current->FindChild("Image_Status")) badge->SetActive(false);
-  // 2.
   int32_t iid = 0;
   if (!GAME::ParseId(item.name(), iid)) {
     engine().log().Error("UI_AvatarSelection: item \"" + item.name() + "\" is not named by an avatar id");
     return;
   }
-  // 3.
   if (Owns(game->user.avatarsOwned, iid)) {
     game->user.currentAvatarId = iid;
     game->SaveAvatars();
     RunSelectAvatarObject();
     return;
   }
-  // 4.
   AvatarRef t = data->GetAvatarById(iid);
   if (!t || game->user.coins < t->avatarPrice) return;
-  // 5. One purchase, one transaction.
+  // One purchase, one transaction.
   engine::SettingsBatch purchase(engine().settings());
   game->UnlockAvatar(*t);
   game->user.currentAvatarId = t->id;
@@ -144,33 +133,25 @@ void UI_AvatarSelection::SelectAvatar(engine::Object& item) {
   game->user.coins -= t->avatarPrice;
   game->SaveUser();
   purchase.Commit();
-  // 6.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
   CleanAvatars();
   ShowAvatars();
 }
 
 void UI_AvatarSelection::RunSelectAvatarObject() {
-  // 1. Each run waits on its own; a new run while the highlight glides just sets a new target.
+  // Each run waits on its own; a new run while the highlight glides just sets a new target.
   StartRoutine("SelectAvatarObject", 0.1f, [this] { SelectAvatarObject(); });
 }
 
 void UI_AvatarSelection::SelectAvatarObject() {
-  // 2.
   engine::Object* current = CurrentItem();
   engine::Object* highlight = imageSelected.Get();
   if (current && highlight) {
-    // 3.
     ClearBadge(*current);
-    // 4.
     vTarget = WidgetWorldPosition(*current);
-    // 5.
     highlight->SetActive(true);
     if (engine::Object* grid = Grid()) ReparentKeepingPlace(*highlight, grid->parent());
-    // 6.
     isMoving = true;
   }
-  // 7.
   if (auto* top = TopBar()) top->UpdateUserDetails();
 }
 
@@ -178,10 +159,8 @@ void UI_AvatarSelection::OnFrame() {
   if (!isMoving) return;
   engine::Object* highlight = imageSelected.Get();
   if (!highlight) return;
-  // 1.
   engine::Vec3 p = SlerpPosition(WidgetWorldPosition(*highlight), vTarget, kGlideFactor);
   SetWidgetWorldPosition(*highlight, p);
-  // 2.
   if (engine::Distance(p, vTarget) < kSettleDistance) {
     isMoving = false;
     if (engine::Object* current = CurrentItem()) {

@@ -72,16 +72,13 @@ void UI_BottomBar::Button_Leaderboard_Clicked() {
 void UI_BottomBar::Button_Race_Clicked() {
   UIManager* ui = UIManager::instance.Get();
   if (!ui) return;
-  // 1.
   PANELNAME current = ui->GetCurrentPanel();
-  // 2.
   if (current != PANELNAME::PANEL_LEVELSELECTION) {
     ui->OpenPanel(
         current == PANELNAME::PANEL_CARSELECTION ? PANELNAME::PANEL_LEVELSELECTION : PANELNAME::PANEL_CARSELECTION,
         false);
     return;
   }
-  // 3.
   int track = GAME::RaceToSetUp(engine()).trackNumber;
   engine().LoadScene("Track" + std::to_string(track));
 }
@@ -89,15 +86,12 @@ void UI_BottomBar::Button_Race_Clicked() {
 void UI_BottomBar::Button_Back_Clicked() {
   UIManager* ui = UIManager::instance.Get();
   if (!ui) return;
-  // 1.
   ui->BackButtonClicked();
-  // 2.
   PANELNAME current = ui->GetCurrentPanel();
   if (current == PANELNAME::PANEL_MAIN) {
     ShowButtons();
     HideBuyButton();
   }
-  // 3.
   if (current == PANELNAME::PANEL_CARSELECTION) ShowRaceButton();
 }
 

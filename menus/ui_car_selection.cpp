@@ -33,18 +33,13 @@ int UI_CarSelection::Step(int position, int delta, int count) {
 }
 
 void UI_CarSelection::OnEnable() {
-  // 1.
   if (auto* bar = BottomBar()) bar->HideButtons();
-  // 2.
   if (GAME* game = GAME::instance.Get()) currentCar = game->user.currentCarId;
-  // 3.
   UpdateCarDetails();
-  // 4.
   if (GI_Garage* garage = GIGarage.Get()) {
     if (auto* cam = garage->cameraMoving3D.Get()) cam->SetActive(false);
     if (auto* cam = garage->cameraStill3D.Get()) cam->SetActive(true);
   }
-  // 5.
   ShowInterstitialOf(engine());
 }
 
@@ -57,22 +52,18 @@ void UI_CarSelection::UpdateCarDetails() {
   GAME* game = GAME::instance.Get();
   if (!garage || !garage->myCar || !game) return;
   const Car& c = *garage->myCar;
-  // 1.
   if (auto* bar = imageBrakes.Get()) bar->fillAmount = RatingFill(c.brakes);
   if (auto* bar = imageTopSpeed.Get()) bar->fillAmount = RatingFill(c.topSpeed);
   if (auto* bar = imageNitro.Get()) bar->fillAmount = RatingFill(c.nitro);
   if (auto* bar = imageHandling.Get()) bar->fillAmount = RatingFill(c.handling);
-  // 2.
   if (auto* label = textNameOfCar.Get()) label->text = UpperCase(c.carName);
   UI_BottomBar* bottom = BottomBar();
   if (Owns(game->user.carsOwned, c.id)) {
-    // 3.
     if (bottom) bottom->HideBuyButton();
     if (auto* lock = imageLocked.Get()) lock->object().SetActive(false);
     game->user.currentCarId = c.id;
     game->SaveCars();
   } else {
-    // 4.
     if (bottom && IsActiveAndEnabled()) bottom->ShowBuyButton(c.carPrice);
     if (auto* lock = imageLocked.Get()) lock->object().SetActive(true);
   }
@@ -109,25 +100,18 @@ void UI_CarSelection::Button_Buy_Clicked() {
   CarRef c = garage->myCar;
   // A car already owned is not sold twice (the buy button is hidden for it anyway).
   if (Owns(game->user.carsOwned, c->id)) return;
-  // 1.
   if (game->user.coins < c->carPrice) {
     engine().log().Info("Not enough cash to unlock this car");
     return;
   }
-  // 2.-6. One purchase, one transaction: the price, the car and the current car land together.
+  // One purchase, one transaction: the price, the car and the current car land together.
   engine::SettingsBatch purchase(engine().settings());
   game->user.coins -= c->carPrice;
-  // 3.
   engine().log().Info("Unlocking Car " + c->carName);
-  // 4.
   game->UnlockCar(*c);
-  // 5.
   game->SaveUser();
-  // 6.
   UpdateCarDetails();
   purchase.Commit();
-  // 7.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
 }
 
 }  // namespace kalo

@@ -24,7 +24,7 @@ class UI_LevelSelection : public engine::Component {
   /// A level may be raced only when its setting holds exactly 1.
   static bool IsUnlocked(engine::SettingsStore& store, int levelIndex);
   /// Where the browser opens: on the level just raced, or on the next one after a win (when there is one);
-  /// before any race of this run, on the level selected last ("Kalo_Level").
+  /// before any race of this run, on the level selected last (keys::kLevel).
   static int StartLevel(int lastRaced, bool won, int storedLevel, int levelCount);
 
  protected:

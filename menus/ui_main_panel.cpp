@@ -5,10 +5,9 @@ namespace kalo {
 void UI_MainPanel::OnEnable() {
   GI_Garage* garage = GIGarage.Get();
   if (!garage) return;
-  // 1.
   if (auto* cam = garage->cameraMoving3D.Get()) cam->SetActive(true);
   if (auto* cam = garage->cameraStill3D.Get()) cam->SetActive(false);
-  // 2. Before the showroom is built nothing is found and nothing moves.
+  // Before the showroom is built nothing is found and nothing moves.
   garage->SetActiveTrue(garage->ShowCurrentCar());
 }
 

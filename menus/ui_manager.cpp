@@ -38,10 +38,8 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnEnable() {
-  // 1.
   engine::Object* root = engine().Find("Canvas");
   Canvas = engine::Weak<engine::Object>(root);
-  // 2.
   panels.clear();
   panelStack.clear();
   popups_.clear();
@@ -49,9 +47,7 @@ void UIManager::OnEnable() {
     engine().log().Error("UIManager: no \"Canvas\" object in the scene");
     return;
   }
-  // 3.
   for (auto* child : root->children()) panels.emplace_back(child);
-  // 4.
   PushPanel(GetPanel(PANELNAME::PANEL_MAIN));
 }
 

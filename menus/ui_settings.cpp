@@ -6,7 +6,6 @@
 
 #include "data/game.h"
 #include "menus/ui_bottom_bar.h"
-#include "race/race_manager.h"
 #include "services/sfx_manager.h"
 
 namespace kalo {
@@ -82,8 +81,7 @@ void UI_Settings::ButtonQuality() {
 
 void UI_Settings::Changed() {
   settings_.Save(engine());
-  if (engine::Object* o = engine().Find("RaceManager"))
-    if (auto* race = o->GetComponent<RaceManager>()) race->ApplyPlayerSettings();
+  if (GAME* game = GAME::instance.Get()) game->playerSettingsChanged.Emit();
   Refresh();
 }
 

@@ -7,7 +7,10 @@
 namespace kalo {
 
 void UI_TopBar::OnEnable() {
-  if (GAME::instance) UpdateUserDetails();
+  GAME* game = GAME::instance.Get();
+  if (!game) return;
+  game->coinsChanged.Connect(*this, [this] { UpdateUserDetails(); });
+  UpdateUserDetails();
 }
 
 void UI_TopBar::UpdateUserDetails() {

@@ -19,6 +19,7 @@ engine::CarController* ControllerOf(const Car& car) {
 
 void RaceManager::OnStart() {
   ApplyPlayerSettings();
+  if (GAME* game = GAME::instance.Get()) game->playerSettingsChanged.Connect(*this, [this] { ApplyPlayerSettings(); });
   // 1.
   GetCurrentRaceValues();
   // 2.
@@ -341,7 +342,7 @@ void RaceManager::Controls() {
   controller->steering = steering;
 }
 
-void RaceManager::ApplyPlayerSettings() { steerSettings = PlayerSettings::Load(engine()).Steer(); }
+void RaceManager::ApplyPlayerSettings() { steerSettings = SteerSettingsFrom(PlayerSettings::Load(engine())); }
 
 void RaceManager::NOS() {
   if (!raceUI || !raceUI->isNOSOn) return;

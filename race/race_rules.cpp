@@ -209,4 +209,14 @@ std::string FloatText(float value) {
   return buf;
 }
 
+SteerSettings SteerSettingsFrom(const PlayerSettings& stored) {
+  SteerSettings s;
+  s.mode = stored.steerMode == 1 ? SteerSettings::Mode::Buttons : SteerSettings::Mode::Tilt;
+  s.sensitivity = stored.tiltSensitivity / 100.0f;
+  s.deadzone = stored.tiltDeadzone / 100.0f;
+  s.zero = stored.tiltZero / 1000.0f;
+  s.autoAccelerate = stored.autoAccelerate == 1;
+  return s;
+}
+
 }  // namespace kalo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/player_settings.h"
 #include "platform/engine/input.h"
 #include "platform/engine/math.h"
 
@@ -100,6 +101,9 @@ struct SteerSettings {
   /// Gas is held unless the player brakes.
   bool autoAccelerate = false;
 };
+
+/// The controls' view of the player's stored settings.
+SteerSettings SteerSettingsFrom(const PlayerSettings& stored);
 
 /// Steering from the sideways tilt: measured from the calibrated zero, nothing inside the dead zone, then
 /// growing from 0 at its edge by the sensitivity, clamped to full lock.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menus/ui_result_panels.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 #include "services/admob_req.h"
@@ -208,6 +209,9 @@ void RaceUI::ShowResultPanel(bool won) {
   // 2. The panel opens at once, so its reward is paid however the player leaves; its card waits for the
   // finish moment.
   engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;
+  // The panel is handed the result before it opens: it shows and pays what it is given.
+  if (engine::Object* p = panel.Get())
+    if (auto* report = p->GetComponent<UI_ResultPanel>()) report->result = Result(won);
   if (won) {
     Show(wonPanel, true);
     Show(lostPanel, false);
@@ -238,6 +242,18 @@ void RaceUI::ShowResultPanel(bool won) {
   }
   // 3.
   if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
+}
+
+RaceResult RaceUI::Result(bool won) const {
+  RaceResult r;
+  r.won = won;
+  r.time = textTimer ? textTimer->text : timerFormatted;
+  if (RaceManager* m = raceManager.Get()) {
+    r.levelID = m->levelID;
+    r.position = won ? 1 : m->myCarEndPosition;
+    r.carCount = m->totalOpponentCars + 1;
+  }
+  return r;
 }
 
 void RaceUI::ShowWonPanel() { ShowResultPanel(true); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/race_result.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
@@ -71,6 +72,8 @@ class RaceUI : public engine::Component {
   void ChangeCamera();
   void ResetCar();
 
+  /// The finished race as the result panels report it.
+  RaceResult Result(bool won) const;
   static std::string GetTimeString(int32_t t);
   void UpdateBestLap(int32_t time);
 

@@ -10,9 +10,7 @@ namespace kalo {
 engine::Weak<AdsManager> AdsManager::instance;
 
 void AdsManager::OnCreate() {
-  // 1.
   if (!engine::KeepSingleton(*this, instance)) return;
-  // 2.
   if (showAdmobInterstitials) RequestInterstitial();
 }
 
@@ -26,28 +24,22 @@ adservice::AdService* AdsManager::Service() {
 void AdsManager::RequestInterstitial() {
   adservice::AdService* service = Service();
   if (!service) return;
-  // 1.
   interstitial = service->CreateInterstitial(AndroidAdmobInterstitialID);
-  // 2. Loading goes on in the background; nobody listens for its end.
+  // Loading goes on in the background; nobody listens for its end.
   interstitial->LoadAd(adservice::AdRequest::Builder().Build());
 }
 
 void AdsManager::ShowAdmobInterstitial() {
-  // 1.
   if (!showAdmobInterstitials) return;
-  // 2.
   if (interstitial && interstitial->IsLoaded()) interstitial->Show();
-  // 3.
   RequestInterstitial();
 }
 
 void AdsManager::ShowAdmobBanner() {
   adservice::AdService* service = Service();
   if (!service) return;
-  // 1.
   bannerView =
       service->CreateBanner(AndroidAdmobBannerID, adservice::AdSize::SmartBanner(), adservice::AdPosition::Top);
-  // 2.
   bannerView->LoadAd(adservice::AdRequest::Builder().Build());
 }
 
@@ -70,13 +62,12 @@ void AdsManager::HideAdmobBanner() {
 }
 
 void RewardedGosterTest::RewardedReklamGosterildi(const adservice::Reward& reward) {
-  // 1. Truncated toward zero; an amount beyond the counter's range is held at its ends.
+  // Truncated toward zero; an amount beyond the counter's range is held at its ends.
   double whole = std::trunc(reward.amount);
   if (!std::isfinite(whole)) whole = 0;
   whole = std::fmax(std::fmin(whole, std::numeric_limits<int>::max()), std::numeric_limits<int>::min());
   altin = static_cast<int>(std::fmax(std::fmin(static_cast<double>(altin) + whole, std::numeric_limits<int>::max()),
                                      std::numeric_limits<int>::min()));
-  // 2-3.
   GAME* game = GAME::instance.Get();
   if (!game) return;
   game->user.coins = GAME::AddCoins(game->user.coins, 100);

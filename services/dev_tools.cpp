@@ -4,21 +4,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/settings_keys.h"
+
 namespace kalo {
 
 void AutoScreenshot::OnStart() { takeScreenshot(); }
 
 std::string AutoScreenshot::ScreenshotFolder() {
   std::string fallback = engine().dataFolder().empty() ? "screenshots/" : engine().dataFolder() + "/screenshots/";
-  std::string folder = engine().settings().GetString(kFolderKey, fallback);
+  std::string folder = engine().settings().GetString(keys::kScreenshotFolder.name, fallback);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 
 void AutoScreenshot::takeScreenshot() {
-  // 1. A time factor of 2 or less ends the tool for good.
+  // A time factor of 2 or less ends the tool for good.
   if (!(timeFactor > 2)) return;
-  // 2. Wait in game time, then 3. at the end of a drawn frame capture the screen.
+  // Wait in game time, then capture the screen at the end of a drawn frame.
   StartRoutine("takeScreenshot", timeFactor, [this] { Capture(); });
 }
 
@@ -31,7 +33,7 @@ void AutoScreenshot::Capture() {
       me->engine().log().Error("AutoScreenshot: this platform cannot capture the screen");
       return;
     }
-    // 4. A screen-sized RGB buffer filled from the screen.
+    // A screen-sized RGB buffer filled from the screen.
     auto rgb = std::make_shared<engine::Picture>();
     rgb->width = screen->width;
     rgb->height = screen->height;
@@ -41,13 +43,13 @@ void AutoScreenshot::Capture() {
     for (size_t i = 0; i < pixels; ++i)
       for (int c = 0; c < 3; ++c) rgb->rgba[i * 3 + c] = screen->rgba[i * screen->channels + c];
     me->buffer_ = std::move(rgb);
-    // 5. Wait one frame.
+    // Wait one frame.
     me->StartRoutine("takeScreenshot", 0, [me] { me->Encode(); });
   });
 }
 
 void AutoScreenshot::Encode() {
-  // 6. PNG encoding happens away from the main thread; the bytes come back in a later frame.
+  // PNG encoding happens away from the main thread; the bytes come back in a later frame.
   auto* encoder = engine().Service<engine::PngEncoder>();
   if (!encoder) {
     engine().log().Error("AutoScreenshot: no PNG encoder on this platform");
@@ -61,14 +63,13 @@ void AutoScreenshot::Encode() {
 }
 
 void AutoScreenshot::Write(std::vector<uint8_t> png) {
-  // 7. The file name carries the last frame's duration.
+  // The file name carries the last frame's duration.
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.7g", engine().clock().realDelta);
   std::string folder = ScreenshotFolder();
   std::string path = folder + "Screenshot" + seconds + ".png";
-  // 8.
   engine().log().Info("Took Screenshot at " + path);
-  // 9. Replace any file of that name; a failure ends the tool.
+  // Replace any file of that name; a failure ends the tool.
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -78,9 +79,7 @@ void AutoScreenshot::Write(std::vector<uint8_t> png) {
     return;
   }
   out.close();
-  // 10.
   buffer_.reset();
-  // 11.
   takeScreenshot();
 }
 

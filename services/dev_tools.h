@@ -16,8 +16,7 @@ class AutoScreenshot : public engine::Component {
   /// Seconds between screenshots; none is taken unless it is greater than 2.
   float timeFactor = 10;
 
-  /// Settings key of the screenshot folder; default "screenshots/" in the data folder.
-  static constexpr const char* kFolderKey = "Kalo_ScreenshotFolder";
+  /// The folder keys::kScreenshotFolder names; while that is absent, "screenshots/" in the data folder.
   std::string ScreenshotFolder();
   void takeScreenshot();
 

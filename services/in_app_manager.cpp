@@ -1,8 +1,6 @@
 #include "services/in_app_manager.h"
 
 #include "data/game.h"
-#include "menus/ui_manager.h"
-#include "menus/ui_top_bar.h"
 
 namespace kalo {
 
@@ -13,10 +11,8 @@ std::weak_ptr<svc::ExtensionProvider> InAppManager::m_StoreExtensionProvider;
 engine::Weak<InAppManager> InAppManager::instance;
 
 int InAppManager::CoinsOfProduct(std::string_view productId) {
-  if (productId == kProductIDConsumable_15000_Coins) return 15000;
-  if (productId == kProductIDConsumable_45000_Coins) return 45000;
-  if (productId == kProductIDConsumable_95000_Coins) return 95000;
-  return 0;
+  const CoinPackage* package = CoinPackageOfProduct(productId);
+  return package ? package->coins : 0;
 }
 
 void InAppManager::OnCreate() { engine::KeepSingleton(*this, instance); }
@@ -30,19 +26,15 @@ bool InAppManager::IsInitialized() const {
 }
 
 void InAppManager::InitializePurchasing() {
-  // 1.
   if (IsInitialized()) return;
   auto* service = engine().Service<svc::PurchasingService>();
   if (!service) {
     engine().log().Error("InitializePurchasing: no purchasing service on this platform");
     return;
   }
-  // 2-3.
+  // Register every coin package, then connect.
   svc::ConfigurationBuilder builder;
-  builder.AddProduct(kProductIDConsumable_15000_Coins, svc::ProductType::Consumable);
-  builder.AddProduct(kProductIDConsumable_45000_Coins, svc::ProductType::Consumable);
-  builder.AddProduct(kProductIDConsumable_95000_Coins, svc::ProductType::Consumable);
-  // 4.
+  for (auto& package : kCoinPackages) builder.AddProduct(package.productId, svc::ProductType::Consumable);
   service->Initialize(*this, builder, liveness());
 }
 
@@ -58,47 +50,37 @@ void InAppManager::OnInitializeFailed(svc::InitializationFailureReason reason) {
 }
 
 void InAppManager::BuyConsumable(int coins) {
-  if (coins == 15000) BuyProductID(kProductIDConsumable_15000_Coins);
-  if (coins == 45000) BuyProductID(kProductIDConsumable_45000_Coins);
-  if (coins == 95000) BuyProductID(kProductIDConsumable_95000_Coins);
+  if (const CoinPackage* package = CoinPackageOfCoins(coins)) BuyProductID(package->productId);
 }
 
 void InAppManager::BuyNonConsumable() { BuyProductID(kProductIDNonConsumable); }
 void InAppManager::BuySubscription() { BuyProductID(kProductIDSubscription); }
 
 void InAppManager::BuyProductID(const std::string& productId) {
-  // 1.
   auto controller = m_StoreController.lock();
   if (!IsInitialized() || !controller) {
     engine().log().Info("BuyProductID FAIL. Not initialized.");
     return;
   }
-  // 2.
   const svc::Product* product = controller->products().WithID(productId);
   if (!product || !product->availableToPurchase) {
     engine().log().Info(
         "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
     return;
   }
-  // 3.
   engine().log().Info("Purchasing product asychronously: '" + product->definition.id + "'");
   controller->InitiatePurchase(*product);
 }
 
 svc::PurchaseProcessingResult InAppManager::ProcessPurchase(const svc::PurchaseEventArgs& args) {
-  // 1.
   const std::string& id = args.purchasedProduct.definition.id;
-  // 2-3.
-  bool known = id == kProductIDConsumable_15000_Coins || id == kProductIDConsumable_45000_Coins ||
-               id == kProductIDConsumable_95000_Coins || id == kProductIDNonConsumable ||
-               id == kProductIDSubscription;
+  bool known = CoinPackageOfProduct(id) || id == kProductIDNonConsumable || id == kProductIDSubscription;
   if (known)
     engine().log().Info("ProcessPurchase: PASS. Product: '" + id + "'");
   else
     engine().log().Info("ProcessPurchase: FAIL. Unrecognized product: '" + id + "'");
   // The player paid for a coin package: the coins go into the purse.
   if (int coins = CoinsOfProduct(id); coins > 0) return CreditCoins(args.purchasedProduct.transactionID, coins);
-  // 4.
   return svc::PurchaseProcessingResult::Complete;
 }
 
@@ -118,7 +100,7 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
                          "' cannot be saved; the purchase stays pending with the store");
     return svc::PurchaseProcessingResult::Pending;
   };
-  if (!transactionId.empty() && store.GetInt(CreditedKey(transactionId), 0) == 1) {
+  if (!transactionId.empty() && Read(store, keys::kCreditedPurchase, transactionId) == 1) {
     engine().log().Info("ProcessPurchase: transaction '" + transactionId + "' was credited before");
     return settled(store.saving());
   }
@@ -126,13 +108,9 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
   engine::SettingsBatch credit(store);
   game->user.coins = GAME::AddCoins(game->user.coins, coins);
   game->SaveUser();
-  if (!transactionId.empty()) store.SetInt(CreditedKey(transactionId), 1);
+  if (!transactionId.empty()) Write(store, keys::kCreditedPurchase, transactionId, 1);
   bool saved = credit.Commit();
   engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
-  // Refresh the coin label when the menus are on screen.
-  if (UIManager* ui = UIManager::instance.Get())
-    if (engine::Object* panel = ui->GetPanel(PANELNAME::PANEL_TOP); panel && panel->activeInHierarchy())
-      if (auto* top = panel->GetComponent<UI_TopBar>()) top->UpdateUserDetails();
   return settled(saved);
 }
 
@@ -142,7 +120,6 @@ void InAppManager::OnPurchaseFailed(const svc::Product& product, svc::PurchaseFa
 }
 
 void InAppManager::RestorePurchases() {
-  // 1.
   auto extensions = m_StoreExtensionProvider.lock();
   if (!IsInitialized() || !extensions) {
     engine().log().Info("RestorePurchases FAIL. Not initialized.");
@@ -151,7 +128,6 @@ void InAppManager::RestorePurchases() {
   auto* service = engine().Service<svc::PurchasingService>();
   svc::AppleExtensions* apple = extensions->GetAppleExtensions();
   if (service && service->isApplePlatform() && apple) {
-    // 2.
     engine().log().Info("RestorePurchases started ...");
     engine::Weak<InAppManager> self(this);
     apple->RestoreTransactions([self](bool result) {
@@ -161,7 +137,6 @@ void InAppManager::RestorePurchases() {
     });
     return;
   }
-  // 3.
   engine().log().Info("RestorePurchases FAIL. Not supported on this platform. Current = " +
                       (service ? service->platformName() : std::string("unknown")));
 }

@@ -1,4 +1,4 @@
-// InAppManager: connects to the purchasing service once per run, registers the three coin packages,
+// InAppManager: connects to the purchasing service once per run, registers the coin packages (kCoinPackages),
 // starts purchases and receives the store's answers; a completed coin purchase credits its coins once.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/coin_packages.h"
 #include "platform/engine/engine.h"
 #include "platform/services/purchasing.h"
 
@@ -16,9 +17,9 @@ class InAppManager : public engine::Component, public engine::services::StoreLis
   // Shared by every instance; empty until the store is connected (and again once the store is gone).
   static std::weak_ptr<engine::services::StoreController> m_StoreController;
   static std::weak_ptr<engine::services::ExtensionProvider> m_StoreExtensionProvider;
-  static inline const std::string kProductIDConsumable_15000_Coins = "iap_15000_coins";
-  static inline const std::string kProductIDConsumable_45000_Coins = "iap_45000_coins";
-  static inline const std::string kProductIDConsumable_95000_Coins = "iap_95000_coins";
+  static inline const std::string kProductIDConsumable_15000_Coins = kCoinPackages[0].productId;
+  static inline const std::string kProductIDConsumable_45000_Coins = kCoinPackages[1].productId;
+  static inline const std::string kProductIDConsumable_95000_Coins = kCoinPackages[2].productId;
   static inline const std::string kProductIDNonConsumable = "nonconsumable";
   static inline const std::string kProductIDSubscription = "subscription";
   static inline std::string kProductNameAppleSubscription = "com.kalo.racing.subscription";
@@ -43,10 +44,6 @@ class InAppManager : public engine::Component, public engine::services::StoreLis
 
   /// The coins of a coin package's product id; 0 for any other id.
   static int CoinsOfProduct(std::string_view productId);
-  /// The settings key that records a credited transaction.
-  static std::string CreditedKey(std::string_view transactionId) {
-    return "Kalo_CreditedPurchase_" + std::string(transactionId);
-  }
 
  protected:
   void OnCreate() override;

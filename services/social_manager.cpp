@@ -1,6 +1,5 @@
 #include "services/social_manager.h"
 
-#include "menus/ui_result_panels.h"
 #include "platform/services/games_service.h"
 #include "platform/services/links.h"
 
@@ -9,9 +8,8 @@ namespace kalo {
 engine::Weak<SocialManager> SocialManager::instance;
 
 void SocialManager::OnCreate() {
-  // 1.
   if (!engine::KeepSingleton(*this, instance)) return;
-  // 2. The share client starts once per run, with its defaults.
+  // The share client starts once per run, with its defaults.
   auto* dialog = engine().Service<engine::ShareDialog>();
   if (!dialog) dialog = &engine().SetService<engine::ShareDialog>(std::make_unique<engine::LocalShareDialog>(engine()));
   if (!dialog->started()) dialog->Start();
@@ -27,7 +25,7 @@ void SocialManager::fb() { engine().OpenLink(kStorePageLink); }
 void SocialManager::exit() { engine().Quit(); }
 
 void SocialManager::ShareLink() {
-  // 1.-3. Both addresses must be absolute web addresses, or no dialog opens.
+  // Both addresses must be absolute web addresses, or no dialog opens.
   if (!engine::IsWebAddress(androidStoreLink) || !engine::IsWebAddress(sharePicture)) {
     engine().log().Error("Cannot share: the store link \"" + androidStoreLink + "\" or the picture \"" + sharePicture +
                          "\" is not an absolute web address");
@@ -38,7 +36,6 @@ void SocialManager::ShareLink() {
     engine().log().Error("Cannot share: no share dialog on this platform");
     return;
   }
-  // 4.
   engine::Weak<SocialManager> self(this);
   dialog->ShareLink({androidStoreLink, gameTitle, shareMessage, sharePicture}, [self](engine::ShareResult result) {
     if (SocialManager* me = self.Get()) me->HandleResult(result);

@@ -9,13 +9,16 @@
 
 namespace kalo {
 
+/// The game's fixed app-store page: what the share buttons open and the link the game shares.
+inline constexpr const char* kStorePageLink = "https://play.google.com/store/apps/details?id=com.kalo.racing";
+
 class SocialManager : public engine::Component {
  public:
   static engine::Weak<SocialManager> instance;
 
   std::string leaderboardID = "kalo_racing_career";
   std::string gameTitle = "Kalo Racing";
-  std::string androidStoreLink = "https://play.google.com/store/apps/details?id=com.kalo.racing";
+  std::string androidStoreLink = kStorePageLink;
   std::string iosStoreLink = "https://apps.apple.com/app/kalo-racing/id0000000000";
   std::string shareMessage = "Fifty levels, ten cars, eight tracks. Can you beat me?";
   std::string sharePicture = "https://kalo.racing/share.png";

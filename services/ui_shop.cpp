@@ -1,25 +1,20 @@
 #include "services/ui_shop.h"
 
 #include "data/game.h"
-#include "menus/ui_manager.h"
-#include "menus/ui_top_bar.h"
 #include "services/in_app_manager.h"
 
 namespace kalo {
 
 void UI_Shop::BuyPackage(int pack) {
-  // 1.
-  static constexpr int kCoins[] = {15000, 45000, 95000};
-  if (pack >= 0 && pack < 3) {
+  if (pack >= 0 && pack < kCoinPackageCount) {
     if (InAppManager* iap = InAppManager::instance.Get())
-      iap->BuyConsumable(kCoins[pack]);
+      iap->BuyConsumable(kCoinPackages[pack].coins);
     else
       engine().log().Error("UI_Shop: no InAppManager to buy with");
   }
-  // 2. The purchase has only started; the coins arrive when the store completes it.
+  // The purchase has only started; the coins arrive when the store completes it, and the purse announces
+  // them then.
   if (GAME* game = GAME::instance.Get()) game->SaveUser();
-  // 3.
-  if (auto* top = TopBar()) top->UpdateUserDetails();
 }
 
 }  // namespace kalo

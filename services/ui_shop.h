@@ -7,7 +7,7 @@ namespace kalo {
 
 class UI_Shop : public engine::Component {
  public:
-  /// Package 0, 1 or 2: 15000, 45000 or 95000 coins.
+  /// Starts buying kCoinPackages[pack]; any other number buys nothing.
   void BuyPackage(int pack);
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/engine/widgets.h"
+#include "platform/services/overlay_window.h"
 
 namespace engine::services {
 
@@ -215,53 +216,18 @@ void LocalStore::DeliverCompleted(const std::string& productId, const std::strin
 
 void LocalStore::OpenDialog(const Product& product) {
   CloseDialog();
-  Object& root = engine_.CreateObject("Store Purchase Dialog");
-  auto& canvas = root.AddComponent<Canvas>();
-  canvas.sortOrder = 100;
-  // A 1080-unit square fits on every screen, portrait or landscape.
-  canvas.referenceResolution = {1080, 1080};
-  canvas.scaleMode = Canvas::ScaleMode::Fit;
-  // Dims the game and keeps its buttons from being pressed while the dialog is open.
-  Object& shade = engine_.CreateObject("Shade", &root);
-  auto& shadeLayout = shade.AddComponent<RectLayout>();
-  shadeLayout.anchorMin = {0, 0};
-  shadeLayout.anchorMax = {1, 1};
-  shadeLayout.size = {0, 0};
-  shade.AddComponent<Image>().color = {0, 0, 0, 0.6f};
-
-  Object& window = engine_.CreateObject("Window", &root);
-  window.AddComponent<RectLayout>().size = {960, 600};
-  auto& windowImage = window.AddComponent<Image>();
-  windowImage.color = {0.12f, 0.13f, 0.16f, 1};
-  windowImage.cornerRadius = 24;
-
+  Object& window = OpenOverlayWindow(engine_, {.name = "Store Purchase Dialog"});
+  Object& root = *window.parent();
   auto label = [&](const char* name, std::string text, float y, float size) {
-    Object& o = engine_.CreateObject(name, &window);
-    auto& l = o.AddComponent<RectLayout>();
-    l.position = {0, y};
-    l.size = {840, size * 1.6f};
-    auto& t = o.AddComponent<Label>();
-    t.text = std::move(text);
-    t.fontSize = size;
+    OverlayLabel(engine_, window, name, std::move(text), {0, y}, {840, size * 1.6f}, size);
   };
   label("Title", "Confirm purchase", 210, 56);
   label("Product", product.title + "  " + product.localizedPrice, 100, 44);
   label("Note", "Test store: no money is charged", 10, 30);
-
   auto button = [&](const char* name, const char* text, float x, Color color, PurchaseOutcome outcome) {
-    Object& o = engine_.CreateObject(name, &window);
-    auto& l = o.AddComponent<RectLayout>();
-    l.position = {x, -170};
-    l.size = {380, 160};
-    auto& img = o.AddComponent<Image>();
-    img.color = color;
-    img.cornerRadius = 20;
-    auto& b = o.AddComponent<Button>();
-    b.AddListener([this, outcome] { Resolve(outcome); });
-    b.cancel = outcome == PurchaseOutcome::Cancelled;
-    Object& caption = engine_.CreateObject("Text", &o);
-    caption.AddComponent<Label>().text = text;
-    caption.GetComponent<Label>()->fontSize = 52;
+    OverlayButton(
+        engine_, window, name, text, {x, -170}, {380, 160}, color, [this, outcome] { Resolve(outcome); },
+        outcome == PurchaseOutcome::Cancelled);
   };
   button("Buy", "Buy", 220, {0.2f, 0.65f, 0.3f, 1}, PurchaseOutcome::Complete);
   button("Cancel", "Cancel", -220, {0.55f, 0.2f, 0.2f, 1}, PurchaseOutcome::Cancelled);

@@ -1,7 +1,9 @@
 #include "apps/game_state.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "tests/testing/temp_folder.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -20,8 +22,7 @@ constexpr int kWidth = 1688, kHeight = 780;
 
 struct Phone {
   Phone() {
-    dir = fs::temp_directory_path() / ("kalo-state-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    dir = temp.path() / "data";
     app::Options o;
     o.headless = true;
     o.dataDir = dir.string();
@@ -34,7 +35,6 @@ struct Phone {
   ~Phone() {
     backend.reset();
     game.reset();
-    fs::remove_all(dir);
   }
   json State() { return json::parse(app::GameStateJson(*game->engine, kRatio)); }
   static const json* Button(const json& state, const std::string& name) {
@@ -51,6 +51,7 @@ struct Phone {
     game->engine->input().ReleasePointer(finger);
     backend->RunFrames(5);
   }
+  kalo::testing::TempFolder temp{"state"};  // outlives the game, which writes into it to the end
   fs::path dir;
   std::unique_ptr<app::Game> game;
   std::unique_ptr<engine::HeadlessBackend> backend;

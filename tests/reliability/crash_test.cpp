@@ -2,8 +2,10 @@
 // killed (SIGKILL) right after each durable save in turn. After every kill the save must hold exactly what
 // the game had saved until then, every coin must be accounted for, and the next start must load it cleanly.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <unistd.h>
+#include "tests/testing/temp_folder.h"
 
 #include <condition_variable>
 #include <deque>
@@ -245,8 +247,8 @@ struct Segment {
 
 TEST(Crashes, AKillAfterAnySaveOfACareerLeavesAStateThePlayerSaw) {
   const Catalog cat;
-  fs::path root = fs::temp_directory_path() / ("kalo-crash-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  kalo::testing::TempFolder temp("crash");
+  const fs::path root = temp.path();
   fs::create_directories(root / "career");
 
   // Kill points are tried two games at a time, each level's as soon as the career has passed it.
@@ -368,5 +370,4 @@ TEST(Crashes, AKillAfterAnySaveOfACareerLeavesAStateThePlayerSaw) {
   for (auto& f : failures) ADD_FAILURE() << f;
   EXPECT_GE(checked, 8u) << "a career of four levels with a purchase saves more often than that";
   std::printf("%zu kill points checked\n", checked);
-  fs::remove_all(root);
 }

@@ -1,7 +1,9 @@
 #include "services/dev_tools.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "tests/testing/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,14 +22,13 @@ struct ScreenshotRig {
   Engine e{{.screenWidth = 8, .screenHeight = 4}};
   ThreadedPngEncoder* encoder = nullptr;
   int captures = 0;
-  fs::path folder = fs::temp_directory_path() / ("kalo-shots-" + std::to_string(::getpid()));
+  kalo::testing::TempFolder temp{"shots"};
+  fs::path folder = temp / "shots";  // not made yet: the tool makes it
 
   ScreenshotRig() {
-    fs::remove_all(folder);
     encoder = static_cast<ThreadedPngEncoder*>(&e.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
-    e.settings().SetString(kalo::AutoScreenshot::kFolderKey, folder.string());
+    e.settings().SetString(kalo::keys::kScreenshotFolder.name, folder.string());
   }
-  ~ScreenshotRig() { fs::remove_all(folder); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       e.Tick(1.0f / 60);
@@ -82,7 +83,7 @@ TEST(AutoScreenshotTool, AFileThatCannotBeWrittenEndsTheTool) {
   ScreenshotRig rig;
   fs::create_directories(rig.folder);
   std::ofstream(rig.folder / "blocker") << "x";
-  rig.e.settings().SetString(kalo::AutoScreenshot::kFolderKey, (rig.folder / "blocker").string());
+  rig.e.settings().SetString(kalo::keys::kScreenshotFolder.name, (rig.folder / "blocker").string());
   LogCapture cap(rig.e.log());
   rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 3;
   rig.Frames(600);

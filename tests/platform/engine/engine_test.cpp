@@ -1,7 +1,10 @@
 #include "platform/engine/engine.h"
+#include "platform/engine/signal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,33 @@ TEST(ComponentHooks, RunCreateEnableStartThenFramesInThatOrder) {
   e.Tick(kFrame);
   EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable", "A:start"}));
   EXPECT_EQ(r.frames, 2);
+}
+
+TEST(ComponentHooks, DisabledBeforeItsFirstFrameStartsOnlyOnceItIsBackAndThenOnce) {
+  // Switched off either way between its creation and its first frame.
+  const std::pair<const char*, std::function<void(Object&, Component&, bool)>> ways[] = {
+      {"component disabled", [](Object&, Component& c, bool on) { c.SetEnabled(on); }},
+      {"object deactivated", [](Object& o, Component&, bool on) { o.SetActive(on); }},
+  };
+  for (auto& [way, turn] : ways) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+    Engine e;
+    Object& o = e.CreateObject("A");
+    auto& r = o.AddComponent<Recorder>(&j, "A");
+    r.journalFrames = true;
+    turn(o, r, false);
+    for (int i = 0; i < 3; ++i) e.Tick(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable", "A:disable"})) << way << ": no start while off";
+    EXPECT_EQ(r.frames, 0) << way;
+    turn(o, r, true);
+    e.Tick(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable", "A:disable", "A:enable", "A:start", "A:frame"}))
+        << way << ": the start comes before its first frame";
+    turn(o, r, false);
+    turn(o, r, true);
+    e.Tick(kFrame);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "A:start"), 1) << way << ": started once";
+  }
 }
 
 TEST(ComponentHooks, ActivationRunsEnablingOnlyOnRealChange) {
@@ -296,6 +326,36 @@ TEST(Routines, WaitInGameTimeAndDelayZeroMeansNextFrame) {
   EXPECT_EQ(ranAt, (std::vector<uint64_t>{1, 115}));  // 15 frames of 1/60 s make 0.25 s
 }
 
+TEST(Routines, DelayZeroStartedInsideAFrameRunsInTheNextOneNotTheSame) {
+  // Started from a frame hook and from a routine itself: each waits for the frame after the one it was
+  // started in, so a routine that restarts itself with no delay runs once a frame and never spins.
+  class Starter : public Component {
+   public:
+    std::vector<uint64_t> startedAt, ranAt, loopAt;
+
+   protected:
+    void OnFrame() override {
+      uint64_t now = engine().clock().frame;
+      if (now != 3) return;
+      startedAt.push_back(now);
+      StartRoutine("once", 0, [this] { ranAt.push_back(engine().clock().frame); });
+      StartRoutine("loop", 0, [this] { Loop(); });
+    }
+
+   private:
+    void Loop() {
+      loopAt.push_back(engine().clock().frame);
+      if (loopAt.size() < 3) StartRoutine("loop", 0, [this] { Loop(); });
+    }
+  };
+  Engine e;
+  auto& s = e.CreateObject("S").AddComponent<Starter>();
+  for (int i = 0; i < 10; ++i) e.Tick(kFrame);
+  ASSERT_EQ(s.startedAt, (std::vector<uint64_t>{3}));
+  EXPECT_EQ(s.ranAt, (std::vector<uint64_t>{4}));
+  EXPECT_EQ(s.loopAt, (std::vector<uint64_t>{4, 5, 6}));
+}
+
 TEST(Routines, SelfRestartingRoutineHoldsAtGameSpeedZeroAndStopsByName) {
   Engine e;
   auto& c = e.CreateObject("R").AddComponent<Component>();
@@ -464,6 +524,32 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   clickAt(r.Center());
   EXPECT_EQ(clicks, 2);
 
+  // A shown button that is not interactable neither clicks, nor answers the back key, nor lets the press
+  // through to a button beneath it.
+  Button& button = *b.GetComponent<Button>();
+  Object& underCanvas = e.CreateObject("CanvasBelow");
+  underCanvas.AddComponent<Canvas>().sortOrder = -1;
+  Object& below = e.CreateObject("Button_Below", &underCanvas);
+  auto& belowLayout = below.AddComponent<RectLayout>();
+  belowLayout.anchorMin = belowLayout.anchorMax = {1, 0};
+  belowLayout.pivot = {1, 0};
+  belowLayout.position = {-40, 40};
+  belowLayout.size = {300, 120};
+  below.AddComponent<Image>();
+  int belowClicks = 0;
+  below.AddComponent<Button>().AddListener([&] { ++belowClicks; });
+  button.cancel = true;
+  EXPECT_EQ(e.widgets().CancelButton(), &button);
+  button.interactable = false;
+  clickAt(r.Center());
+  EXPECT_EQ(clicks, 2) << "a button that is not interactable does not click";
+  EXPECT_EQ(belowClicks, 0);
+  EXPECT_EQ(e.widgets().CancelButton(), nullptr);
+  button.interactable = true;
+  button.cancel = false;
+  e.Destroy(underCanvas);
+  e.Tick(kFrame);
+
   // Each finger clicks on its own: a press that went down beside the button and comes up over it does not
   // click, a finger held elsewhere neither blocks nor joins a tap, and lifting it clicks nothing.
   e.input().PressPointer({10, 10}, 1);
@@ -479,6 +565,29 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   e.Tick(kFrame);
   EXPECT_EQ(clicks, 3) << "the finger went down beside the button";
   EXPECT_TRUE(e.input().pointers.empty());
+}
+
+TEST(Signals, CallListenersWhileActiveForgetTheDestroyedAndReplaceOnReconnect) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  auto& listener = a.AddComponent<Component>();
+  Signal changed;
+  int calls = 0, replaced = 0;
+  changed.Connect(listener, [&] { ++calls; });
+  changed.Emit();
+  EXPECT_EQ(calls, 1);
+  a.SetActive(false);
+  changed.Emit();
+  EXPECT_EQ(calls, 1) << "a hidden listener is not called";
+  a.SetActive(true);
+  changed.Connect(listener, [&] { ++replaced; });  // connecting again on every enable
+  changed.Emit();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(replaced, 1) << "one listener, one call";
+  e.Destroy(a);
+  changed.Emit();
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(changed.listenerCount(), 0u);
 }
 
 TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {

@@ -1,7 +1,9 @@
 #include "platform/engine/log.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "tests/testing/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,13 +23,9 @@ std::vector<std::string> Lines(const fs::path& p) {
 }
 
 struct LogFileTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("kalo-log-" + std::to_string(::getpid()));
+  kalo::testing::TempFolder folder{"log"};
+  fs::path dir = folder.path();
   fs::path file = dir / "kalo.log";
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/testing/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,14 +25,10 @@ std::string FileBytes(const fs::path& p) {
 }
 
 struct SqliteStoreTest : ::testing::Test {
-  fs::path dir;
+  // A parameterised test's name holds a "/", which once made a folder per name that was never removed.
+  kalo::testing::TempFolder temp{"store"};
+  fs::path dir = temp.path();
   Log log;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("kalo-store-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
   void TearDown() override {
     fs::permissions(dir, fs::perms::owner_all, ec);
     fs::remove_all(dir, ec);
@@ -428,8 +426,8 @@ TEST_F(SqliteStoreTest, ATableOfAnotherLayoutIsLeftUntouched) {
 }
 
 TEST(TracingStore, JournalsBatchesAroundTheirWrites) {
-  fs::path journal = fs::temp_directory_path() / ("kalo-trace-" + std::to_string(::getpid()) + ".txt");
-  fs::remove(journal);
+  kalo::testing::TempFolder temp("trace");
+  fs::path journal = temp / "journal.txt";
   {
     auto s = TracingSettingsStore::Open(std::make_unique<MemorySettingsStore>(), journal.string());
     ASSERT_NE(s, nullptr);

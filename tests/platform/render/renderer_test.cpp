@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "platform/render/quality.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
+#include "tests/testing/temp_folder.h"
 
 namespace {
 
@@ -51,17 +54,27 @@ class RendererFrame : public ::testing::TestWithParam<Size> {
     engine::Rect r = e.widgets().ScreenRect(o);
     return window.Mean(static_cast<int>(r.Center().x), window.backend->height() - static_cast<int>(r.Center().y));
   }
+  /// Writes the frame as a PNG: into the folder KALO_TEST_PICTURES names, for a developer to look at, else
+  /// into a folder of this test's own that goes with it (so parallel runs never share a file).
   void SaveForLooking(const std::string& name) {
     auto pic = std::make_shared<engine::Picture>();
     pic->width = window.backend->width();
     pic->height = window.backend->height();
     pic->rgba = window.backend->capture();
     auto png = engine::EncodePng(*pic);
-    if (std::FILE* f = std::fopen(("/tmp/kalo_" + name + ".png").c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
+    ASSERT_FALSE(png.empty()) << name;
+    const char* keep = std::getenv("KALO_TEST_PICTURES");
+    std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : pictures.path();
+    std::filesystem::path file = folder / ("kalo_" + name + ".png");
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+      EXPECT_EQ(std::fwrite(png.data(), 1, png.size(), f), png.size()) << file;
       std::fclose(f);
+    } else {
+      ADD_FAILURE() << "cannot write " << file;
     }
   }
+
+  kalo::testing::TempFolder pictures{"render"};
 
   engine::Engine e;
   OffscreenWindow window;

@@ -1,0 +1,113 @@
+// The rooms of the tree and which way their arrows may point: every #include in the sources is read and
+// checked against a table of folders and the folders they must never include.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/testing/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rule {
+  std::string folder;                  ///< a source folder, relative to the root, ending in "/"
+  std::vector<std::string> forbidden;  ///< include-path prefixes that no file under the folder may use
+  const char* why;
+};
+
+// The game's folders sit in the order data < services < menus < race; the platform knows none of them.
+const std::vector<Rule> kRules = {
+    {"platform/", {"data/", "race/", "menus/", "services/", "content/", "apps/"}, "the platform knows no game"},
+    {"platform/engine/",
+     {"platform/physics/", "platform/render/", "platform/services/", "platform/backends/", "SDL", "GLES", "EGL/"},
+     "the engine sits beneath every other platform layer and knows no SDL or GL"},
+    {"data/", {"platform/render/", "platform/backends/", "content/", "apps/"}, "the game never draws or owns a window"},
+    {"services/",
+     {"platform/render/", "platform/backends/", "content/", "apps/"},
+     "the game never draws or owns a window"},
+    {"menus/",
+     {"platform/render/", "platform/backends/", "content/", "apps/"},
+     "the game never draws or owns a window"},
+    {"race/", {"platform/render/", "platform/backends/", "content/", "apps/"}, "the game never draws or owns a window"},
+    {"data/", {"services/", "menus/", "race/"}, "data is the bottom room of the game"},
+    {"services/", {"menus/", "race/"}, "services announce changes; they never reach into the menus or the race"},
+    {"menus/", {"race/"}, "the race hands its result to the menus; the menus never reach into the race"},
+    {"content/", {"apps/"}, "content is wired by the apps, not the other way"},
+};
+
+struct Include {
+  std::string file;  ///< relative to the root
+  int line;
+  std::string path;  ///< as the root would name it
+};
+
+// Every #include of the sources under root/folder, with paths written relative to the including file
+// ("../race/x.h") turned into paths from the root.
+std::vector<Include> IncludesUnder(const fs::path& root, const std::string& folder) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
+  std::vector<Include> found;
+  if (!fs::is_directory(root / folder)) return found;
+  for (auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
+    std::string file = entry.path().lexically_relative(root).generic_string();
+    std::ifstream in(entry.path());
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+      std::smatch m;
+      if (!std::regex_search(text, m, kInclude)) continue;
+      std::string path = m[1];
+      fs::path beside = entry.path().parent_path() / path;
+      if (path.rfind("../", 0) == 0 || (!fs::exists(root / path) && fs::exists(beside)))
+        path = beside.lexically_normal().lexically_relative(root).generic_string();
+      found.push_back({file, line, path});
+    }
+  }
+  return found;
+}
+
+// The includes that break the rules, one line each.
+std::vector<std::string> Violations(const fs::path& root, const std::vector<Rule>& rules) {
+  std::vector<std::string> out;
+  for (auto& rule : rules)
+    for (auto& inc : IncludesUnder(root, rule.folder))
+      for (auto& prefix : rule.forbidden)
+        if (inc.path.rfind(prefix, 0) == 0)
+          out.push_back(inc.file + ":" + std::to_string(inc.line) + " includes " + inc.path + " (" + rule.why + ")");
+  return out;
+}
+
+const fs::path kRoot = KALO_SOURCE_DIR;
+
+TEST(Layering, EveryFolderOfTheTableHoldsSourcesWithIncludes) {
+  // A table row over an empty or misspelt folder would pass without looking at anything.
+  for (auto& rule : kRules) EXPECT_FALSE(IncludesUnder(kRoot, rule.folder).empty()) << rule.folder;
+}
+
+TEST(Layering, NoIncludeRunsAgainstTheLayering) {
+  std::vector<std::string> bad = Violations(kRoot, kRules);
+  std::string report;
+  for (auto& line : bad) report += "\n  " + line;
+  EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) against the layering:" << report;
+}
+
+TEST(Layering, TheCheckSeesAnUpwardIncludeEvenWhenWrittenRelatively) {
+  // A small tree with one arrow the wrong way, spelt from beside the file.
+  kalo::testing::TempFolder tree("layering");
+  const fs::path& root = tree.path();
+  fs::create_directories(root / "menus");
+  fs::create_directories(root / "race");
+  std::ofstream(root / "race" / "r.h") << "#pragma once\n";
+  std::ofstream(root / "menus" / "m.cpp") << "#include \"data/d.h\"\n  #  include \"../race/r.h\"\n";
+  std::vector<std::string> bad = Violations(root, {{"menus/", {"race/"}, "test"}});
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0].rfind("menus/m.cpp:2 includes race/r.h", 0), 0u) << bad[0];
+}
+
+}  // namespace
