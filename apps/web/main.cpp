@@ -3,6 +3,7 @@
 // frame (the scripted player's included) is one call from requestAnimationFrame.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "apps/app.h"
 #include "apps/game_state.h"
+#include "apps/quality.h"
 #include "platform/backends/sdl/sdl_backend.h"
 #include "platform/backends/web/web_platform.h"
 
@@ -19,6 +21,7 @@ struct Session {
   std::unique_ptr<app::Game> game;
   std::unique_ptr<engine::SdlBackend> backend;
   std::unique_ptr<app::AutoplayRun> autoplay;
+  std::unique_ptr<app::QualityKeeper> quality;
   bool drewFirstFrame = false;
 };
 
@@ -100,7 +103,20 @@ int main(int argc, char** argv) {
   ws.height = options.windowHeight;
   if (options.frames) ws.frameLimit = *options.frames;
   if (options.seconds) ws.gameSecondsLimit = *options.seconds;
+  // The picture's quality: the stored choice, or on the first start one measured on this phone.
+  session->quality = std::make_unique<app::QualityKeeper>(e, options.quality);
+  ws.renderer = engine::WithQuality(ws.renderer, session->quality->current());
+  ws.finishEachFrame = session->quality->measuring();
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
+  e.AddFrameListener([] {
+    engine::SdlBackend& backend = *session->backend;
+    app::QualityKeeper& quality = *session->quality;
+    const engine::FrameTimes& t = backend.times();
+    bool wasMeasuring = quality.measuring();
+    auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
+    if (wasMeasuring && !quality.measuring()) backend.SetFinishEachFrame(false);
+    if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
+  });
   session->backend->motionSensor = engine::web::ReadTilt;
   session->backend->safeInsets = engine::web::SafeInsets;
   if (session->backend->Open() != engine::OpenResult::Opened) {

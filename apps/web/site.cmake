@@ -4,7 +4,7 @@ set(KALO_SITE_DIR "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the browser build
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
 
 add_executable(kalo_page web/main.cpp)
-target_link_libraries(kalo_page PRIVATE kalo_app kalo_webplatform)
+target_link_libraries(kalo_page PRIVATE kalo_app kalo_app_window kalo_webplatform)
 set_target_properties(kalo_page PROPERTIES OUTPUT_NAME kalo SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${KALO_SITE_DIR}")
 target_link_options(kalo_page PRIVATE
   "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=67108864" "-sTOTAL_STACK=1048576"
