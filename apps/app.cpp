@@ -1,35 +1,60 @@
 #include "apps/app.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "apps/autoplay.h"
+#include "apps/screen_tour.h"
 #include "content/content.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
-#include "platform/physics/physics.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/settings_trace.h"
+#include "platform/physics/physics.h"
 #include "platform/services/ads.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Game> StartGame(const Options& options) {
+uint64_t FreshSeed() {
+  // The OS's entropy where there is some, mixed with the clock in case its source is a fixed sequence.
+  uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+  }
+  // Short enough to type back in with --seed.
+  seed = (seed ^ (seed >> 32)) & 0xffffffffu;
+  return seed ? seed : 1;
+}
+
+engine::SqliteSettingsOptions SaveOptions(const Options& options) {
+  engine::SqliteSettingsOptions so;
+  if (options.killAfterSaves > 0) {
+    // Crash testing: the process dies the way a killed game does, right after the Nth save is on disk.
+    so.afterDurableWrite = [left = options.killAfterSaves]() mutable {
+      if (--left == 0) std::raise(SIGKILL);
+    };
+  }
+  return so;
+}
+
+std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, const StartHooks& hooks) {
+  auto refuse = [&](int status, std::string message) {
+    if (refusal) *refusal = {status, std::move(message)};
+    return nullptr;
+  };
   auto game = std::make_unique<Game>();
   game->options = options;
-  engine::EngineSettings es;
-  es.seed = options.seed;
-  es.screenWidth = options.windowWidth;
-  es.screenHeight = options.windowHeight;
-  game->engine = std::make_unique<engine::Engine>(es);
-  engine::Engine& e = *game->engine;
-  e.log().AddSink(engine::StreamSink(stderr));
-
+  if (!options.seedGiven) game->options.seed = FreshSeed();
   std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::error_code ec;
   bool dirOk = !dir.empty();
@@ -37,32 +62,59 @@ std::unique_ptr<Game> StartGame(const Options& options) {
     fs::create_directories(dir, ec);
     dirOk = !ec && fs::is_directory(dir, ec);
   }
+  std::string lockProblem;
+  if (dirOk && hooks.lockDataFolder) {
+    // One game per data folder, settled before this copy touches the log or the save.
+    engine::DataFolderLock::State state;
+    game->folderLock = engine::DataFolderLock::Acquire(dir, state, lockProblem);
+    if (state == engine::DataFolderLock::State::InUse)
+      return refuse(3, "the data folder \"" + dir + "\" is in use by another copy of the game (" + lockProblem +
+                           "); close it first, or start this one with another --data-dir");
+  }
+
+  engine::EngineSettings es;
+  es.seed = game->options.seed;
+  es.screenWidth = options.windowWidth;
+  es.screenHeight = options.windowHeight;
+  game->engine = std::make_unique<engine::Engine>(es);
+  engine::Engine& e = *game->engine;
+  engine::LogLevel shown = options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info;
+  e.log().AddSink(engine::StreamSink(stderr, shown));
+
   std::unique_ptr<engine::SettingsStore> store;
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
-    if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string())) e.log().AddSink(std::move(sink));
-    store = engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log());
+    if (hooks.logFile)
+      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string(), {.minimum = shown}))
+        e.log().AddSink(std::move(sink));
+    if (!game->folderLock && hooks.lockDataFolder) e.log().Error("Cannot lock the data folder (" + lockProblem + ")");
+    store = hooks.openStore ? hooks.openStore(dir, e.log())
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(),
+                                                         SaveOptions(options));
   }
+  e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
+               std::to_string(game->options.seed) + ")");
   if (!store) {
     e.log().Error("Data folder \"" + dir + "\" cannot be written; this run keeps its settings in memory only");
-    store = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    auto memory = std::make_unique<engine::MemorySettingsStore>(&e.log());
+    memory->SetNotSaving("the data folder cannot be written");
+    store = std::move(memory);
   }
   if (!options.traceSaves.empty()) {
     auto traced = engine::TracingSettingsStore::Open(std::move(store), options.traceSaves);
-    if (!traced) {
-      e.log().Error("Cannot write the save journal \"" + options.traceSaves + "\"");
-      store = std::make_unique<engine::MemorySettingsStore>(&e.log());
-    } else {
-      store = std::move(traced);
-    }
+    if (!traced) return refuse(2, "cannot write the save journal \"" + options.traceSaves + "\" (--trace-saves)");
+    store = std::move(traced);
   }
   e.SetSettingsStore(std::move(store));
   // Adverts come from the local stand-in: no network.
   e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e));
 
   engine::PhysicsWorld::Install(e);
-  engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
+  if (hooks.installServices)
+    hooks.installServices(e, /*openLinks=*/!options.headless);
+  else
+    engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
   if (e.sceneCount() > 0) e.LoadScene(0);
   return game;
@@ -84,41 +136,90 @@ bool ReportRaces(const Options& options, const std::vector<RaceRecord>& races, i
   return std::fclose(f) == 0 && ok;
 }
 
-int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
-                 const std::function<bool()>& frame) {
-  engine::Engine& e = *game.engine;
+AutoplayRun::AutoplayRun(Game& game) : game_(game) {}
+AutoplayRun::~AutoplayRun() = default;
+
+std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   std::string error;
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
+  settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
-    return 2;
+    return nullptr;
   }
-  AutoPlayer player(e, settings);
-  player.onRace = [](const RaceRecord& r) {
+  std::unique_ptr<AutoplayRun> run(new AutoplayRun(game));
+  run->player_ = std::make_unique<AutoPlayer>(*game.engine, settings);
+  run->player_->onRace = [](const RaceRecord& r) {
     std::printf("%s\n", RaceLine(r).c_str());
     std::fflush(stdout);
   };
-  installHook([&] { player.BeforeFrame(); });
-  while (!player.done() && !e.requests().quit)
-    if (!frame()) break;
+  return run;
+}
+
+bool AutoplayRun::CutAtLimit() {
+  const Options& o = game_.options;
+  const engine::Clock& clock = game_.engine->clock();
+  char reason[96] = "";
+  if (o.frames && clock.frame >= *o.frames)
+    std::snprintf(reason, sizeof reason, "--frames %llu reached", static_cast<unsigned long long>(*o.frames));
+  else if (o.seconds && clock.gameTime + 1e-9 >= *o.seconds)
+    std::snprintf(reason, sizeof reason, "--seconds %g reached", *o.seconds);
+  else
+    return false;
+  player_->Cut(reason);
+  cutAtLimit_ = true;
+  return true;
+}
+
+void AutoplayRun::BeforeFrame() {
+  if (!player_->done() && CutAtLimit()) return;
+  player_->BeforeFrame();
+}
+
+bool AutoplayRun::done() const { return player_->done(); }
+
+int AutoplayRun::Finish() {
+  // Stopped from outside: the backend's own limit (the window stops at --seconds too), or a closed window.
+  bool closed = !player_->done() && !CutAtLimit();
+  if (closed) player_->Cut("the window was closed");
+  const AutoPlayer& player = *player_;
   int coins = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
   int wins = 0;
   for (auto& r : player.races()) wins += r.won;
   std::printf("autoplay: %zu races, %d won, %d coins%s%s\n", player.races().size(), wins, coins,
               player.stopReason().empty() ? "" : "; stopped: ", player.stopReason().c_str());
-  if (!ReportRaces(game.options, player.races(), coins)) {
-    std::fprintf(stderr, "kalo: cannot write the report %s\n", game.options.report.c_str());
+  std::fflush(stdout);
+  if (!ReportRaces(game_.options, player.races(), coins)) {
+    std::fprintf(stderr, "kalo: cannot write the report %s\n", game_.options.report.c_str());
     return 1;
   }
-  if (!player.done()) return 1;  // the window was closed first
+  if (cutAtLimit_) return 0;  // the run ended when it was asked to
+  if (closed) return 1;       // the window was closed (or the game quit) first
   return player.allFinished() ? 0 : 1;
+}
+
+int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& installHook,
+                 const std::function<bool()>& frame) {
+  auto run = AutoplayRun::Start(game);
+  if (!run) return 2;
+  installHook([&] { run->BeforeFrame(); });
+  while (!run->done() && !game.engine->requests().quit)
+    if (!frame()) break;
+  return run->Finish();
 }
 
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
+  auto hook = [&](std::function<void()> h) { backend.beforeFrame = [h](engine::Engine&) { h(); }; };
+  auto frame = [&] {
+    backend.Frame();
+    return true;
+  };
+  // Without a window there is nothing to photograph: the tour checks the layout only.
+  if (!o.tour.empty()) return PlayTour(game, hook, frame, "");
   if (!o.autoplay.empty())
     return PlayAutoplay(
         game, [&](std::function<void()> hook) { backend.beforeFrame = [hook](engine::Engine&) { hook(); }; },
@@ -156,7 +257,12 @@ int Main(const std::vector<std::string>& args, const WindowRunner& runWindow) {
     std::fprintf(stderr, "kalo: this build has no window; run it with --headless\n");
     return 2;
   }
-  auto game = StartGame(o);
+  StartRefusal refusal;
+  auto game = StartGame(o, &refusal);
+  if (!game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    return refusal.status;
+  }
   return o.headless ? RunHeadless(*game) : runWindow(*game);
 }
 

@@ -121,11 +121,67 @@ AutoPlayer::AutoPlayer(engine::Engine& engine, AutoplaySettings settings) : e_(e
 
 bool AutoPlayer::allFinished() const { return !anyUnfinished_ && !fault_; }
 
+uint64_t AutoPlayer::NextRaceSeed(uint64_t seed) {
+  // SplitMix64's finaliser, cut to 32 bits so that a seed stays easy to type back in.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z = (z ^ (z >> 31)) & 0xffffffffu;
+  return z ? z : 1;
+}
+
+void AutoPlayer::SeedNextRace() {
+  raceSeed_ = anySeeded_ ? NextRaceSeed(raceSeed_) : settings_.seed;
+  anySeeded_ = true;
+  e_.random().Seed(raceSeed_);
+  e_.log().Info("Race seed " + std::to_string(raceSeed_));
+}
+
+RaceRecord AutoPlayer::RecordRace(bool won, bool lost) const {
+  const kalo::RaceManager* rm = race_.Get();
+  const kalo::RaceUI* ui = rm ? rm->raceUI.Get() : nullptr;
+  RaceRecord r;
+  r.seed = raceSeed_;
+  r.coinsBefore = coinsBefore_;
+  r.coinsAfter = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+  if (!rm) return r;
+  int level = rm->levelID;
+  r.level = level + 1;
+  r.levelIndex = level;
+  r.track = rm->trackNumber;
+  r.car = rm->myCar ? rm->myCar->carName : "";
+  r.finished = won || lost;
+  r.won = won;
+  r.place = won ? 1 : (lost ? rm->myCarEndPosition : rm->currentPosition);
+  r.fieldSize = rm->totalOpponentCars + 1;
+  if (ui) {
+    r.raceSeconds = ui->RaceSeconds();
+    r.timerLabel = ui->textTimer ? ui->textTimer->text : "";
+  }
+  for (const kalo::FieldPlace& f : rm->Field()) {
+    bool player = f.car->carType == kalo::Car::UserType::PLAYER;
+    r.field.push_back({f.car->carName, player ? "player" : "computer", f.place, f.seconds});
+    if (player && !won && !lost) r.place = f.place;
+  }
+  return r;
+}
+
+void AutoPlayer::Cut(std::string reason) {
+  if (phase_ == Phase::Done) return;
+  if (phase_ == Phase::Racing && race_) {
+    RaceRecord r = RecordRace(false, false);
+    races_.push_back(r);
+    if (onRace) onRace(r);
+  }
+  Stop(std::move(reason), /*fault=*/false);
+}
+
 void AutoPlayer::Stop(std::string reason, bool fault) {
   stopReason_ = std::move(reason);
   fault_ = fault_ || fault;
   phase_ = Phase::Done;
-  e_.input().ReleasePointer();
+  e_.input().ReleasePointer(kThumb);
+  e_.input().ReleasePointer(kTapFinger);
 }
 
 Object* AutoPlayer::FindButton(const char* panel, const char* button) const {
@@ -144,12 +200,24 @@ bool AutoPlayer::Press(Object* button) {
     pressStage_ = 0;
   }
   if (pressStage_ == 0) {
-    in.PressPointer(e_.widgets().ScreenRect(*button).Center());
+    // A finger touches what is on screen at that spot: a button off screen or under something else cannot be
+    // pressed, and the run says so rather than reaching it some other way.
+    engine::Vec2 at = e_.widgets().ScreenRect(*button).Center();
+    bool onScreen = at.x >= 0 && at.y >= 0 && at.x <= e_.screenWidth() && at.y <= e_.screenHeight();
+    if (!onScreen || e_.widgets().ButtonAt(at) != button->GetComponent<engine::Button>()) {
+      if (++unpressable_ > kSettleFrames) {
+        Stop(button->name() + " cannot be pressed where it stands on a " + std::to_string(e_.screenWidth()) + "x" +
+             std::to_string(e_.screenHeight()) + " screen");
+      }
+      return false;
+    }
+    unpressable_ = 0;
+    in.PressPointer(at, kTapFinger);
     pressStage_ = 1;
     return false;
   }
-  in.pointerPosition = e_.widgets().ScreenRect(*button).Center();
-  in.ReleasePointer();
+  in.MovePointer(e_.widgets().ScreenRect(*button).Center(), kTapFinger);
+  in.ReleasePointer(kTapFinger);
   pressing_.Reset();
   pressStage_ = 0;
   idleFrames_ = 3;  // let the panels answer before the next press
@@ -176,10 +244,17 @@ void AutoPlayer::BeforeFrame() {
     return;
   }
   switch (phase_) {
-    case Phase::Menu: MenuStep(); break;
-    case Phase::Racing: RaceStep(); break;
-    case Phase::Result: ResultStep(); break;
-    case Phase::Done: break;
+    case Phase::Menu:
+      MenuStep();
+      break;
+    case Phase::Racing:
+      RaceStep();
+      break;
+    case Phase::Result:
+      ResultStep();
+      break;
+    case Phase::Done:
+      break;
   }
 }
 
@@ -215,7 +290,7 @@ void AutoPlayer::MenuStep() {
       Stop("LEVEL " + std::to_string(want + 1) + " is locked");
       return;
     }
-    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    if (Press(FindButton("PANEL_BOTTOM", "Button_Race"))) SeedNextRace();
     return;
   }
   if (Object* panel = e_.Find("PANEL_CARSELECTION")) {
@@ -255,21 +330,9 @@ void AutoPlayer::RaceStep() {
   bool won = ui->wonPanel && ui->wonPanel->activeInHierarchy();
   bool lost = ui->lostPanel && ui->lostPanel->activeInHierarchy();
   if (won || lost || elapsed > settings_.raceLimitSeconds) {
-    in.ReleasePointer();
+    in.ReleasePointer(kThumb);
     in.acceleration.x = 0;
-    int level = rm->levelID;
-    RaceRecord r;
-    r.level = level + 1;
-    r.levelIndex = level;
-    r.track = rm->trackNumber;
-    r.car = rm->myCar ? rm->myCar->carName : "";
-    r.finished = won || lost;
-    r.won = won;
-    r.place = won ? 1 : (lost ? rm->myCarEndPosition : rm->currentPosition);
-    r.fieldSize = rm->totalOpponentCars + 1;
-    r.raceSeconds = elapsed;
-    r.coinsBefore = coinsBefore_;
-    r.coinsAfter = kalo::GAME::instance ? kalo::GAME::instance->user.coins : 0;
+    RaceRecord r = RecordRace(won, lost);
     races_.push_back(r);
     if (onRace) onRace(r);
     if (!r.finished) {
@@ -279,6 +342,7 @@ void AutoPlayer::RaceStep() {
       return;
     }
     phase_ = Phase::Result;
+    resultShown_ = e_.clock().gameTime;
     idleFrames_ = 10;
     return;
   }
@@ -295,7 +359,7 @@ void AutoPlayer::RaceStep() {
   if (released && e_.clock().gameTime - lastMoving_ > 4 && e_.clock().gameTime - lastReset_ > 6) {
     lastReset_ = e_.clock().gameTime;
     if (Object* reset = e_.Find("Button_Reset")) {
-      in.ReleasePointer();
+      in.ReleasePointer(kThumb);
       pressing_ = reset;
       pressStage_ = 0;
       return;
@@ -309,14 +373,16 @@ void AutoPlayer::RaceStep() {
   if (e_.clock().frame % 300 == 0) {
     Vec3 p = car->Position();
     char buf[200];
-    std::snprintf(buf, sizeof buf, "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
-                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "", rm->myCar ? rm->myCar->currentLap : -1,
-                  rm->myCar ? rm->myCar->currentWaypoint : -1);
+    std::snprintf(buf, sizeof buf,
+                  "Autopilot at %.0f s: speed %.1f m/s at (%.1f, %.1f, %.1f), tilt %.2f%s, lap %d, waypoint %d",
+                  elapsed, speed, p.x, p.y, p.z, d.tilt, d.brake ? ", braking" : "",
+                  rm->myCar ? rm->myCar->currentLap : -1, rm->myCar ? rm->myCar->currentWaypoint : -1);
     e_.log().Debug(buf);
   }
-  if (released && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f && speed > 12) {
+  if (released && ui->NitroUsable() && !ui->isNOSOn && ui->nosValue > 0.35f && !d.brake && std::fabs(d.tilt) < 0.15f &&
+      speed > 12) {
+    // The other thumb taps nitro; the gas stays held.
     if (engine::Button* nos = ui->buttonNOS.Get(); nos && nos->object().activeInHierarchy()) {
-      in.ReleasePointer();
       pressing_ = &nos->object();
       pressStage_ = 0;
       return;
@@ -325,15 +391,14 @@ void AutoPlayer::RaceStep() {
   // Gas at the lower right, brake at the lower left, as a thumb would.
   float w = static_cast<float>(e_.screenWidth()), h = static_cast<float>(e_.screenHeight());
   engine::Vec2 at = d.brake ? engine::Vec2{w * 0.12f, h * 0.06f} : engine::Vec2{w * 0.88f, h * 0.06f};
-  if (in.pointerHeld)
-    in.pointerPosition = at;
-  else
-    in.PressPointer(at);
+  in.PressPointer(at, kThumb);
 }
 
 void AutoPlayer::ResultStep() {
   if (Object* leave = leaveButton_.Get()) {
     if (Press(leave)) {
+      // Next level and retry load a race straight from the panel.
+      if (leave->name() != "Button_Home") SeedNextRace();
       leaveButton_.Reset();
       phase_ = Phase::Menu;
     }
@@ -345,6 +410,15 @@ void AutoPlayer::ResultStep() {
     phase_ = Phase::Menu;
     return;
   }
+  // The panel's card shows after the finish moment.
+  for (engine::Object* shown : {ui->wonPanel.Get(), ui->lostPanel.Get()}) {
+    Object* card = shown && shown->activeSelf() ? shown->FindChild("Card") : nullptr;
+    if (card && !card->activeSelf() && e_.clock().gameTime - resultShown_ < kResultWaitSeconds) return;
+  }
+  // The rest of the field races on behind the panel: the report takes the times of those that finish soon.
+  if (rm->raceWinners.size() < rm->raceCars.size() && e_.clock().gameTime - resultShown_ < settings_.fieldWaitSeconds)
+    return;
+  races_.back().field = RecordRace(races_.back().won, !races_.back().won).field;
   const RaceRecord& last = races_.back();
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;
@@ -370,6 +444,7 @@ void AutoPlayer::ResultStep() {
     panel = ui->lostPanel.Get();
     if (!betterCar) button = "Button_Restart";
   }
+  if (settings_.throughMenus) button = "Button_Home";
   Object* target = panel ? FindShown(*panel, button) : nullptr;
   if (!target && panel) target = FindShown(*panel, "Button_Home");
   if (!target) {

@@ -3,6 +3,7 @@
 // and moves on through the result panels.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,9 +18,17 @@ class RaceManager;
 namespace app {
 
 struct AutoplaySettings {
-  std::vector<int> levels;  ///< catalog indices, raced in order
-  int tries = 3;            ///< races per level before the run gives up
+  std::vector<int> levels;        ///< catalog indices, raced in order
+  int tries = 3;                  ///< races per level before the run gives up
   double raceLimitSeconds = 600;  ///< game time a race may take before it counts as not finished
+  /// Seed of the first race; each later race is dealt with a seed drawn from the one before, and the report
+  /// names it, so `--autoplay L --seed S` deals that race again.
+  uint64_t seed = 1;
+  /// Leave every result panel by its home button and choose the next race in the menus.
+  bool throughMenus = false;
+  /// After the player's finish, how long the run stays on the result panel for the rest of the field to
+  /// finish, so that their times go into the report too.
+  double fieldWaitSeconds = 15;
 };
 
 class AutoPlayer {
@@ -34,6 +43,11 @@ class AutoPlayer {
   bool allFinished() const;
   /// Why the run ended early, if it did.
   const std::string& stopReason() const { return stopReason_; }
+  /// Ends the run from outside (a time limit, a closed window): a race being driven is recorded as not
+  /// finished.
+  void Cut(std::string reason);
+  /// The seed a race after one dealt with `seed` gets.
+  static uint64_t NextRaceSeed(uint64_t seed);
   /// Called with each race as soon as its result is known.
   std::function<void(const RaceRecord&)> onRace;
 
@@ -56,6 +70,10 @@ class AutoPlayer {
   bool Press(engine::Object* button);
   engine::Object* FindButton(const char* panel, const char* button) const;
   int CurrentLevel() const { return settings_.levels[levelCursor_]; }
+  /// Deals the next race: reseeds the game's random source just before the click that loads the race.
+  void SeedNextRace();
+  /// The race being driven as the report keeps it.
+  RaceRecord RecordRace(bool won, bool lost) const;
   int BestAffordableCar() const;
 
   engine::Engine& e_;
@@ -68,16 +86,27 @@ class AutoPlayer {
   bool anyUnfinished_ = false;
   bool fault_ = false;
 
+  // Two thumbs, as a player holds a phone: one on the pedals, the other taps buttons.
+  static constexpr int64_t kThumb = 1;
+  static constexpr int64_t kTapFinger = 2;
   // Pointer script: press on one frame, release on the next.
   engine::Weak<engine::Object> pressing_;
   int pressStage_ = 0;
   engine::Weak<engine::Object> leaveButton_;  // the result panel's button being pressed
   int idleFrames_ = 0;
+  int unpressable_ = 0;  // frames the button to press could not be reached
+  /// Frames a button may take to reach its place (a layout settles in a frame) before the run gives up on it.
+  static constexpr int kSettleFrames = 30;
+  double resultShown_ = 0;
+  /// Game seconds the result panel's card may take to show.
+  static constexpr double kResultWaitSeconds = 10;
 
   // Race state: the manager of the race being driven, found once when its scene starts.
   engine::Weak<kalo::RaceManager> race_;
   double raceStart_ = 0;
   int coinsBefore_ = 0;
+  uint64_t raceSeed_ = 0;
+  bool anySeeded_ = false;
   double lastMoving_ = 0;
   double lastReset_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "apps/autoplay_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace app {
@@ -54,20 +56,35 @@ std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int level
   return out;
 }
 
+std::string ReportSeconds(double seconds) {
+  double hundredths = std::floor(std::max(0.0, seconds) * 100 + 1e-6);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100);
+  return buf;
+}
+
 std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins) {
   std::string j = "{\"races\": [";
   int wins = 0;
   for (size_t i = 0; i < races.size(); ++i) {
     const RaceRecord& r = races[i];
     wins += r.won;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", r.raceSeconds);
-    j += (i ? ", " : "") + std::string("{\"level\": ") + std::to_string(r.level) +
-         ", \"levelIndex\": " + std::to_string(r.levelIndex) + ", \"track\": " + std::to_string(r.track) +
-         ", \"car\": " + JsonString(r.car) + ", \"place\": " + std::to_string(r.place) +
-         ", \"fieldSize\": " + std::to_string(r.fieldSize) + ", \"raceSeconds\": " + seconds +
+    std::string seconds = ReportSeconds(r.raceSeconds);
+    std::string field;
+    for (size_t k = 0; k < r.field.size(); ++k) {
+      const FieldEntry& f = r.field[k];
+      field += (k ? ", " : "") + std::string("{\"car\": ") + JsonString(f.car) +
+               ", \"driver\": " + JsonString(f.driver) + ", \"place\": " + std::to_string(f.place) +
+               ", \"time\": " + (f.seconds ? ReportSeconds(*f.seconds) : std::string("null")) + "}";
+    }
+    j += (i ? ", " : "") + std::string("{\"seed\": ") + std::to_string(r.seed) +
+         ", \"level\": " + std::to_string(r.level) + ", \"levelIndex\": " + std::to_string(r.levelIndex) +
+         ", \"track\": " + std::to_string(r.track) + ", \"car\": " + JsonString(r.car) +
+         ", \"place\": " + std::to_string(r.place) + ", \"fieldSize\": " + std::to_string(r.fieldSize) +
+         ", \"raceSeconds\": " + seconds + ", \"timer\": " + JsonString(r.timerLabel) +
          ", \"coinsBefore\": " + std::to_string(r.coinsBefore) + ", \"coinsAfter\": " + std::to_string(r.coinsAfter) +
-         ", \"won\": " + (r.won ? "true" : "false") + ", \"finished\": " + (r.finished ? "true" : "false") + "}";
+         ", \"won\": " + (r.won ? "true" : "false") + ", \"finished\": " + (r.finished ? "true" : "false") +
+         ", \"field\": [" + field + "]}";
   }
   j += "], \"totals\": {\"races\": " + std::to_string(races.size()) + ", \"wins\": " + std::to_string(wins) +
        ", \"coins\": " + std::to_string(finalCoins) + "}}\n";
@@ -76,9 +93,10 @@ std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins) {
 
 std::string RaceLine(const RaceRecord& r) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "LEVEL %d (track %d, %s): %s, place %d/%d in %.1f s, coins %d -> %d", r.level, r.track,
-                r.car.c_str(), !r.finished ? "not finished" : (r.won ? "won" : "lost"), r.place, r.fieldSize,
-                r.raceSeconds, r.coinsBefore, r.coinsAfter);
+  std::snprintf(buf, sizeof buf, "LEVEL %d (track %d, %s, seed %llu): %s, place %d/%d in %s s, coins %d -> %d", r.level,
+                r.track, r.car.c_str(), static_cast<unsigned long long>(r.seed),
+                !r.finished ? "not finished" : (r.won ? "won" : "lost"), r.place, r.fieldSize,
+                ReportSeconds(r.raceSeconds).c_str(), r.coinsBefore, r.coinsAfter);
   return buf;
 }
 

@@ -1,6 +1,7 @@
 // The scripted career's level range and its JSON report.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,21 +13,38 @@ namespace app {
 /// or an empty optional with `error` set.
 std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int levelCount, std::string& error);
 
+/// One car of a race's field.
+struct FieldEntry {
+  std::string car;     ///< the car's name
+  std::string driver;  ///< "player" or "computer"
+  int place = 0;
+  std::optional<double> seconds;  ///< its finish on the race clock; none for a car that did not finish
+};
+
 struct RaceRecord {
+  uint64_t seed = 0;   ///< the random seed the race was dealt with: --seed replays it
   int level = 0;       ///< as the title counts it
   int levelIndex = 0;  ///< catalog index
   int track = 0;
   std::string car;
   int place = 0;
   int fieldSize = 0;
-  double raceSeconds = 0;
+  double raceSeconds = 0;  ///< the race clock (from the green light) when the race was recorded
+  std::string timerLabel;  ///< what the HUD's clock showed then
   int coinsBefore = 0;
   int coinsAfter = 0;
   bool won = false;
   bool finished = false;
+  std::vector<FieldEntry> field;  ///< every car, in the order of the result
 };
 
+/// A race time as the report writes it: seconds truncated to hundredths, so that its whole seconds are
+/// what the HUD shows.
+std::string ReportSeconds(double seconds);
+
 /// {"races": [...], "totals": {"races", "wins", "coins"}}, where coins is the purse after the last race.
+/// Each race carries its seed and its field: [{"car", "driver", "place", "time"}], time null for a car
+/// that did not finish.
 std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins);
 
 /// One line per race for the terminal.

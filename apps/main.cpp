@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/app.h"
+#include "apps/screen_tour.h"
 
 #if KALO_WINDOW
 #include "apps/quality.h"
@@ -38,6 +39,10 @@ int RunWindow(app::Game& game) {
   });
   switch (backend.Open()) {
     case engine::OpenResult::Opened:
+      if (!o.tour.empty())
+        return app::PlayTour(
+            game, [&](std::function<void()> hook) { backend.beforeTick = [hook](engine::Engine&) { hook(); }; },
+            [&] { return backend.Frame(); }, o.tour);
       if (!o.autoplay.empty())
         return app::PlayAutoplay(
             game, [&](std::function<void()> hook) { backend.beforeTick = [hook](engine::Engine&) { hook(); }; },

@@ -2,28 +2,41 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace app {
 
 namespace {
 
-bool ParseUnsigned(const std::string& s, uint64_t& out) {
-  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+/// Most frames a command line may ask for.
+constexpr uint64_t kMaxFrames = 1000000000000ull;
+
+// Numbers are taken only as the digits a person types: no blanks, signs, hex or words, which the C
+// converters would otherwise skip over or read as something else.
+bool ParseUnsigned(const std::string& s, uint64_t& out, uint64_t max = UINT64_MAX) {
+  if (s.empty() || s.size() > 20) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
   errno = 0;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
+  if (errno != 0 || v > max) return false;
   out = v;
   return true;
 }
 
+/// Longest run a command line may ask for, in seconds of game time (about three years).
+constexpr double kMaxSeconds = 1e8;
+
 bool ParseSeconds(const std::string& s, double& out) {
-  if (s.empty()) return false;
+  // A plain decimal ("90", "1.5", "2e3"): digits first, then only what a decimal number holds.
+  if (s.empty() || !((s[0] >= '0' && s[0] <= '9') || s[0] == '.')) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > kMaxSeconds) return false;
   out = v;
   return true;
 }
@@ -54,7 +67,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       out = args[++i];
       return true;
     };
-    auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": \"" + v + "\""; };
+    auto bad = [&](const std::string& v, const char* wanted = nullptr) {
+      r.error = "bad value for " + a + ": \"" + v + "\"";
+      if (wanted) r.error += std::string(" (") + wanted + ")";
+    };
+    const char* kSecondsWanted = "seconds from 0 to 100000000, digits only";
     std::string v;
     if (a == "--headless") {
       o.headless = true;
@@ -64,31 +81,33 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--data-dir") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
       o.dataDir = v;
     } else if (a == "--seed") {
       if (!value(v)) return r;
-      if (!ParseUnsigned(v, o.seed)) return bad(v), r;
+      if (!ParseUnsigned(v, o.seed)) return bad(v, "a whole number from 0 to 18446744073709551615"), r;
       o.seedGiven = true;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       uint64_t n;
-      if (!ParseUnsigned(v, n)) return bad(v), r;
+      if (!ParseUnsigned(v, n, kMaxFrames)) return bad(v, "a whole number of frames up to 1000000000000"), r;
       o.frames = n;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
       double s;
-      if (!ParseSeconds(v, s)) return bad(v), r;
+      if (!ParseSeconds(v, s)) return bad(v, kSecondsWanted), r;
       o.seconds = s;
     } else if (a == "--window") {
       if (!value(v)) return r;
-      if (!ParseSize(v, o.windowWidth, o.windowHeight)) return bad(v), r;
+      if (!ParseSize(v, o.windowWidth, o.windowHeight)) return bad(v, "WIDTHxHEIGHT, each 64 to 16384"), r;
     } else if (a == "--screenshot-after") {
       if (!value(v)) return r;
       double s;
-      if (!ParseSeconds(v, s)) return bad(v), r;
+      if (!ParseSeconds(v, s)) return bad(v, kSecondsWanted), r;
       o.screenshotAfter = s;
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -104,12 +123,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--tries") {
       if (!value(v)) return r;
       uint64_t n;
-      if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v), r;
+      if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v, "1 to 1000"), r;
       o.tries = static_cast<int>(n);
     } else if (a == "--trace-saves") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
       o.traceSaves = v;
+    } else if (a == "--kill-after-saves") {
+      if (!value(v)) return r;
+      uint64_t n;
+      if (!ParseUnsigned(v, n, 1000000000) || n < 1) return bad(v, "1 to 1000000000"), r;
+      o.killAfterSaves = n;
+    } else if (a == "--tour") {
+      if (!value(v)) return r;
+      if (v.empty()) return bad(v), r;
+      o.tour = v;
     } else if (a == "--report") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -126,7 +154,7 @@ std::string HelpText() {
   return "Usage: kalo [options]\n"
          "  --headless              run without a window (fixed 1/60 s frames, no audio)\n"
          "  --data-dir DIR          where the save and the log live (created if missing)\n"
-         "  --seed N                seed of the game's random source\n"
+         "  --seed N                seed of the game's random source (default: a new one each launch)\n"
          "  --frames N              stop after N frames\n"
          "  --seconds S             stop after S seconds of game time\n"
          "  --window WxH            window size (default 1280x720)\n"
@@ -136,7 +164,11 @@ std::string HelpText() {
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
+         "  --tour DIR              walk every menu panel, popup and race screen on a fresh profile, check\n"
+         "                          their layout, and save a PNG of each into DIR (window build)\n"
          "  --trace-saves FILE      journal every settings write to FILE (crash testing)\n"
+         "  --kill-after-saves N    die by SIGKILL right after the Nth save reaches the disk (crash testing)\n"
+         "  --verbose               write debug lines to the terminal and the log file too\n"
          "  --help                  this text\n"
          "  --version               the game's version\n";
 }

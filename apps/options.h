@@ -17,6 +17,8 @@ struct Options {
   std::optional<double> seconds;
   bool help = false;
   bool version = false;
+  /// Debug lines in the terminal and the log file.
+  bool verbose = false;
   // Window build.
   int windowWidth = 1280;
   int windowHeight = 720;
@@ -29,8 +31,12 @@ struct Options {
   std::string autoplay;  ///< level range, empty: none
   int tries = 3;
   std::string report;
+  /// Folder for the screen tour's pictures; empty: no tour.
+  std::string tour;
   /// Journal of every settings write (for crash tests); empty: none.
   std::string traceSaves;
+  /// Die by SIGKILL right after this many saves have reached the disk (for crash tests); 0: never.
+  uint64_t killAfterSaves = 0;
 };
 
 struct ParseResult {

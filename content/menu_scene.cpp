@@ -1,20 +1,25 @@
 #include "content/menu_scene.h"
 
-#include "menus/menu_keys.h"
-
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "content/screen_layout.h"
+#include "content/settings_panel.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
+#include "menus/menu_keys.h"
 #include "menus/ui_avatar_selection.h"
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_car_selection.h"
 #include "menus/ui_level_selection.h"
 #include "menus/ui_main_panel.h"
 #include "menus/ui_manager.h"
+#include "menus/ui_result_panels.h"
+#include "menus/ui_save_notice.h"
+#include "menus/ui_settings.h"
 #include "menus/ui_top_bar.h"
 #include "menus/widget_place.h"
 #include "platform/engine/engine.h"
@@ -34,6 +39,7 @@ namespace {
 using engine::Color;
 using engine::Engine;
 using engine::Object;
+using engine::Rect;
 using engine::Vec2;
 using engine::Vec3;
 using engine::Weak;
@@ -46,6 +52,7 @@ constexpr const char* kNosClip = "Sounds/nos";
 constexpr Color kBarColor{0.05f, 0.06f, 0.09f, 0.85f};
 constexpr Color kPanelColor{0.09f, 0.1f, 0.14f, 0.96f};
 constexpr Color kShade{0, 0, 0, 0.7f};
+constexpr Color kPlate{0, 0, 0, 0.6f};
 constexpr Color kButtonColor{0.2f, 0.3f, 0.5f, 1};
 constexpr Color kRaceColor{0.12f, 0.62f, 0.25f, 1};
 constexpr Color kBuyColor{0.85f, 0.55f, 0.08f, 1};
@@ -55,33 +62,21 @@ constexpr Color kBarBack{0.2f, 0.22f, 0.28f, 1};
 constexpr Color kBarFill{0.95f, 0.45f, 0.1f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
-/// Where a widget hangs inside its parent.
-enum class Anchor { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight, Fill };
+// ---- widgets: made here, placed by the layout below ----
 
-Object& Widget(Engine& e, Object& parent, const std::string& name, Anchor anchor, Vec2 position, Vec2 size) {
+Object& Widget(Engine& e, Object& parent, const std::string& name) {
+  Object& o = e.CreateObject(name, &parent);
+  o.AddComponent<engine::RectLayout>();
+  return o;
+}
+
+// A widget that fills its parent.
+Object& Filling(Engine& e, Object& parent, const std::string& name) {
   Object& o = e.CreateObject(name, &parent);
   auto& l = o.AddComponent<engine::RectLayout>();
-  Vec2 a{0.5f, 0.5f};
-  switch (anchor) {
-    case Anchor::Center: a = {0.5f, 0.5f}; break;
-    case Anchor::Top: a = {0.5f, 1}; break;
-    case Anchor::Bottom: a = {0.5f, 0}; break;
-    case Anchor::Left: a = {0, 0.5f}; break;
-    case Anchor::Right: a = {1, 0.5f}; break;
-    case Anchor::TopLeft: a = {0, 1}; break;
-    case Anchor::TopRight: a = {1, 1}; break;
-    case Anchor::BottomLeft: a = {0, 0}; break;
-    case Anchor::BottomRight: a = {1, 0}; break;
-    case Anchor::Fill:
-      l.anchorMin = {0, 0};
-      l.anchorMax = {1, 1};
-      l.position = position;
-      l.size = size;
-      return o;
-  }
-  l.anchorMin = l.anchorMax = a;
-  l.position = position;
-  l.size = size;
+  l.anchorMin = {0, 0};
+  l.anchorMax = {1, 1};
+  l.size = {0, 0};
   return o;
 }
 
@@ -94,14 +89,13 @@ engine::Image& AddImage(Object& o, Color color, std::string picture = "", float 
 }
 
 engine::Label& AddText(Engine& e, Object& parent, const std::string& name, std::string text, float fontSize,
-                       Anchor anchor = Anchor::Fill, Vec2 position = {}, Vec2 size = {},
-                       engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite) {
-  Object& o = Widget(e, parent, name, anchor, position, size);
-  auto& label = o.AddComponent<engine::Label>();
+                       engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite, bool bold = false) {
+  auto& label = Widget(e, parent, name).AddComponent<engine::Label>();
   label.text = std::move(text);
   label.fontSize = fontSize;
   label.align = align;
   label.color = color;
+  label.bold = bold;
   return label;
 }
 
@@ -110,52 +104,127 @@ void PlayClick() {
   if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->PlayButtonClickSound();
 }
 
-engine::Button& MakeButton(Engine& e, Object& parent, const std::string& name, Anchor anchor, Vec2 position,
-                           Vec2 size, Color color, const std::string& caption, float fontSize,
-                           std::function<void()> action, std::string picture = "") {
-  Object& o = Widget(e, parent, name, anchor, position, size);
-  AddImage(o, color, std::move(picture), 18);
+engine::Button& PlateButton(Engine& e, Object& parent, const std::string& name, Color color, std::string plate,
+                            std::function<void()> action) {
+  Object& o = Widget(e, parent, name);
+  AddImage(o, color, std::move(plate), 20);
   auto& button = o.AddComponent<engine::Button>();
   button.AddListener(PlayClick);
   if (action) button.AddListener(std::move(action));
-  if (!caption.empty()) AddText(e, o, "Text", caption, fontSize);
   return button;
 }
 
-/// A labelled bar: a back plate and a fill image that grows from the left.
-engine::Image& RatingBar(Engine& e, Object& parent, const std::string& name, const std::string& title, float y) {
-  Object& row = Widget(e, parent, name, Anchor::Top, {0, y}, {460, 90});
-  AddText(e, row, "Title", title, 30, Anchor::TopLeft, {110, -18}, {220, 36}, engine::TextAlign::Left);
-  Object& back = Widget(e, row, "Back", Anchor::Bottom, {0, 18}, {440, 30});
-  AddImage(back, kBarBack, "UI/BarBack", 8);
-  Object& fill = Widget(e, back, "Fill", Anchor::Fill, {}, {});
-  auto& img = AddImage(fill, kBarFill, "UI/BarFill", 8);
+/// A button that says what it does with a caption on a plate.
+engine::Button& CaptionButton(Engine& e, Object& parent, const std::string& name, Color color,
+                              const std::string& caption, float fontSize, std::function<void()> action) {
+  engine::Button& b = PlateButton(e, parent, name, color, "UI/Button", std::move(action));
+  auto& label = Filling(e, b.object(), "Text").AddComponent<engine::Label>();
+  label.text = caption;
+  label.fontSize = fontSize;
+  label.bold = true;
+  return b;
+}
+
+/// A button that says what it does with an icon on a round plate: no caption competes with the icon.
+engine::Button& IconButton(Engine& e, Object& parent, const std::string& name, Color color, const std::string& icon,
+                           std::function<void()> action) {
+  engine::Button& b = PlateButton(e, parent, name, color, "UI/ButtonRound", std::move(action));
+  Object& image = Widget(e, b.object(), "Icon");
+  auto& l = *image.GetComponent<engine::RectLayout>();
+  l.anchorMin = {0.2f, 0.2f};
+  l.anchorMax = {0.8f, 0.8f};
+  l.size = {0, 0};
+  AddImage(image, kWhite, icon).blocksPointer = false;
+  return b;
+}
+
+/// A rating: its title over a bar whose fill grows from the left.
+struct RatingRow {
+  Weak<Object> row, title, back;
+};
+
+RatingRow RatingBar(Engine& e, Object& parent, const std::string& name, const std::string& title,
+                    Weak<engine::Image>& fillOut) {
+  RatingRow r;
+  Object& row = Widget(e, parent, name);
+  r.row = Weak<Object>(&row);
+  r.title = Weak<Object>(&AddText(e, row, "Title", title, 30, engine::TextAlign::Left).object());
+  Object& back = Widget(e, row, "Back");
+  AddImage(back, kBarBack, "UI/BarBack", 8).blocksPointer = false;
+  r.back = Weak<Object>(&back);
+  auto& img = AddImage(Filling(e, back, "Fill"), kBarFill, "UI/BarFill", 8);
   img.fillMethod = engine::FillMethod::Horizontal;
   img.blocksPointer = false;
-  return img;
+  fillOut = Weak<engine::Image>(&img);
+  return r;
 }
 
-/// A popup area between the two bars: a shade that keeps the panel below from being pressed, and a window.
-Object& PopupWindow(Engine& e, Object& panel, Vec2 windowSize, const std::string& title) {
-  Object& shade = Widget(e, panel, "Shade", Anchor::Fill, {0, 10}, {0, -320});
+/// A lock sign that reads on any background: a gold lock and "LOCKED" on a dark plate.
+struct LockSign {
+  Weak<Object> plate, icon, text;
+};
+
+LockSign MakeLockSign(Engine& e, Object& parent) {
+  LockSign s;
+  Object& plate = Widget(e, parent, "Image_Locked");
+  AddImage(plate, {0.04f, 0.05f, 0.08f, 0.85f}, "", 36).blocksPointer = false;
+  s.plate = Weak<Object>(&plate);
+  Object& icon = Widget(e, plate, "Image_Lock");
+  AddImage(icon, kGold, "UI/Lock").blocksPointer = false;
+  s.icon = Weak<Object>(&icon);
+  s.text = Weak<Object>(&AddText(e, plate, "Text_Locked", "LOCKED", 40, engine::TextAlign::Left, kGold, true).object());
+  return s;
+}
+
+void PlaceLockSign(const LockSign& s, Vec2 centre, float height, const ScreenFrame& f) {
+  Place(s.plate, Centered(centre, {height * 3.2f, height}));
+  Place(s.icon, {height * 0.25f, height * 0.15f, height * 0.7f, height * 0.7f});
+  Place(s.text, {height * 1.1f, 0, height * 1.95f, height});
+  if (auto* t = s.text ? s.text->GetComponent<engine::Label>() : nullptr)
+    FitText(*t, height * 0.5f, {height * 1.95f, height}, f);
+}
+
+/// A popup between the bars: a shade over the whole screen (the bars and the panel under it take no
+/// presses while it is open) and a window with a title and a close button.
+struct Popup {
+  Weak<Object> shade, window, title, close;
+};
+
+Popup PopupWindow(Engine& e, Object& panel, const std::string& title) {
+  Popup p;
+  Object& shade = Filling(e, panel, "Shade");
   AddImage(shade, kShade);
-  Object& window = Widget(e, panel, "Window", Anchor::Center, {0, 10}, windowSize);
+  p.shade = Weak<Object>(&shade);
+  Object& window = Widget(e, panel, "Window");
   AddImage(window, kPanelColor, "UI/Window", 28);
-  AddText(e, window, "Text_Title", title, 56, Anchor::Top, {0, -50}, {windowSize.x - 240, 80});
-  MakeButton(e, window, "Button_Close", Anchor::TopRight, {-60, -60}, {100, 100}, kBackColor, "X", 56, [] {
+  p.window = Weak<Object>(&window);
+  p.title = Weak<Object>(&AddText(e, window, "Text_Title", title, 56, engine::TextAlign::Left, kWhite, true).object());
+  auto& close = IconButton(e, window, "Button_Close", kBackColor, "UI/Close", [] {
     if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->BackButtonClicked();
-  }, "UI/Close");
-  return window;
+  });
+  close.cancel = true;
+  p.close = Weak<Object>(&close.object());
+  return p;
 }
 
-/// A button that opens a popup panel over the current one, unless that popup is already on top.
+/// Places a popup's window of the given size in the middle of the area between the bars (or of the safe
+/// area when it does not fit there); returns the window's rectangle.
+Rect PlacePopup(const Popup& p, Vec2 size, Rect between, const ScreenFrame& f) {
+  Rect area = size.y <= between.height ? between : f.safe;
+  Rect w = Centered(area.Center(), size);
+  Place(p.window, w);
+  const float t = f.touch;
+  Place(p.close, {size.x - t - 20, size.y - t - 20, t, t});
+  Place(p.title, {40, size.y - t - 20, size.x - t - 100, t});
+  if (auto* label = p.title ? p.title->GetComponent<engine::Label>() : nullptr)
+    FitText(*label, 56, {size.x - t - 100, t}, f);
+  return w;
+}
+
+/// A button that opens a popup panel over the current one (the panel manager keeps at most one).
 std::function<void()> OpenPopup(kalo::PANELNAME which) {
   return [which] {
-    kalo::UIManager* ui = kalo::UIManager::instance.Get();
-    if (!ui) return;
-    Object* panel = ui->GetPanel(which);
-    if (!panel || (!ui->panelStack.empty() && ui->panelStack.back() == panel)) return;
-    ui->OpenPanel(*panel);
+    if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->OpenPanel(which, true);
   };
 }
 
@@ -189,6 +258,11 @@ std::shared_ptr<const engine::Mesh> FloorDisc(float radius, int segments) {
   return mesh;
 }
 
+// Where the still camera looks, and from which side.
+constexpr Vec3 kShowroomTarget{0, 0.75f, 0};
+constexpr Vec3 kStillCameraSide{4.2f, 1.0f, 4.6f};
+constexpr float kStillCameraFov = 60;  // degrees, vertical
+
 kalo::GI_Garage& BuildShowroom(Engine& e) {
   e.environment().skyTop = {0.06f, 0.07f, 0.1f, 1};
   e.environment().skyHorizon = {0.16f, 0.17f, 0.22f, 1};
@@ -219,9 +293,11 @@ kalo::GI_Garage& BuildShowroom(Engine& e) {
   garage.cameraMoving3D = Weak<Object>(&moving);
 
   Object& still = e.CreateObject("Camera Still", &root);
-  still.AddComponent<engine::Camera>().depth = 1;
-  still.localPosition = {4.2f, 1.7f, 4.6f};
-  still.LookAt({0, 0.6f, 0});
+  auto& stillCamera = still.AddComponent<engine::Camera>();
+  stillCamera.depth = 1;
+  stillCamera.fieldOfView = kStillCameraFov;
+  still.localPosition = kShowroomTarget + kStillCameraSide;
+  still.LookAt(kShowroomTarget);
   still.SetActive(false);
   garage.cameraStill3D = Weak<Object>(&still);
 
@@ -234,84 +310,153 @@ kalo::GI_Garage& BuildShowroom(Engine& e) {
   return garage;
 }
 
+/// Points the still camera so that the car on show stands in the middle of `region` (canvas units), at a
+/// distance from which it fits there: the stats and the arrows stand beside the car, not over it.
+void FrameStillCamera(Object& camera, Rect region, const ScreenFrame& f) {
+  constexpr float kCarWidth = 4.8f, kCarHeight = 2.2f;  // metres the car covers on screen, seen from the side
+  const float tanHalf = std::tan(kStillCameraFov * 0.5f * engine::kDegToRad);
+  // Units of the screen per metre at distance d: f.height / (2 d tanHalf).
+  float byWidth = kCarWidth * f.height / (2 * tanHalf * 0.92f * std::max(region.width, 1.0f));
+  float byHeight = kCarHeight * f.height / (2 * tanHalf * 0.8f * std::max(region.height, 1.0f));
+  float distance = std::max({engine::Length(kStillCameraSide), byWidth, byHeight});
+  camera.localPosition = kShowroomTarget + engine::Normalize(kStillCameraSide) * distance;
+  camera.LookAt(kShowroomTarget);
+  // Turn away from the car so that it lands at the region's centre rather than the screen's.
+  Vec2 c = region.Center();
+  float ndcX = 2 * c.x / f.width - 1, ndcY = 2 * c.y / f.height - 1;
+  float yaw = std::atan(ndcX * tanHalf * f.width / f.height) / engine::kDegToRad;
+  float pitch = std::atan(ndcY * tanHalf) / engine::kDegToRad;
+  camera.localRotation = camera.localRotation * engine::Quat::Euler(pitch, -yaw, 0);
+}
+
 // ---- the avatar item ----
 
 Object& BuildAvatarItem(Engine& e) {
   Object& item = e.CreateObject("AvatarItem");
-  item.AddComponent<engine::RectLayout>().size = {140, 140};
+  item.AddComponent<engine::RectLayout>().size = {kTouchUnits, kTouchUnits};
   AddImage(item, kWhite, "", 16);
   item.AddComponent<engine::Button>();
   item.AddComponent<kalo::AvatarItem>().templatePath = kAvatarItemTemplate;
-  Object& badge = Widget(e, item, "Image_Status", Anchor::Fill, {}, {});
+  Object& badge = Filling(e, item, "Image_Status");
   AddImage(badge, {0, 0, 0, 0.55f}, "UI/Lock", 16);
-  AddText(e, badge, "Text_Price", "", 30, Anchor::Bottom, {0, 22}, {140, 40}, engine::TextAlign::Center, kGold);
+  auto& price = AddText(e, badge, "Text_Price", "", 30, engine::TextAlign::Center, kGold, true);
+  auto& l = *price.object().GetComponent<engine::RectLayout>();
+  l.anchorMin = {0, 0};
+  l.anchorMax = {1, 0};
+  l.pivot = {0.5f, 0};
+  l.position = {0, 6};
+  l.size = {-8, 44};
   return item;
 }
 
+// ---- the menu's widgets, as the layout needs them ----
+
+struct TopBarWidgets {
+  Weak<Object> bar, avatar, settings, title, purse, coin, coins, shop, video, videoText;
+};
+
+struct BottomBarWidgets {
+  Weak<Object> bar, back, sound, rate, leaderboard, moreGames, buy, buyText, buyCoin, buyPrice, race;
+};
+
+struct CarPanelWidgets {
+  Weak<Object> panel, previous, next, name, stats;
+  RatingRow ratings[4];
+  LockSign lock;
+};
+
+struct LevelPanelWidgets {
+  Weak<Object> panel, previous, next, card, thumb, info, title, reward, rewardCoin, rewardText, difficultyTitle,
+      difficulty, laps, opponents;
+  LockSign lock;
+};
+
+struct ShopPackage {
+  Weak<Object> button, coin, amount, coins, buy;
+};
+
+struct MenuWidgets {
+  TopBarWidgets top;
+  BottomBarWidgets bottom;
+  Weak<Object> mainPanel, hint;
+  CarPanelWidgets car;
+  LevelPanelWidgets level;
+  Popup avatars;
+  Weak<Object> grid, highlight;
+  Popup shop;
+  ShopPackage packages[3];
+  Weak<Object> stillCamera;
+  Weak<kalo::OrbitCamera> orbit;
+};
+
 // ---- the panels ----
 
-void BuildTopBar(Engine& e, Object& canvas) {
-  Object& panel = Widget(e, canvas, "PANEL_TOP", Anchor::Top, {0, -75}, {0, 150});
-  auto& layout = *panel.GetComponent<engine::RectLayout>();
-  layout.anchorMin = {0, 1};
-  layout.anchorMax = {1, 1};
+void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
+  Object& panel = Widget(e, canvas, "PANEL_TOP");
   AddImage(panel, kBarColor);
   auto& bar = panel.AddComponent<kalo::UI_TopBar>();
+  w.bar = Weak<Object>(&panel);
 
-  auto& avatar = MakeButton(e, panel, "Button_Avatar", Anchor::Left, {100, 0}, {130, 130}, kWhite, "", 0,
-                            OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION));
+  auto& avatar = PlateButton(e, panel, "Button_Avatar", kWhite, "", OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION));
+  avatar.object().GetComponent<engine::Image>()->cornerRadius = 75;
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
-  AddText(e, panel, "Text_Title", "KALO RACING", 52, Anchor::Left, {450, 0}, {480, 100}, engine::TextAlign::Left);
+  w.avatar = Weak<Object>(&avatar.object());
+  // The player's settings open over whatever panel shows.
+  w.settings = Weak<Object>(
+      &IconButton(e, panel, "Button_Settings", kButtonColor, "UI/Settings", Call(settings, &kalo::UI_Settings::Open))
+           .object());
+  w.title =
+      Weak<Object>(&AddText(e, panel, "Text_Title", "KALO RACING", 52, engine::TextAlign::Left, kWhite, true).object());
 
-  Object& purse = Widget(e, panel, "Coins", Anchor::Right, {-640, 0}, {560, 110});
+  Object& purse = Widget(e, panel, "Coins");
   AddImage(purse, {0, 0, 0, 0.45f}, "", 55);
-  Object& coin = Widget(e, purse, "Image_Coin", Anchor::Left, {60, 0}, {80, 80});
-  AddImage(coin, kGold, "UI/Coin", 40);
-  bar.textCoins = Weak<engine::Label>(
-      &AddText(e, purse, "Text_Coins", "0", 56, Anchor::Center, {10, 0}, {330, 90}, engine::TextAlign::Center, kGold));
-  MakeButton(e, purse, "Button_Shop", Anchor::Right, {-55, 0}, {100, 100}, kBuyColor, "+", 70,
-             OpenPopup(kalo::PANELNAME::PANEL_SHOP), "UI/Shop");
+  w.purse = Weak<Object>(&purse);
+  Object& coin = Widget(e, purse, "Image_Coin");
+  AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+  w.coin = Weak<Object>(&coin);
+  auto& coins = AddText(e, purse, "Text_Coins", "0", 56, engine::TextAlign::Center, kGold, true);
+  bar.textCoins = Weak<engine::Label>(&coins);
+  w.coins = Weak<Object>(&coins.object());
+  w.shop = Weak<Object>(
+      &IconButton(e, purse, "Button_Shop", kBuyColor, "UI/Shop", OpenPopup(kalo::PANELNAME::PANEL_SHOP)).object());
 
-  auto& video = MakeButton(e, panel, "Button_Video", Anchor::Right, {-170, 0}, {260, 120}, kButtonColor,
-                           "FREE COINS", 38, {}, "UI/Button");
+  // On a plain plate: a caption alone says what it gives.
+  auto& video = CaptionButton(e, panel, "Button_Video", kButtonColor, "FREE COINS", 38, {});
   video.AddListener(Call(bar, &kalo::UI_TopBar::ButtonVideo));
   bar.buttonVideo = Weak<Object>(&video.object());
+  w.video = Weak<Object>(&video.object());
+  w.videoText = Weak<Object>(video.object().FindChild("Text"));
 }
 
-kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas) {
-  Object& panel = Widget(e, canvas, "PANEL_BOTTOM", Anchor::Bottom, {0, 85}, {0, 170});
-  auto& layout = *panel.GetComponent<engine::RectLayout>();
-  layout.anchorMin = {0, 0};
-  layout.anchorMax = {1, 0};
+kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w) {
+  Object& panel = Widget(e, canvas, "PANEL_BOTTOM");
   AddImage(panel, kBarColor);
   auto& bar = panel.AddComponent<kalo::UI_BottomBar>();
   bar.spriteSoundOn = "UI/SoundOn";
   bar.spriteSoundOff = "UI/SoundOff";
-  bar.storePageLink = e.settings().GetString(kalo::UI_BottomBar::kStorePageLinkKey, "");
+  if (const auto* config = e.Service<kalo::GameConfig>()) bar.storePageLink = config->storePageLink;
+  w.bar = Weak<Object>(&panel);
 
   using B = kalo::UI_BottomBar;
-  // The small square buttons speak through their icons alone; a caption would sit on top of the icon.
-  auto& back = MakeButton(e, panel, "Button_Back", Anchor::Left, {135, 0}, {210, 130}, kBackColor, "BACK", 48,
-                          Call(bar, &B::Button_Back_Clicked), "UI/Back");
-  auto& sound = MakeButton(e, panel, "Button_Sound", Anchor::Left, {335, 0}, {130, 130}, kButtonColor, "", 0,
-                           Call(bar, &B::Button_Sound_Clicked));
-  auto& rate = MakeButton(e, panel, "Button_Rate", Anchor::Left, {485, 0}, {130, 130}, kButtonColor, "", 0,
-                          Call(bar, &B::Button_Rate_Clicked), "UI/Rate");
-  auto& leaderboard = MakeButton(e, panel, "Button_Leaderboard", Anchor::Left, {635, 0}, {130, 130}, kButtonColor,
-                                 "", 0, Call(bar, &B::Button_Leaderboard_Clicked), "UI/Leaderboard");
-  auto& moreGames = MakeButton(e, panel, "Button_MoreGames", Anchor::Left, {785, 0}, {130, 130}, kButtonColor,
-                               "", 0, Call(bar, &B::Button_MoreGames_Clicked), "UI/MoreGames");
+  auto& back = IconButton(e, panel, "Button_Back", kBackColor, "UI/Back", Call(bar, &B::Button_Back_Clicked));
+  back.cancel = true;
+  auto& sound = IconButton(e, panel, "Button_Sound", kButtonColor, "UI/SoundOn", Call(bar, &B::Button_Sound_Clicked));
+  auto& rate = IconButton(e, panel, "Button_Rate", kButtonColor, "UI/Rate", Call(bar, &B::Button_Rate_Clicked));
+  auto& leaderboard = IconButton(e, panel, "Button_Leaderboard", kButtonColor, "UI/Leaderboard",
+                                 Call(bar, &B::Button_Leaderboard_Clicked));
+  auto& moreGames =
+      IconButton(e, panel, "Button_MoreGames", kButtonColor, "UI/MoreGames", Call(bar, &B::Button_MoreGames_Clicked));
 
-  auto& buy = MakeButton(e, panel, "Button_BuyCar", Anchor::Right, {-620, 0}, {420, 140}, kBuyColor, "", 0,
-                         {}, "UI/Button");
-  AddText(e, buy.object(), "Text_Buy", "BUY", 36, Anchor::Top, {0, -30}, {400, 50});
-  Object& priceRow = Widget(e, buy.object(), "Price", Anchor::Bottom, {0, 45}, {400, 70});
-  Object& coin = Widget(e, priceRow, "Image_Coin", Anchor::Left, {50, 0}, {56, 56});
-  AddImage(coin, kGold, "UI/Coin", 28);
-  bar.textCarPrice = Weak<engine::Label>(&AddText(e, priceRow, "Text_Price", "0", 52, Anchor::Center, {30, 0},
-                                                  {300, 70}));
-  auto& race = MakeButton(e, panel, "Button_Race", Anchor::Right, {-200, 0}, {340, 140}, kRaceColor, "RACE", 64,
-                          Call(bar, &B::Button_Race_Clicked), "UI/Button");
+  auto& buy = PlateButton(e, panel, "Button_BuyCar", kBuyColor, "UI/Button", {});
+  w.buyText =
+      Weak<Object>(&AddText(e, buy.object(), "Text_Buy", "BUY", 36, engine::TextAlign::Center, kWhite, true).object());
+  Object& coin = Widget(e, buy.object(), "Image_Coin");
+  AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+  w.buyCoin = Weak<Object>(&coin);
+  auto& price = AddText(e, buy.object(), "Text_Price", "0", 52, engine::TextAlign::Left, kWhite, true);
+  bar.textCarPrice = Weak<engine::Label>(&price);
+  w.buyPrice = Weak<Object>(&price.object());
+  auto& race = CaptionButton(e, panel, "Button_Race", kRaceColor, "RACE", 64, Call(bar, &B::Button_Race_Clicked));
 
   bar.buttonSound = Weak<engine::Button>(&sound);
   bar.buttonRate = Weak<engine::Button>(&rate);
@@ -320,90 +465,122 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas) {
   bar.buttonBuyCar = Weak<engine::Button>(&buy);
   bar.buttonBack = Weak<engine::Button>(&back);
   bar.buttonRace = Weak<engine::Button>(&race);
+  w.back = Weak<Object>(&back.object());
+  w.sound = Weak<Object>(&sound.object());
+  w.rate = Weak<Object>(&rate.object());
+  w.leaderboard = Weak<Object>(&leaderboard.object());
+  w.moreGames = Weak<Object>(&moreGames.object());
+  w.buy = Weak<Object>(&buy.object());
+  w.race = Weak<Object>(&race.object());
   // The bar is never reset by code: the scene starts with back and buy hidden, the rest shown.
   back.object().SetActive(false);
   buy.object().SetActive(false);
   return bar;
 }
 
-void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
-  Object& panel = Widget(e, canvas, "PANEL_MAIN", Anchor::Fill, {}, {});
+void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidgets& w) {
+  Object& panel = Filling(e, canvas, "PANEL_MAIN");
   panel.AddComponent<kalo::UI_MainPanel>().GIGarage = Weak<kalo::GI_Garage>(&garage);
-  AddText(e, panel, "Text_Hint", "PRESS RACE TO START", 40, Anchor::Bottom, {0, 215}, {900, 60});
+  w.mainPanel = Weak<Object>(&panel);
+  Object& hint = Widget(e, panel, "Image_Hint");
+  AddImage(hint, kPlate, "", 30).blocksPointer = false;
+  auto& hintText = Filling(e, hint, "Text_Hint").AddComponent<engine::Label>();
+  hintText.text = "PRESS RACE TO START";
+  hintText.fontSize = 40;
+  hintText.bold = true;
+  w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
 }
 
-kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage) {
-  Object& panel = Widget(e, canvas, "PANEL_CARSELECTION", Anchor::Fill, {}, {});
+kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage, CarPanelWidgets& w) {
+  Object& panel = Filling(e, canvas, "PANEL_CARSELECTION");
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
-  MakeButton(e, panel, "Button_Previous", Anchor::Left, {110, 20}, {170, 240}, kButtonColor, "<", 120,
-             Call(ui, &kalo::UI_CarSelection::PreviousCar), "UI/ArrowLeft");
-  MakeButton(e, panel, "Button_Next", Anchor::Right, {-110, 20}, {170, 240}, kButtonColor, ">", 120,
-             Call(ui, &kalo::UI_CarSelection::NextCar), "UI/ArrowRight");
-  ui.textNameOfCar = Weak<engine::Label>(
-      &AddText(e, panel, "Text_NameOfCar", "", 80, Anchor::Top, {0, -215}, {1100, 110}));
+  w.panel = Weak<Object>(&panel);
+  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", kButtonColor, "UI/ArrowLeft",
+                                        Call(ui, &kalo::UI_CarSelection::PreviousCar))
+                                 .object());
+  w.next = Weak<Object>(
+      &IconButton(e, panel, "Button_Next", kButtonColor, "UI/ArrowRight", Call(ui, &kalo::UI_CarSelection::NextCar))
+           .object());
+  for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
+  auto& name = AddText(e, panel, "Text_NameOfCar", "", 80, engine::TextAlign::Center, kWhite, true);
+  ui.textNameOfCar = Weak<engine::Label>(&name);
+  w.name = Weak<Object>(&name.object());
 
-  Object& stats = Widget(e, panel, "Stats", Anchor::Left, {480, 10}, {500, 430});
-  AddImage(stats, {0, 0, 0, 0.5f}, "", 24);
-  ui.imageTopSpeed = Weak<engine::Image>(&RatingBar(e, stats, "TopSpeed", "TOP SPEED", -60));
-  ui.imageNitro = Weak<engine::Image>(&RatingBar(e, stats, "Nitro", "NITRO", -160));
-  ui.imageHandling = Weak<engine::Image>(&RatingBar(e, stats, "Handling", "HANDLING", -260));
-  ui.imageBrakes = Weak<engine::Image>(&RatingBar(e, stats, "Brakes", "BRAKES", -360));
+  Object& stats = Widget(e, panel, "Stats");
+  AddImage(stats, {0, 0, 0, 0.55f}, "", 24).blocksPointer = false;
+  w.stats = Weak<Object>(&stats);
+  w.ratings[0] = RatingBar(e, stats, "TopSpeed", "TOP SPEED", ui.imageTopSpeed);
+  w.ratings[1] = RatingBar(e, stats, "Nitro", "NITRO", ui.imageNitro);
+  w.ratings[2] = RatingBar(e, stats, "Handling", "HANDLING", ui.imageHandling);
+  w.ratings[3] = RatingBar(e, stats, "Brakes", "BRAKES", ui.imageBrakes);
 
-  Object& lock = Widget(e, panel, "Image_Locked", Anchor::Center, {260, 40}, {180, 180});
-  ui.imageLocked = Weak<engine::Image>(&AddImage(lock, {0, 0, 0, 0.6f}, "UI/Lock", 90));
-  lock.GetComponent<engine::Image>()->blocksPointer = false;
-  AddText(e, lock, "Text_Locked", "LOCKED", 36, Anchor::Bottom, {0, -30}, {240, 50});
+  w.lock = MakeLockSign(e, panel);
+  ui.imageLocked = Weak<engine::Image>(w.lock.plate->GetComponent<engine::Image>());
   panel.SetActive(false);
   return ui;
 }
 
-void BuildLevelSelection(Engine& e, Object& canvas) {
-  Object& panel = Widget(e, canvas, "PANEL_LEVELSELECTION", Anchor::Fill, {}, {});
+void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
+  Object& panel = Filling(e, canvas, "PANEL_LEVELSELECTION");
   auto& ui = panel.AddComponent<kalo::UI_LevelSelection>();
-  MakeButton(e, panel, "Button_Previous", Anchor::Left, {110, 10}, {170, 240}, kButtonColor, "<", 120,
-             Call(ui, &kalo::UI_LevelSelection::PreviousLevel), "UI/ArrowLeft");
-  MakeButton(e, panel, "Button_Next", Anchor::Right, {-110, 10}, {170, 240}, kButtonColor, ">", 120,
-             Call(ui, &kalo::UI_LevelSelection::NextLevel), "UI/ArrowRight");
+  w.panel = Weak<Object>(&panel);
+  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", kButtonColor, "UI/ArrowLeft",
+                                        Call(ui, &kalo::UI_LevelSelection::PreviousLevel))
+                                 .object());
+  w.next = Weak<Object>(
+      &IconButton(e, panel, "Button_Next", kButtonColor, "UI/ArrowRight", Call(ui, &kalo::UI_LevelSelection::NextLevel))
+           .object());
+  for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
 
-  Object& card = Widget(e, panel, "Card", Anchor::Center, {0, 10}, {1440, 680});
+  Object& card = Widget(e, panel, "Card");
   AddImage(card, kPanelColor, "UI/Window", 28);
-  Object& thumb = Widget(e, card, "Image_Track", Anchor::Left, {400, 0}, {720, 540});
-  ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, {0.3f, 0.35f, 0.4f, 1}, "", 16));
-  Object& lock = Widget(e, thumb, "Image_Locked", Anchor::Center, {}, {220, 220});
-  AddImage(lock, {0, 0, 0, 0.65f}, "UI/Lock", 110).blocksPointer = false;
-  AddText(e, lock, "Text_Locked", "LOCKED", 40, Anchor::Bottom, {0, -34}, {260, 56});
-  ui.imageLocked = Weak<Object>(&lock);
+  w.card = Weak<Object>(&card);
+  Object& thumb = Widget(e, card, "Image_Track");
+  ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, kWhite, "", 16));
+  ui.imageTrack->preserveAspect = true;
+  w.thumb = Weak<Object>(&thumb);
+  w.lock = MakeLockSign(e, thumb);
+  ui.imageLocked = w.lock.plate;
 
-  Object& info = Widget(e, card, "Info", Anchor::Right, {-330, 0}, {600, 560});
-  ui.textTitle = Weak<engine::Label>(&AddText(e, info, "Text_Title", "", 76, Anchor::Top, {0, -50}, {600, 100}));
-  Object& reward = Widget(e, info, "Reward", Anchor::Top, {0, -160}, {600, 80});
-  AddImage(Widget(e, reward, "Image_Coin", Anchor::Left, {120, 0}, {64, 64}), kGold, "UI/Coin", 32);
-  ui.textReward = Weak<engine::Label>(
-      &AddText(e, reward, "Text_Reward", "", 56, Anchor::Center, {40, 0}, {380, 80}, engine::TextAlign::Center, kGold));
-  AddText(e, info, "Text_DifficultyTitle", "DIFFICULTY", 32, Anchor::Top, {0, -240}, {600, 44});
-  Object& back = Widget(e, info, "Difficulty", Anchor::Top, {0, -295}, {500, 36});
-  AddImage(back, kBarBack, "UI/BarBack", 10);
-  Object& fill = Widget(e, back, "Fill", Anchor::Fill, {}, {});
-  auto& fillImage = AddImage(fill, {0.9f, 0.2f, 0.2f, 1}, "UI/BarFill", 10);
+  Object& info = Widget(e, card, "Info");
+  w.info = Weak<Object>(&info);
+  auto& title = AddText(e, info, "Text_Title", "", 76, engine::TextAlign::Center, kWhite, true);
+  ui.textTitle = Weak<engine::Label>(&title);
+  w.title = Weak<Object>(&title.object());
+  Object& reward = Widget(e, info, "Reward");
+  w.reward = Weak<Object>(&reward);
+  Object& rewardCoin = Widget(e, reward, "Image_Coin");
+  AddImage(rewardCoin, kGold, "UI/Coin").blocksPointer = false;
+  w.rewardCoin = Weak<Object>(&rewardCoin);
+  auto& rewardText = AddText(e, reward, "Text_Reward", "", 56, engine::TextAlign::Left, kGold, true);
+  ui.textReward = Weak<engine::Label>(&rewardText);
+  w.rewardText = Weak<Object>(&rewardText.object());
+  w.difficultyTitle = Weak<Object>(&AddText(e, info, "Text_DifficultyTitle", "DIFFICULTY", 32).object());
+  Object& back = Widget(e, info, "Difficulty");
+  AddImage(back, kBarBack, "UI/BarBack", 10).blocksPointer = false;
+  w.difficulty = Weak<Object>(&back);
+  auto& fillImage = AddImage(Filling(e, back, "Fill"), {0.9f, 0.2f, 0.2f, 1}, "UI/BarFill", 10);
   fillImage.fillMethod = engine::FillMethod::Horizontal;
   fillImage.blocksPointer = false;
   ui.imageDifficultyBar = Weak<engine::Image>(&fillImage);
-  ui.textTotalLaps = Weak<engine::Label>(&AddText(e, info, "Text_TotalLaps", "", 44, Anchor::Top, {0, -390}, {600, 60}));
-  ui.textOpponents = Weak<engine::Label>(&AddText(e, info, "Text_Opponents", "", 44, Anchor::Top, {0, -470}, {600, 60}));
+  auto& laps = AddText(e, info, "Text_TotalLaps", "", 44);
+  ui.textTotalLaps = Weak<engine::Label>(&laps);
+  w.laps = Weak<Object>(&laps.object());
+  auto& opponents = AddText(e, info, "Text_Opponents", "", 44);
+  ui.textOpponents = Weak<engine::Label>(&opponents);
+  w.opponents = Weak<Object>(&opponents.object());
   panel.SetActive(false);
 }
 
-void BuildAvatarSelection(Engine& e, Object& canvas) {
-  Object& panel = Widget(e, canvas, "PANEL_AVATARSELECTION", Anchor::Fill, {}, {});
+void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
+  Object& panel = Filling(e, canvas, "PANEL_AVATARSELECTION");
   auto& ui = panel.AddComponent<kalo::UI_AvatarSelection>();
-  Object& window = PopupWindow(e, panel, {1100, 740}, "CHOOSE YOUR AVATAR");
-  Object& grid = Widget(e, window, "Grid", Anchor::Center, {0, -40}, {764, 608});
-  auto& gridLayout = grid.AddComponent<kalo::GridLayout>();
-  gridLayout.cellSize = {140, 140};
-  gridLayout.spacing = {16, 16};
-  gridLayout.columns = 5;
+  w.avatars = PopupWindow(e, panel, "CHOOSE YOUR AVATAR");
+  Object& grid = Widget(e, *w.avatars.window, "Grid");
+  grid.AddComponent<kalo::GridLayout>();
+  w.grid = Weak<Object>(&grid);
   // The template stays inactive, untagged and named by no avatar id.
   Object* item = e.Instantiate(kAvatarItemTemplate, &grid);
   if (item) {
@@ -411,33 +588,293 @@ void BuildAvatarSelection(Engine& e, Object& canvas) {
     ui.itemAvatar = Weak<Object>(item);
   }
   ui.imageAvatarLocked = "UI/Lock";
-  Object& highlight = Widget(e, window, "Image_Selected", Anchor::Center, {}, {168, 168});
+  Object& highlight = e.CreateObject("Image_Selected", w.avatars.window.Get());
+  highlight.AddComponent<engine::RectLayout>().size = {kTouchUnits + 18, kTouchUnits + 18};
   auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.35f}, "UI/Highlight", 22);
   frame.blocksPointer = false;
   highlight.SetActive(false);
   ui.imageSelected = Weak<Object>(&highlight);
+  w.highlight = Weak<Object>(&highlight);
   panel.SetActive(false);
 }
 
-void BuildShop(Engine& e, Object& canvas) {
-  Object& panel = Widget(e, canvas, "PANEL_SHOP", Anchor::Fill, {}, {});
+void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
+  Object& panel = Filling(e, canvas, "PANEL_SHOP");
   auto& shop = panel.AddComponent<kalo::UI_Shop>();
-  Object& window = PopupWindow(e, panel, {1300, 700}, "COIN SHOP");
+  w.shop = PopupWindow(e, panel, "COIN SHOP");
   const char* amounts[] = {"15,000", "45,000", "95,000"};
   for (int pack = 0; pack < 3; ++pack) {
     Weak<kalo::UI_Shop> weak(&shop);
-    auto& button = MakeButton(e, window, "Button_Package" + std::to_string(pack), Anchor::Center,
-                              {(pack - 1) * 400.0f, -40}, {360, 460}, kButtonColor, "", 0, [weak, pack] {
-                                if (auto* s = weak.Get()) s->BuyPackage(pack);
-                              }, "UI/Button");
-    Object& coin = Widget(e, button.object(), "Image_Coin", Anchor::Top, {0, -130}, {160, 160});
-    AddImage(coin, kGold, "UI/Coin", 80);
-    AddText(e, button.object(), "Text_Amount", amounts[pack], 64, Anchor::Center, {0, -60}, {340, 80},
-            engine::TextAlign::Center, kGold);
-    AddText(e, button.object(), "Text_Coins", "COINS", 40, Anchor::Center, {0, -125}, {340, 50});
-    AddText(e, button.object(), "Text_Buy", "BUY", 48, Anchor::Bottom, {0, 50}, {340, 60});
+    auto& button = PlateButton(e, *w.shop.window, "Button_Package" + std::to_string(pack), kButtonColor, "UI/Button",
+                               [weak, pack] {
+                                 if (auto* s = weak.Get()) s->BuyPackage(pack);
+                               });
+    ShopPackage& p = w.packages[pack];
+    p.button = Weak<Object>(&button.object());
+    Object& coin = Widget(e, button.object(), "Image_Coin");
+    AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+    p.coin = Weak<Object>(&coin);
+    p.amount = Weak<Object>(
+        &AddText(e, button.object(), "Text_Amount", amounts[pack], 64, engine::TextAlign::Center, kGold, true)
+             .object());
+    p.coins = Weak<Object>(&AddText(e, button.object(), "Text_Coins", "COINS", 40).object());
+    p.buy = Weak<Object>(
+        &AddText(e, button.object(), "Text_Buy", "BUY", 48, engine::TextAlign::Center, kWhite, true).object());
   }
   panel.SetActive(false);
+}
+
+// ---- the layout ----
+
+/// Places a widget and, when it carries a label, fits the label's text at its design size into it.
+void Put(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize = 0) {
+  Place(o, r);
+  if (fontSize > 0)
+    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr) FitText(*label, fontSize, {r.width, r.height}, f);
+}
+
+bool Shown(const Weak<Object>& o) { return o && o->activeSelf(); }
+
+/// The top bar across the safe area's top; returns the bar's lower edge.
+float ArrangeTopBar(const TopBarWidgets& w, const ScreenFrame& f) {
+  const float t = f.touch, pad = 10, h = t + 2 * pad;
+  const float y0 = f.top() + kMargin - h;  // the bar's contents stand inside the safe area
+  Put(w.bar, {0, y0, f.width, f.height - y0}, f);
+  const float cy = pad;  // contents' bottom within the bar
+  float left = f.safe.x, right = f.right();
+  Put(w.avatar, {left, cy, t, t}, f);
+  left += t + kMargin;
+  Put(w.settings, {left, cy, t, t}, f);
+  left += t + kMargin;
+
+  // The purse, right-aligned: coin, amount, shop button; the amount gives way to the video button.
+  const float videoWidth = 2 * t;
+  const float spare = right - left - (Shown(w.video) ? videoWidth + kMargin : 0) - (80 + t + 30);
+  const float amountWidth = std::clamp(spare, 200.0f, 320.0f), purseWidth = 80 + amountWidth + t + 30;
+  Put(w.purse, {right - purseWidth, cy, purseWidth, t}, f);
+  Put(w.coin, {15, (t - 70) / 2, 70, 70}, f);
+  Put(w.coins, {95, 0, amountWidth, t}, f, 56);
+  Put(w.shop, {purseWidth - t, 0, t, t}, f);
+  right -= purseWidth + kMargin;
+  if (Shown(w.video)) {
+    // Narrower where the avatar and the settings leave less (a phone held upright), never below a fingertip.
+    const float videoWidth = std::clamp(right - left - kMargin, t, 2 * t);
+    Put(w.video, {right - videoWidth, cy, videoWidth, t}, f);
+    Put(w.videoText, {0, 0, videoWidth, t}, f);
+    if (auto* label = w.videoText ? w.videoText->GetComponent<engine::Label>() : nullptr)
+      FitText(*label, 38, {videoWidth - 20, t}, f);
+    right -= videoWidth + kMargin;
+  }
+  // The title takes what is left, and stays away where that is too little to read it.
+  float titleWidth = right - left;
+  if (auto* title = w.title.Get()) {
+    bool room = titleWidth >= 300;
+    title->SetActive(room);
+    if (room) Put(w.title, {left, cy, titleWidth, t}, f, 52);
+  }
+  return y0;
+}
+
+/// The bottom bar along the safe area's bottom; returns the bar's upper edge. Landscape: one row, the small
+/// buttons from the left, buy and race from the right. Portrait: back, buy and race in the lower row, where a
+/// thumb rests, and the small buttons above them.
+float ArrangeBottomBar(const BottomBarWidgets& w, const ScreenFrame& f) {
+  const float t = f.touch, pad = 10, g = kMargin;
+  const int rows = f.portrait ? 2 : 1;
+  const float h = rows * t + (rows + 1) * pad;
+  const float y0 = f.safe.y - kMargin;
+  Put(w.bar, {0, 0, f.width, y0 + h}, f);
+  const float lower = y0 + pad, upper = y0 + 2 * pad + t;
+  float x = f.safe.x;
+  if (Shown(w.back)) {
+    Put(w.back, {x, lower, t, t}, f);
+    x += t + g;
+  }
+  if (f.portrait) x = f.safe.x;
+  for (auto* b : {&w.sound, &w.rate, &w.leaderboard, &w.moreGames})
+    if (Shown(*b)) {
+      Put(*b, {x, f.portrait ? upper : lower, t, t}, f);
+      x += t + g;
+    }
+  float right = f.right();
+  const float raceWidth = 2 * t;
+  Put(w.race, {right - raceWidth, lower, raceWidth, t}, f);
+  if (auto* label = w.race ? w.race->FindChild("Text") : nullptr)
+    FitText(*label->GetComponent<engine::Label>(), 64, {raceWidth - 20, t}, f);
+  if (Shown(w.race)) right -= raceWidth + g;
+  const float buyWidth = 2.6f * t;
+  Put(w.buy, {right - buyWidth, lower, buyWidth, t}, f);
+  Put(w.buyText, {0, t * 0.58f, buyWidth, t * 0.38f}, f, 34);
+  Put(w.buyCoin, {t * 0.25f, t * 0.1f, t * 0.42f, t * 0.42f}, f);
+  Put(w.buyPrice, {t * 0.75f, t * 0.04f, buyWidth - t * 0.9f, t * 0.54f}, f, 50);
+  return y0 + h;
+}
+
+void ArrangeMainPanel(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
+  const float width = std::min(900.0f, f.safe.width);
+  Put(w.hint, Centered({between.Center().x, between.y + 50}, {width, 80}), f);
+  if (auto* label = w.hint ? w.hint->FindChild("Text_Hint") : nullptr)
+    FitText(*label->GetComponent<engine::Label>(), 40, {width - 40, 80}, f);
+}
+
+void ArrangeRatings(const CarPanelWidgets& w, Rect box, const ScreenFrame& f) {
+  Put(w.stats, box, f);
+  const float pad = 24, rowHeight = (box.height - 2 * pad) / 4;
+  for (int i = 0; i < 4; ++i) {
+    const RatingRow& r = w.ratings[i];
+    Put(r.row, {pad, box.height - pad - (i + 1) * rowHeight, box.width - 2 * pad, rowHeight}, f);
+    Put(r.title, {0, rowHeight * 0.45f, box.width - 2 * pad, rowHeight * 0.5f}, f, 32);
+    Put(r.back, {0, rowHeight * 0.1f, box.width - 2 * pad, rowHeight * 0.3f}, f);
+  }
+}
+
+/// The car panel: arrows at the sides, the name on top, the stats beside the car (landscape) or under it
+/// (portrait), the lock sign above the car; the still camera puts the car in the space that is left.
+void ArrangeCarPanel(const MenuWidgets& mw, Rect c, const ScreenFrame& f) {
+  const CarPanelWidgets& w = mw.car;
+  const float t = f.touch, g = kMargin;
+  const Vec2 arrow{t, 1.6f * t};
+  Put(w.name, {c.x + t + g, c.y + c.height - 100, c.width - 2 * (t + g), 100}, f, 80);
+  Rect carArea;
+  if (!f.portrait) {
+    Put(w.previous, Centered({c.x + t / 2, c.y + c.height / 2}, arrow), f);
+    Put(w.next, Centered({c.x + c.width - t / 2, c.y + c.height / 2}, arrow), f);
+    Rect stats{c.x + t + g, c.y + (c.height - 100 - 440) / 2, std::min(500.0f, c.width * 0.34f), 440};
+    ArrangeRatings(w, stats, f);
+    float x0 = stats.x + stats.width + g, x1 = c.x + c.width - t - g;
+    carArea = {x0, c.y, x1 - x0, c.height - 100};
+  } else {
+    Rect stats{c.x + (c.width - std::min(720.0f, c.width)) / 2, c.y, std::min(720.0f, c.width), 440};
+    ArrangeRatings(w, stats, f);
+    carArea = {c.x, stats.y + stats.height + g, c.width, c.height - 100 - stats.height - g};
+    Put(w.previous, Centered({c.x + t / 2, carArea.y + carArea.height / 2}, arrow), f);
+    Put(w.next, Centered({c.x + c.width - t / 2, carArea.y + carArea.height / 2}, arrow), f);
+    carArea = {c.x + t + g, carArea.y, c.width - 2 * (t + g), carArea.height};
+  }
+  PlaceLockSign(w.lock, {carArea.Center().x, carArea.y + carArea.height - 50}, 90, f);
+  if (Object* camera = mw.stillCamera.Get())
+    FrameStillCamera(*camera, {carArea.x, carArea.y, carArea.width, carArea.height - 100}, f);
+}
+
+/// The level card between the arrows: the track's map and the level's figures side by side (landscape) or
+/// one above the other (portrait).
+void ArrangeLevelPanel(const LevelPanelWidgets& w, Rect c, const ScreenFrame& f) {
+  const float t = f.touch, g = kMargin, pad = 30;
+  const Vec2 arrow{t, 1.6f * t};
+  Rect card;
+  Rect thumb, info;
+  if (!f.portrait) {
+    float width = c.width - 2 * (t + g);
+    float height = std::min(c.height, 700.0f);
+    card = Centered(c.Center(), {width, height});
+    float side = std::min(height - 2 * pad, width * 0.45f);
+    thumb = {pad, (height - side) / 2, side, side};
+    info = {2 * pad + side, pad, width - 3 * pad - side, height - 2 * pad};
+    Put(w.previous, Centered({c.x + t / 2, c.y + c.height / 2}, arrow), f);
+    Put(w.next, Centered({c.x + c.width - t / 2, c.y + c.height / 2}, arrow), f);
+  } else {
+    float width = c.width - 2 * (t + g);
+    float side = std::min(width - 2 * pad, c.height - 560 - 3 * pad);
+    float height = std::min(c.height, side + 560 + 3 * pad);
+    card = Centered(c.Center(), {width, height});
+    thumb = {(width - side) / 2, height - pad - side, side, side};
+    info = {pad, pad, width - 2 * pad, height - 3 * pad - side};
+    float arrowY = card.y + thumb.y + side / 2;
+    Put(w.previous, Centered({c.x + t / 2, arrowY}, arrow), f);
+    Put(w.next, Centered({c.x + c.width - t / 2, arrowY}, arrow), f);
+  }
+  Put(w.card, card, f);
+  Put(w.thumb, thumb, f);
+  PlaceLockSign(w.lock, {thumb.width / 2, thumb.height / 2}, std::min(110.0f, thumb.height * 0.3f), f);
+  // The figures, top down, spread over the height the info area has.
+  Put(w.info, info, f);
+  const float step = std::min(110.0f, info.height / 6);
+  float y = info.height;
+  auto row = [&](float height) {
+    y -= height;
+    Rect r{0, y, info.width, height};
+    y -= step - height;
+    return r;
+  };
+  Put(w.title, row(step * 0.85f), f, 76);
+  Rect reward = row(step * 0.75f);
+  Put(w.reward, reward, f);
+  float coin = reward.height * 0.8f;
+  Put(w.rewardCoin, {reward.width / 2 - 150, (reward.height - coin) / 2, coin, coin}, f);
+  Put(w.rewardText, {reward.width / 2 - 150 + coin + 16, 0, reward.width / 2 + 150 - coin - 16, reward.height}, f, 56);
+  Put(w.difficultyTitle, row(step * 0.45f), f, 32);
+  Rect bar = row(step * 0.35f);
+  Put(w.difficulty, {info.width * 0.1f, bar.y, info.width * 0.8f, bar.height}, f);
+  Put(w.laps, row(step * 0.55f), f, 44);
+  Put(w.opponents, row(step * 0.55f), f, 44);
+}
+
+void ArrangeAvatarPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
+  const float cell = f.touch, gap = 16;
+  const int columns = f.portrait ? 4 : 7;
+  const int rows = (20 + columns - 1) / columns;
+  const Vec2 grid{columns * cell + (columns - 1) * gap, rows * cell + (rows - 1) * gap};
+  const Vec2 size{grid.x + 80, grid.y + f.touch + 40 + 40};
+  PlacePopup(w.avatars, size, between, f);
+  Put(w.grid, {40, 40, grid.x, grid.y}, f);
+  if (auto* layout = w.grid ? w.grid->GetComponent<kalo::GridLayout>() : nullptr) {
+    layout->cellSize = {cell, cell};
+    layout->spacing = {gap, gap};
+    layout->columns = columns;
+  }
+  if (auto* l = w.highlight ? w.highlight->GetComponent<engine::RectLayout>() : nullptr)
+    l->size = {cell + 18, cell + 18};
+}
+
+void ArrangeShopPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
+  const float head = f.touch + 40, pad = 40, gap = 30;
+  if (!f.portrait) {
+    const Vec2 pack{340, 440};
+    const Vec2 size{3 * pack.x + 2 * gap + 2 * pad, head + pack.y + pad};
+    PlacePopup(w.shop, size, between, f);
+    for (int i = 0; i < 3; ++i) {
+      const ShopPackage& p = w.packages[i];
+      Put(p.button, {pad + i * (pack.x + gap), pad, pack.x, pack.y}, f);
+      Put(p.coin, Centered({pack.x / 2, pack.y - 110}, {150, 150}), f);
+      Put(p.amount, {10, pack.y - 290, pack.x - 20, 80}, f, 64);
+      Put(p.coins, {10, pack.y - 345, pack.x - 20, 50}, f, 40);
+      Put(p.buy, {10, 20, pack.x - 20, 70}, f, 48);
+    }
+  } else {
+    const Vec2 pack{std::min(800.0f, f.safe.width - 2 * pad), 220};
+    const Vec2 size{pack.x + 2 * pad, head + 3 * pack.y + 2 * gap + pad};
+    PlacePopup(w.shop, size, between, f);
+    for (int i = 0; i < 3; ++i) {
+      const ShopPackage& p = w.packages[i];
+      Put(p.button, {pad, pad + (2 - i) * (pack.y + gap), pack.x, pack.y}, f);
+      Put(p.coin, Centered({100, pack.y / 2}, {140, 140}), f);
+      Put(p.amount, {190, pack.y / 2, pack.x - 190 - 200, 80}, f, 64);
+      Put(p.coins, {190, pack.y / 2 - 60, pack.x - 190 - 200, 50}, f, 40);
+      Put(p.buy, {pack.x - 190, (pack.y - 70) / 2, 170, 70}, f, 48);
+    }
+  }
+}
+
+// The moving camera's circle on a 16:9 screen; a narrower screen is watched from further away, so that the car
+// keeps its margins at the sides.
+constexpr float kOrbitRadius = 6.5f, kOrbitHeight = 2.2f;
+
+void ArrangeMenu(const MenuWidgets& w, const ScreenFrame& f) {
+  if (kalo::OrbitCamera* orbit = w.orbit.Get()) {
+    float aspect = f.width / f.height;
+    float reach = std::max(1.0f, 1.0f / aspect);
+    orbit->radius = kOrbitRadius * reach;
+    orbit->height = kOrbitHeight * reach;
+  }
+  float top = ArrangeTopBar(w.top, f);
+  float bottom = ArrangeBottomBar(w.bottom, f);
+  // Panels stand between the bars.
+  Rect between{f.safe.x, bottom + kMargin, f.safe.width, std::max(0.0f, top - bottom - 2 * kMargin)};
+  ArrangeMainPanel(w, between, f);
+  ArrangeCarPanel(w, between, f);
+  ArrangeLevelPanel(w.level, between, f);
+  ArrangeAvatarPopup(w, between, f);
+  ArrangeShopPopup(w, between, f);
 }
 
 void InstallLocalServices(Engine& e) {
@@ -451,6 +888,27 @@ void InstallLocalServices(Engine& e) {
   }
   if (!e.Service<engine::services::GamesService>())
     e.SetService<engine::services::GamesService>(std::make_unique<engine::services::LocalGamesService>(e));
+  // The pages the menus link to: the game's store page, where the player also rates it; the maker has no page
+  // of other games yet, so the menus offer no button for one.
+  if (!e.Service<kalo::GameConfig>())
+    e.SetService(std::make_unique<kalo::GameConfig>(kalo::GameConfig{kalo::kStorePageLink, "", kalo::kStorePageLink}));
+}
+
+/// Just under the top bar, and shown with it: the line that tells the player when progress is not being saved.
+void BuildSaveNotice(Engine& e, Object& topBar) {
+  // Hangs from the bar's lower edge across its width, wherever the layout puts the bar.
+  Object& notice = Widget(e, topBar, "SaveNotice");
+  auto& l = *notice.GetComponent<engine::RectLayout>();
+  l.anchorMin = {0, 0};
+  l.anchorMax = {1, 0};
+  l.pivot = {0.5f, 1};
+  l.position = {0, -8};
+  l.size = {-40, 56};
+  auto& component = notice.AddComponent<kalo::UI_SaveNotice>();
+  auto& label = Filling(e, notice, "Text_SaveNotice").AddComponent<engine::Label>();
+  label.fontSize = 34;
+  label.color = kGold;
+  component.label = Weak<engine::Label>(&label);
 }
 
 }  // namespace
@@ -468,9 +926,14 @@ void BuildMenuScene(Engine& e) {
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
-  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip}, {"nos", kNosClip}};
+  sfxObject.AddComponent<kalo::SFXManager>().listOfSounds = {{"click", kClickClip},
+                                                             {"nos", kNosClip},
+                                                             {"countdown", "Sounds/countdown"},
+                                                             {"countdown_go", "Sounds/countdown_go"}};
   e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
-  e.CreateObject("AdsManager").AddComponent<kalo::AdsManager>();
+  Object& adsObject = e.CreateObject("AdsManager");
+  adsObject.AddComponent<kalo::AdsManager>();
+  adsObject.AddComponent<kalo::RewardedGosterTest>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
   e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();
 
@@ -481,20 +944,28 @@ void BuildMenuScene(Engine& e) {
   uiManager.AddComponent<kalo::UIManager>();
   uiManager.AddComponent<kalo::MenuKeys>();
 
+  kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& canvasObject = e.CreateObject("Canvas");
-  auto& canvas = canvasObject.AddComponent<engine::Canvas>();
-  canvas.referenceResolution = {1920, 1080};
-  canvas.matchHeight = 0.5f;
-  // Every panel is a direct child of the canvas; the bars come last so that they draw over the panels.
-  BuildMainPanel(e, canvasObject, garage);
-  kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage);
-  BuildLevelSelection(e, canvasObject);
-  BuildAvatarSelection(e, canvasObject);
-  BuildShop(e, canvasObject);
-  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"}) Widget(e, canvasObject, name, Anchor::Fill, {}, {}).SetActive(false);
-  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject);
+  canvasObject.AddComponent<engine::Canvas>();
+  auto widgets = std::make_shared<MenuWidgets>();
+  MenuWidgets& w = *widgets;
+  w.stillCamera = garage.cameraStill3D;
+  w.orbit = Weak<kalo::OrbitCamera>(garage.cameraMoving3D->GetComponent<kalo::OrbitCamera>());
+  // Every panel is a direct child of the canvas. The bars come after the full-screen panels so that they draw
+  // over them, and the popups last, so that their shade covers the bars too.
+  BuildMainPanel(e, canvasObject, garage, w);
+  kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage, w.car);
+  BuildLevelSelection(e, canvasObject, w.level);
+  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"}) Filling(e, canvasObject, name).SetActive(false);
+  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
-  BuildTopBar(e, canvasObject);
+  BuildTopBar(e, canvasObject, w.top, settings);
+  if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
+  BuildAvatarSelection(e, canvasObject, w);
+  BuildShop(e, canvasObject, w);
+
+  auto& layout = canvasObject.AddComponent<ScreenLayout>();
+  layout.arrange = [widgets](const ScreenFrame& f) { ArrangeMenu(*widgets, f); };
 }
 
 }  // namespace content

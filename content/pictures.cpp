@@ -315,6 +315,14 @@ Canvas Icon(const std::string& name) {
     if (name != "UI/LightOff") c.Circle(48, 46, 14, {1, 1, 1, 0.45f});
   } else if (name == "UI/Check") {
     c.Polyline({{24, 66}, {52, 94}, {106, 34}}, 14, kWhite, false);
+  } else if (name == "UI/Settings") {
+    // A gear: eight teeth round a ring.
+    for (int i = 0; i < 8; ++i) {
+      float a = i * 3.14159265f / 4;
+      c.Line(m + std::cos(a) * 30, m + std::sin(a) * 30, m + std::cos(a) * 52, m + std::sin(a) * 52, 16, kWhite);
+    }
+    c.Circle(m, m, 38, kWhite);
+    c.Circle(m, m, 16, kInk);
   } else if (name == "UI/Close") {
     c.Line(28, 28, 100, 100, 14, kWhite);
     c.Line(100, 28, 28, 100, 14, kWhite);
@@ -375,12 +383,13 @@ engine::Picture MakeAvatar(int id) {
 engine::Picture MakeTrackThumbnail(const TrackData& track) { return TrackMap(track, 256).ToPicture(); }
 
 std::vector<std::string> InterfacePicturePaths() {
-  return {"UI/Button", "UI/ButtonRound", "UI/Window",     "UI/BarBack",     "UI/BarFill", "UI/White",
-          "UI/Coin",   "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",    "UI/Nitro",   "UI/Camera",
-          "UI/Reset",  "UI/Pause",       "UI/Play",       "UI/Home",        "UI/Restart", "UI/Next",
-          "UI/Back",   "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",    "UI/MoreGames",
-          "UI/Shop",   "UI/Video",       "UI/Highlight",  "UI/Star",        "UI/Cart",    "UI/Gas",
-          "UI/Brake",  "UI/LightOff",    "UI/LightRed",   "UI/LightGreen",  "UI/Check",   "UI/Close"};
+  return {"UI/Button",  "UI/ButtonRound", "UI/Window",     "UI/BarBack",     "UI/BarFill", "UI/White",
+          "UI/Coin",    "UI/Lock",        "UI/SoundOn",    "UI/SoundOff",    "UI/Nitro",   "UI/Camera",
+          "UI/Reset",   "UI/Pause",       "UI/Play",       "UI/Home",        "UI/Restart", "UI/Next",
+          "UI/Back",    "UI/ArrowLeft",   "UI/ArrowRight", "UI/Leaderboard", "UI/Rate",    "UI/MoreGames",
+          "UI/Shop",    "UI/Video",       "UI/Highlight",  "UI/Star",        "UI/Cart",    "UI/Gas",
+          "UI/Brake",   "UI/LightOff",    "UI/LightRed",   "UI/LightGreen",  "UI/Check",   "UI/Close",
+          "UI/Settings"};
 }
 
 engine::Picture MakeInterfacePicture(const std::string& path) {
@@ -437,6 +446,43 @@ void RegisterPictures(engine::Resources& resources) {
   }
   for (const std::string& path : InterfacePicturePaths())
     resources.RegisterPicture(path, [path] { return MakeInterfacePicture(path); });
+}
+
+engine::Picture MakeAppIcon(int size, bool maskable) {
+  using engine::Color;
+  const float n = static_cast<float>(size);
+  Canvas c(size, size);
+  const Color night{0.06f, 0.09f, 0.13f, 1}, asphalt{0.22f, 0.25f, 0.30f, 1}, kerb{1.0f, 0.77f, 0.0f, 1};
+  if (maskable)
+    c.RoundedRect(0, 0, n, n, 0, night);
+  else
+    c.RoundedRect(n * 0.02f, n * 0.02f, n * 0.98f, n * 0.98f, n * 0.2f, night);
+  // The drawing sits in the middle 80% of a maskable icon, which a phone may cut to a circle.
+  const float k = maskable ? 0.8f : 1.0f, o = n * (1 - k) / 2;
+  auto at = [&](float x, float y) { return engine::Vec2{o + x * n * k, o + y * n * k}; };
+  // A bend of road sweeping up from the lower left, with a kerb on its outside.
+  std::vector<engine::Vec2> road;
+  for (int i = 0; i <= 24; ++i) {
+    float t = static_cast<float>(i) / 24;
+    road.push_back(at(0.2f + 0.62f * t, 0.84f - 0.6f * t * t));
+  }
+  c.Polyline(road, n * k * 0.17f, kerb, false);
+  c.Polyline(road, n * k * 0.135f, asphalt, false);
+  // A low car seen from the side, nose to the right.
+  const Color body{0.13f, 0.72f, 0.86f, 1}, glass{0.05f, 0.08f, 0.12f, 1}, wheel{0.03f, 0.03f, 0.04f, 1};
+  c.Polygon({at(0.16f, 0.62f), at(0.2f, 0.52f), at(0.36f, 0.5f), at(0.46f, 0.38f), at(0.66f, 0.38f), at(0.78f, 0.5f),
+             at(0.88f, 0.53f), at(0.88f, 0.63f)},
+            body);
+  c.Polygon({at(0.42f, 0.5f), at(0.49f, 0.42f), at(0.6f, 0.42f), at(0.6f, 0.5f)}, glass);
+  c.Polygon({at(0.63f, 0.5f), at(0.63f, 0.42f), at(0.66f, 0.42f), at(0.73f, 0.5f)}, glass);
+  for (float x : {0.3f, 0.74f}) {
+    engine::Vec2 w = at(x, 0.63f);
+    c.Circle(w.x, w.y, n * k * 0.075f, wheel);
+    c.Circle(w.x, w.y, n * k * 0.032f, Color{0.8f, 0.82f, 0.85f, 1});
+  }
+  c.Line(at(0.06f, 0.52f).x, at(0.06f, 0.52f).y, at(0.14f, 0.52f).x, at(0.14f, 0.52f).y, n * k * 0.025f, kerb);
+  c.Line(at(0.03f, 0.58f).x, at(0.03f, 0.58f).y, at(0.13f, 0.58f).x, at(0.13f, 0.58f).y, n * k * 0.025f, kerb);
+  return c.ToPicture();
 }
 
 }  // namespace content

@@ -22,6 +22,10 @@ engine::Picture MakeTrackThumbnail(const TrackData& track);
 std::vector<std::string> InterfacePicturePaths();
 engine::Picture MakeInterfacePicture(const std::string& path);
 
+/// The game's icon for a phone's home screen, size x size: a car on a bend of road. A maskable icon fills the
+/// whole square (the phone cuts its own shape) and keeps the drawing inside the middle 80%.
+engine::Picture MakeAppIcon(int size, bool maskable);
+
 /// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file and the "UI/..." pictures.
 void RegisterPictures(engine::Resources& resources);
 

@@ -2,11 +2,19 @@
 
 #include "race/race_keys.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
+
+#include "content/screen_layout.h"
+#include "content/settings_panel.h"
+#include "menus/ui_settings.h"
 
 #include "menus/ui_result_panels.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/vehicle.h"
+#include "race/race_hud.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
 
@@ -101,21 +109,223 @@ struct ResultWidgets {
   engine::Label* textTime;
 };
 
+using engine::Rect;
+using engine::Weak;
+
+// The widgets the layout places, by the screen's shape.
+struct ResultCardWidgets {
+  Weak<Object> card, heading, title, thumb;
+  Weak<Object> rows[3][2];            // position, time, reward: caption and value
+  std::vector<Weak<Object>> buttons;  // the bottom row, left to right
+  Weak<Object> leaderboard;
+};
+
+struct HudWidgets {
+  Weak<Object> info, positionCaption, position, lapCaption, lap, timerBack, timer;
+  Weak<Object> pause, camera, reset, gaugeBack, nos, brake, brakeText, gas, gasText;
+  /// Shown while the player steers by buttons: the bottom third holds left, right, brake and gas.
+  Weak<Object> left, leftText, right, rightText;
+  Weak<kalo::RaceManager> manager;
+  Weak<Object> speed, lapTimes, minimap;
+  Weak<Object> lights;
+  std::vector<Weak<Object>> lamps;
+  Weak<Object> pauseCard, pauseTitle;
+  std::vector<Weak<Object>> pauseButtons;
+  ResultCardWidgets won, lost;
+  Weak<Object> banner, bannerTitle;
+  std::vector<Weak<Object>> standings;
+  Weak<engine::Camera> camera3D;
+};
+
+void Put(const Weak<Object>& o, Rect r, const content::ScreenFrame& f, float fontSize = 0) {
+  content::Place(o, r);
+  if (fontSize > 0)
+    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr)
+      content::FitText(*label, fontSize, {r.width, r.height}, f);
+}
+
+// A button's caption fills it.
+void PutButton(const Weak<Object>& o, Rect r, const content::ScreenFrame& f, float fontSize) {
+  Put(o, r, f);
+  if (engine::Object* text = o ? o->FindChild("Text") : nullptr)
+    if (auto* label = text->GetComponent<engine::Label>())
+      content::FitText(*label, fontSize, {r.width - 24, r.height}, f);
+}
+
+void ArrangeResultCard(const ResultCardWidgets& w, const content::ScreenFrame& f) {
+  const float t = f.touch, pad = 40;
+  const float width = std::min(f.portrait ? 1000.0f : 1200.0f, f.safe.width);
+  const float rowHeight = 90;
+  const float thumbH = 300, thumbW = 480;
+  // Room for the leaderboard's button above the others only while it shows.
+  const bool ranks = w.leaderboard && w.leaderboard->activeSelf();
+  const float buttons = ranks ? 2 * t + 30 : t;
+  const float height = f.portrait ? 110 + 70 + thumbH + 3 * rowHeight + buttons + 5 * 30 + pad
+                                  : 110 + 70 + std::max(thumbH, 3 * rowHeight + 40) + buttons + 4 * 30 + pad;
+  Rect card = content::Centered(f.safe.Center(), {width, std::min(height, f.safe.height)});
+  Put(w.card, card, f);
+  float y = card.height - 30 - 110;
+  Put(w.heading, {pad, y, card.width - 2 * pad, 110}, f, 88);
+  y -= 70;
+  Put(w.title, {pad, y, card.width - 2 * pad, 70}, f, 54);
+  y -= 30;
+  // Figures beside the map (landscape) or under it (portrait).
+  float rowsX, rowsWidth, rowsTop;
+  if (!f.portrait) {
+    Put(w.thumb, {pad, y - thumbH, thumbW, thumbH}, f);
+    rowsX = pad + thumbW + pad;
+    rowsWidth = card.width - rowsX - pad;
+    rowsTop = y;
+    y -= std::max(thumbH, 3 * rowHeight + 40);
+  } else {
+    Put(w.thumb, {(card.width - thumbW) / 2, y - thumbH, thumbW, thumbH}, f);
+    y -= thumbH + 30;
+    rowsX = pad;
+    rowsWidth = card.width - 2 * pad;
+    rowsTop = y;
+    y -= 3 * rowHeight;
+  }
+  for (int r = 0; r < 3; ++r) {
+    float ry = rowsTop - (r + 1) * rowHeight;
+    Put(w.rows[r][0], {rowsX, ry, rowsWidth * 0.48f, rowHeight}, f, 44);
+    Put(w.rows[r][1], {rowsX + rowsWidth * 0.48f, ry, rowsWidth * 0.52f, rowHeight}, f, 52);
+  }
+  // The ways out in one row along the bottom, the leaderboard's button above them.
+  size_t n = w.buttons.size();
+  float gap = 30, bw = std::min(360.0f, (card.width - 2 * pad - gap * (n - 1)) / n);
+  float x = (card.width - (bw * n + gap * (n - 1))) / 2;
+  for (size_t k = 0; k < n; ++k) PutButton(w.buttons[k], {x + k * (bw + gap), pad, bw, t}, f, 50);
+  PutButton(w.leaderboard, {(card.width - 320) / 2, pad + t + gap, 320, t}, f, 42);
+}
+
+/// The display for landscape and portrait: the race's figures along the top, pause in the top corner, camera and
+/// reset at the left and nitro at the right above the bottom third (where the pedals take every touch), the
+/// pedal plates in the bottom corners.
+void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
+  const float t = f.touch, g = content::kMargin;
+  const float third = f.height / 3;
+  // Figures.
+  Put(w.info, {f.safe.x, f.top() - 200, 420, 200}, f);
+  Put(w.positionCaption, {24, 100, 140, 90}, f, 44);
+  Put(w.position, {170, 100, 230, 96}, f, 72);
+  Put(w.lapCaption, {24, 6, 140, 90}, f, 44);
+  Put(w.lap, {170, 6, 230, 96}, f, 72);
+  Put(w.pause, {f.right() - t, f.top() - t, t, t}, f);
+  if (engine::Object* text = w.pause ? w.pause->FindChild("Text") : nullptr)
+    content::FitText(*text->GetComponent<engine::Label>(), t * 0.42f, {t - 20, t}, f);
+  // The timer in the middle of what the figures and the pause button leave.
+  const float timerLeft = f.safe.x + 420 + g, timerRight = f.right() - t - g;
+  const float timerCentre = std::clamp(f.width / 2, timerLeft + 160, timerRight - 160);
+  Put(w.timerBack, {timerCentre - 160, f.top() - 110, 320, 110}, f);
+  Put(w.timer, {10, 5, 300, 100}, f, 72);
+  // The start lights under the timer.
+  Put(w.lights, {timerCentre - 280, f.top() - 110 - g - 200, 560, 200}, f);
+  for (size_t n = 0; n < w.lamps.size(); ++n) Put(w.lamps[n], {25 + n * 175.0f, 25, 150, 150}, f);
+  // Lap times under the timer (the start lights stand there only before they are shown).
+  Put(w.lapTimes, {timerCentre - 260, f.top() - 110 - 70, 520, 64}, f, 40);
+  // Camera and reset, one above the other at the left, with a thumb's width between them.
+  const Vec2 side{1.3f * t, t};
+  Rect reset{f.safe.x, third + g, side.x, side.y};
+  Rect camera{f.safe.x, reset.y + side.y + t * 0.5f, side.x, side.y};
+  PutButton(w.reset, reset, f, t * 0.36f);
+  PutButton(w.camera, camera, f, t * 0.36f);
+  // Nitro at the right, its gauge above it.
+  const float nosSide = 1.4f * t;
+  Rect nos{f.right() - nosSide, third + g, nosSide, nosSide};
+  PutButton(w.nos, nos, f, nosSide * 0.3f);
+  Put(w.gaugeBack, {f.right() - 300, nos.y + nos.height + g, 300, 36}, f);
+  // The minimap in what the gauge and the pause button leave at the right.
+  {
+    const float bottom = nos.y + nos.height + g + 36 + g, top = f.top() - t - g;
+    const float side = std::min({320.0f, top - bottom, f.safe.width * 0.35f});
+    if (Object* map = w.minimap.Get()) map->SetActive(side >= 120);
+    Put(w.minimap, {f.right() - side, top - side, side, side}, f);
+  }
+  // The speedometer in the middle, just over the pedal plates.
+  Put(w.speed, {f.width / 2 - 200, f.safe.y + 150 + g, 400, 90}, f, 72);
+  // Pedal plates: brake at the left and gas at the right; steering by buttons puts left and right in the left
+  // half and both pedals in the right half, each plate in the middle of its quarter of the screen.
+  const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
+  for (auto* o : {&w.left, &w.right})
+    if (Object* p = o->Get()) p->SetActive(buttons);
+  if (!buttons) {
+    const Vec2 plate{std::min(300.0f, f.safe.width * 0.3f), 150};
+    Put(w.brake, {f.safe.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.brakeText, {0, 0, plate.x, plate.y}, f, 56);
+    Put(w.gas, {f.right() - plate.x, f.safe.y, plate.x, plate.y}, f);
+    Put(w.gasText, {0, 0, plate.x, plate.y}, f, 56);
+  } else {
+    const float quarter = f.width / 4;
+    const Vec2 plate{std::min(260.0f, quarter - 2 * g), 150};
+    auto put = [&](const Weak<Object>& o, const Weak<Object>& text, int k) {
+      const float cx = std::clamp(quarter * (k + 0.5f), f.safe.x + plate.x / 2, f.right() - plate.x / 2);
+      Put(o, {cx - plate.x / 2, f.safe.y, plate.x, plate.y}, f);
+      Put(text, {0, 0, plate.x, plate.y}, f, 56);
+    };
+    put(w.left, w.leftText, 0);
+    put(w.right, w.rightText, 1);
+    put(w.brake, w.brakeText, 2);
+    put(w.gas, w.gasText, 3);
+  }
+
+  // Pause card.
+  const float pw = std::min(700.0f, f.safe.width);
+  const float pauseRows = static_cast<float>(w.pauseButtons.size());
+  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + pauseRows * (t + 30) + 40});
+  Put(w.pauseCard, pauseCard, f);
+  Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
+  for (size_t k = 0; k < w.pauseButtons.size(); ++k)
+    PutButton(w.pauseButtons[k], {(pw - 520) / 2, pauseCard.height - 160 - (k + 1) * (t + 30), 520, t}, f, 56);
+
+  ArrangeResultCard(w.won, f);
+  ArrangeResultCard(w.lost, f);
+
+  // The finish banner: the place and the field in order.
+  const float lineHeight = 56;
+  const float bw = std::min(760.0f, f.safe.width);
+  size_t lines = 0;
+  for (auto& row : w.standings) lines += row && row->activeSelf() ? 1 : 0;
+  const float bh = 150 + lineHeight * lines + 40;
+  Rect banner = content::Centered(f.safe.Center(), {bw, std::min(bh, f.safe.height)});
+  Put(w.banner, banner, f);
+  Put(w.bannerTitle, {30, banner.height - 140, bw - 60, 120}, f, 96);
+  for (size_t k = 0; k < w.standings.size(); ++k)
+    Put(w.standings[k], {60, banner.height - 150 - (k + 1) * lineHeight, bw - 120, lineHeight}, f, 42);
+
+  // Portrait plays with a wider view: the camera keeps about the sideways view of a 16:9 screen.
+  if (engine::Camera* cam = w.camera3D.Get()) {
+    constexpr float kLandscapeFov = 60, kWidestFov = 100;
+    const float aspect = f.width / f.height;
+    const float wanted = 2 * std::atan(std::tan(kLandscapeFov * 0.5f * engine::kDegToRad) * (16.0f / 9) / aspect);
+    cam->fieldOfView = std::clamp(wanted / engine::kDegToRad, kLandscapeFov, kWidestFov);
+  }
+}
+
 // The shared card of the won and lost panels: title, track thumbnail, position, time and reward.
-ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& heading, Color headingColor) {
+ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& heading, Color headingColor,
+                         ResultCardWidgets& placed) {
   AddImage(panel, kPanelDim).blocksPointer = true;
   Object& card = Widget(e, panel, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860});
   AddImage(card, kCard, 36);
-  Text(e, card, "Text_Heading", heading, {0.5f, 1}, {0.5f, 1}, {0, -30}, {1100, 110}, 88, headingColor);
+  placed.card = &card;
+  placed.heading =
+      &Text(e, card, "Text_Heading", heading, {0.5f, 1}, {0.5f, 1}, {0, -30}, {1100, 110}, 88, headingColor).object();
   ResultWidgets w{};
   w.textLevelTitle = &Text(e, card, "Text_LevelTitle", "LEVEL 1", {0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}, 54);
+  placed.title = &w.textLevelTitle->object();
   Object& thumb = Widget(e, card, "Image_Track", {0, 1}, {0, 1}, {60, -250}, {480, 300});
   w.imageTrack = &AddImage(thumb, kWhite, 12);
   w.imageTrack->preserveAspect = true;
+  placed.thumb = &thumb;
+  int n = 0;
   auto row = [&](const char* name, const char* caption, float y) -> engine::Label& {
-    Text(e, card, std::string(name) + "Caption", caption, {0, 1}, {0, 1}, {600, y}, {260, 80}, 44,
-         {0.75f, 0.8f, 0.9f, 1}, engine::TextAlign::Left);
-    return Text(e, card, name, "", {0, 1}, {0, 1}, {870, y}, {280, 80}, 52, kWhite, engine::TextAlign::Right);
+    placed.rows[n][0] = &Text(e, card, std::string(name) + "Caption", caption, {0, 1}, {0, 1}, {600, y}, {260, 80}, 44,
+                              {0.75f, 0.8f, 0.9f, 1}, engine::TextAlign::Left)
+                             .object();
+    engine::Label& value =
+        Text(e, card, name, "", {0, 1}, {0, 1}, {870, y}, {280, 80}, 52, kWhite, engine::TextAlign::Right);
+    placed.rows[n++][1] = &value.object();
+    return value;
   };
   w.textPosition = &row("Text_Position", "POSITION", -250);
   w.textTime = &row("Text_Time", "TIME", -360);
@@ -131,7 +341,6 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // The race manager first: the display and the trackers find it by name.
   auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
-  (void)manager;
 
   // Chase camera.
   Object& camera = e.CreateObject("VehicleCamera", &root);
@@ -147,6 +356,10 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   canvas.sortOrder = 10;
   auto& ui = uiObject.AddComponent<kalo::RaceUI>();
   uiObject.AddComponent<kalo::RaceKeys>();
+  auto hud = std::make_shared<HudWidgets>();
+  HudWidgets& h = *hud;
+  h.camera3D = camera.GetComponent<engine::Camera>();
+  h.manager = &manager;
 
   // In-race panel.
   Object& ingame = Stretch(e, uiObject, "IngamePanel");
@@ -155,26 +368,47 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Position and lap, top left; time, top middle.
   Object& infoBack = Widget(e, ingame, "Image_Info", {0, 1}, {0, 1}, {30, -30}, {420, 200});
-  AddImage(infoBack, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
-  Text(e, infoBack, "Text_PositionCaption", "POS", {0, 1}, {0, 1}, {24, -10}, {140, 90}, 44, {0.8f, 0.85f, 0.95f, 1},
-       engine::TextAlign::Left);
+  AddImage(infoBack, {0, 0, 0, 0.55f}, 24).blocksPointer = false;
+  h.info = &infoBack;
+  h.positionCaption = &Text(e, infoBack, "Text_PositionCaption", "POS", {0, 1}, {0, 1}, {24, -10}, {140, 90}, 44,
+                            {0.8f, 0.85f, 0.95f, 1}, engine::TextAlign::Left)
+                           .object();
   ui.textPosition = &Text(e, infoBack, "Text_Position", "1/1", {0, 1}, {0, 1}, {170, -6}, {230, 96}, 72, kWhite,
                           engine::TextAlign::Left);
-  Text(e, infoBack, "Text_LapCaption", "LAP", {0, 1}, {0, 1}, {24, -104}, {140, 90}, 44, {0.8f, 0.85f, 0.95f, 1},
-       engine::TextAlign::Left);
+  h.position = &ui.textPosition->object();
+  h.lapCaption = &Text(e, infoBack, "Text_LapCaption", "LAP", {0, 1}, {0, 1}, {24, -104}, {140, 90}, 44,
+                       {0.8f, 0.85f, 0.95f, 1}, engine::TextAlign::Left)
+                      .object();
   ui.textCurrentLap = &Text(e, infoBack, "Text_Lap", "1/1", {0, 1}, {0, 1}, {170, -100}, {230, 96}, 72, kWhite,
                             engine::TextAlign::Left);
+  h.lap = &ui.textCurrentLap->object();
   Object& timerBack = Widget(e, ingame, "Image_Timer", {0.5f, 1}, {0.5f, 1}, {0, -30}, {320, 110});
-  AddImage(timerBack, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
+  AddImage(timerBack, {0, 0, 0, 0.55f}, 24).blocksPointer = false;
   ui.textTimer = &Text(e, timerBack, "Text_Timer", "00:00", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}, 72);
+  h.timerBack = &timerBack;
+  h.timer = &ui.textTimer->object();
 
-  // Pause, camera and reset, top right.
-  MakeButton(e, ingame, "Button_Pause", "II", {1, 1}, {1, 1}, {-30, -30}, {130, 130}, kButtonAlt,
-             Call(ui, &kalo::RaceUI::ShowPausePanel));
-  MakeButton(e, ingame, "Button_Camera", "CAM", {1, 1}, {1, 1}, {-180, -30}, {170, 130}, kButtonAlt,
-             Call(ui, &kalo::RaceUI::ChangeCamera));
-  MakeButton(e, ingame, "Button_Reset", "RESET", {1, 1}, {1, 1}, {-370, -30}, {200, 130}, kButtonAlt,
-             Call(ui, &kalo::RaceUI::ResetCar));
+  // Speed cues: speedometer, lap times, minimap.
+  auto& hudScript = uiObject.AddComponent<kalo::RaceHud>();
+  hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", {0, 0}, {0, 0}, {}, {400, 90}, 72);
+  h.speed = &hudScript.textSpeed->object();
+  hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", {0, 0}, {0, 0}, {}, {520, 64}, 40);
+  h.lapTimes = &hudScript.textLapTime->object();
+  Object& map = Widget(e, ingame, "Image_Minimap", {0, 0}, {0, 0}, {}, {300, 300});
+  AddImage(map, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
+  hudScript.minimap = &map;
+  h.minimap = &map;
+
+  // Pause in the top corner; camera and reset at the side, away from it.
+  h.pause = &MakeButton(e, ingame, "Button_Pause", "II", {1, 1}, {1, 1}, {-30, -30}, {130, 130}, kButtonAlt,
+                        Call(ui, &kalo::RaceUI::ShowPausePanel))
+                 .object();
+  h.camera = &MakeButton(e, ingame, "Button_Camera", "CAM", {1, 1}, {1, 1}, {-180, -30}, {170, 130}, kButtonAlt,
+                         Call(ui, &kalo::RaceUI::ChangeCamera))
+                  .object();
+  h.reset = &MakeButton(e, ingame, "Button_Reset", "RESET", {1, 1}, {1, 1}, {-370, -30}, {200, 130}, kButtonAlt,
+                        Call(ui, &kalo::RaceUI::ResetCar))
+                 .object();
 
   // Nitro gauge and button, right side above the gas zone (the bottom third of the screen).
   Object& gaugeBack = Widget(e, ingame, "Image_NOSBack", {1, 0.5f}, {1, 0.5f}, {-40, 150}, {300, 36});
@@ -186,44 +420,82 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   gaugeImage.blocksPointer = false;
   ui.imageNOS = &gaugeImage;
   ingameScript.imageNOS = &gaugeImage;
+  h.gaugeBack = &gaugeBack;
   ui.buttonNOS = &MakeButton(e, ingame, "Button_NOS", "NOS", {1, 0.5f}, {1, 0.5f}, {-80, 20}, {220, 220},
                              {0.95f, 0.35f, 0.1f, 1}, Call(ui, &kalo::RaceUI::NOSOn));
+  h.nos = &ui.buttonNOS->object();
 
-  // Pedal hints over the touch zones; they let touches through.
+  // Pedal hints over the touch zones; they let touches through. A dark plate keeps the label readable over
+  // white kerbs and snow.
   Object& brakeHint = Widget(e, ingame, "Image_Brake", {0, 0}, {0, 0}, {30, 30}, {300, 150});
-  AddImage(brakeHint, {0.9f, 0.2f, 0.2f, 0.25f}, 30).blocksPointer = false;
-  AddLabel(Stretch(e, brakeHint, "Text"), "BRAKE", 56, {1, 1, 1, 0.8f});
+  AddImage(brakeHint, {0.35f, 0.04f, 0.04f, 0.7f}, 30).blocksPointer = false;
+  h.brake = &brakeHint;
+  Object& brakeText = Widget(e, brakeHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
+  AddLabel(brakeText, "BRAKE", 56, kWhite);
+  h.brakeText = &brakeText;
   Object& gasHint = Widget(e, ingame, "Image_Gas", {1, 0}, {1, 0}, {-30, 30}, {300, 150});
-  AddImage(gasHint, {0.2f, 0.9f, 0.3f, 0.25f}, 30).blocksPointer = false;
-  AddLabel(Stretch(e, gasHint, "Text"), "GAS", 56, {1, 1, 1, 0.8f});
+  AddImage(gasHint, {0.04f, 0.3f, 0.08f, 0.7f}, 30).blocksPointer = false;
+  h.gas = &gasHint;
+  Object& gasText = Widget(e, gasHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
+  AddLabel(gasText, "GAS", 56, kWhite);
+  h.gasText = &gasText;
+  auto steerPlate = [&](const char* name, const char* caption, Weak<Object>& plate, Weak<Object>& text) {
+    Object& o = Widget(e, ingame, name, {0, 0}, {0, 0}, {}, {260, 150});
+    AddImage(o, {0.1f, 0.16f, 0.3f, 0.7f}, 30).blocksPointer = false;
+    Object& t = Widget(e, o, "Text", {0, 0}, {0, 0}, {}, {260, 150});
+    AddLabel(t, caption, 56, kWhite);
+    plate = &o;
+    text = &t;
+    o.SetActive(false);
+  };
+  steerPlate("Image_Left", "LEFT", h.left, h.leftText);
+  steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
   Object& lights = Widget(e, uiObject, "StartLights", {0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200});
   AddImage(lights, {0.05f, 0.05f, 0.05f, 0.85f}, 40).blocksPointer = false;
   ui.startLights = &lights;
+  h.lights = &lights;
   for (int n = 0; n < 3; ++n) {
     Object& lamp = Widget(e, lights, "Lamp " + std::to_string(n + 1), {0.5f, 0.5f}, {0.5f, 0.5f},
                           {static_cast<float>((n - 1) * 175), 0}, {150, 150});
+    h.lamps.emplace_back(&lamp);
     AddImage(lamp, {0.2f, 0.05f, 0.05f, 1}, 75).blocksPointer = false;
     Object& on = Stretch(e, lamp, "Light " + std::to_string(n + 1));
     AddImage(on, {1, 0.1f, 0.05f, 1}, 75).blocksPointer = false;
     on.SetActive(false);
     ui.lights.emplace_back(&on);
   }
+  // Green when the cars go: covers the lamps for a second.
+  Object& go = Stretch(e, lights, "Light Go");
+  AddImage(go, {0.1f, 0.75f, 0.25f, 1}, 40).blocksPointer = false;
+  AddLabel(Stretch(e, go, "Text"), "GO!", 130);
+  go.SetActive(false);
+  ui.goLight = &go;
 
-  // Pause panel.
+  // Pause panel, and the player's settings over it.
+  kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& pause = Stretch(e, uiObject, "PausePanel");
   AddImage(pause, kPanelDim);
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
   Object& pauseCard = Widget(e, pause, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720});
   AddImage(pauseCard, kCard, 36);
-  Text(e, pauseCard, "Text_Title", "PAUSED", {0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}, 90);
-  MakeButton(e, pauseCard, "Button_Resume", "RESUME", {0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}, kButton,
-             Call(pauseScript, &kalo::UI_PausePanel::ButtonResume));
-  MakeButton(e, pauseCard, "Button_Restart", "RESTART", {0.5f, 1}, {0.5f, 1}, {0, -360}, {520, 130}, kButtonAlt,
-             Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart));
-  MakeButton(e, pauseCard, "Button_Home", "HOME", {0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}, kButtonAlt,
-             Call(pauseScript, &kalo::UI_PausePanel::ButtonHome));
+  h.pauseCard = &pauseCard;
+  h.pauseTitle = &Text(e, pauseCard, "Text_Title", "PAUSED", {0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}, 90).object();
+  auto& resume = MakeButton(e, pauseCard, "Button_Resume", "RESUME", {0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130},
+                            kButton, Call(pauseScript, &kalo::UI_PausePanel::ButtonResume));
+  resume.cancel = true;  // the back key resumes
+  h.pauseButtons.emplace_back(&resume.object());
+  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Restart", "RESTART", {0.5f, 1}, {0.5f, 1}, {0, -360},
+                                          {520, 130}, kButtonAlt,
+                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart))
+                                   .object());
+  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Settings", "SETTINGS", {0.5f, 1}, {0.5f, 1}, {0, -520},
+                                          {520, 130}, kButtonAlt, Call(settings, &kalo::UI_Settings::Open))
+                                   .object());
+  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Home", "HOME", {0.5f, 1}, {0.5f, 1}, {0, -520},
+                                          {520, 130}, kButtonAlt, Call(pauseScript, &kalo::UI_PausePanel::ButtonHome))
+                                   .object());
   ui.pausePanel = &pause;
   ingameScript.pausePanel = &pause;
   pause.SetActive(false);
@@ -231,53 +503,78 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // Won panel.
   Object& won = Stretch(e, uiObject, "WonPanel");
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
-  ResultWidgets ww = ResultCard(e, won, "YOU WON!", kGold);
+  ResultWidgets ww = ResultCard(e, won, "YOU WON!", kGold, h.won);
   win.imageTrack = ww.imageTrack;
   win.textLevelTitle = ww.textLevelTitle;
   win.textReward = ww.textReward;
   win.textPosition = ww.textPosition;
   win.textTime = ww.textTime;
   Object& wonCard = *won.FindChild("Card");
-  MakeButton(e, wonCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-370, 50}, {320, 120}, kButtonAlt,
-             Call(win, &kalo::UI_WinPanel::Home));
-  win.buttonNextLevel = &MakeButton(e, wonCard, "Button_NextLevel", "NEXT", {0.5f, 0}, {0.5f, 0}, {0, 50},
-                                    {320, 120}, kButton, Call(win, &kalo::UI_WinPanel::NextLevel))
+  h.won.buttons.emplace_back(&MakeButton(e, wonCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-370, 50},
+                                         {320, 120}, kButtonAlt, Call(win, &kalo::UI_WinPanel::Home))
+                                  .object());
+  win.buttonNextLevel = &MakeButton(e, wonCard, "Button_NextLevel", "NEXT", {0.5f, 0}, {0.5f, 0}, {0, 50}, {320, 120},
+                                    kButton, Call(win, &kalo::UI_WinPanel::NextLevel))
                              .object();
-  MakeButton(e, wonCard, "Button_Share", "SHARE", {0.5f, 0}, {0.5f, 0}, {370, 50}, {320, 120}, kButtonAlt,
-             Call(win, &kalo::UI_WinPanel::FacebookShare));
+  h.won.buttons.emplace_back(win.buttonNextLevel.Get());
+  h.won.buttons.emplace_back(&MakeButton(e, wonCard, "Button_Share", "SHARE", {0.5f, 0}, {0.5f, 0}, {370, 50},
+                                         {320, 120}, kButtonAlt, Call(win, &kalo::UI_WinPanel::FacebookShare))
+                                  .object());
   win.buttonLeaderboard = &MakeButton(e, wonCard, "Button_Leaderboard", "RANKS", {0.5f, 0}, {0.5f, 0}, {0, 190},
                                       {320, 100}, kButtonAlt, Call(win, &kalo::UI_WinPanel::ShowLeaderboard))
                                .object();
+  h.won.leaderboard = win.buttonLeaderboard;
   ui.wonPanel = &won;
   won.SetActive(false);
 
   // Lost panel.
   Object& lost = Stretch(e, uiObject, "LostPanel");
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
-  ResultWidgets lw = ResultCard(e, lost, "YOU LOST", {0.9f, 0.4f, 0.35f, 1});
+  ResultWidgets lw = ResultCard(e, lost, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
   lose.imageTrack = lw.imageTrack;
   lose.textLevelTitle = lw.textLevelTitle;
   lose.textReward = lw.textReward;
   lose.textPosition = lw.textPosition;
   lose.textTime = lw.textTime;
   Object& lostCard = *lost.FindChild("Card");
-  MakeButton(e, lostCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}, kButtonAlt,
-             Call(lose, &kalo::UI_LosePanel::Home));
-  MakeButton(e, lostCard, "Button_Restart", "RETRY", {0.5f, 0}, {0.5f, 0}, {200, 50}, {360, 120}, kButton,
-             Call(lose, &kalo::UI_LosePanel::RestartLevel));
+  h.lost.buttons.emplace_back(&MakeButton(e, lostCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-200, 50},
+                                          {360, 120}, kButtonAlt, Call(lose, &kalo::UI_LosePanel::Home))
+                                   .object());
+  h.lost.buttons.emplace_back(&MakeButton(e, lostCard, "Button_Restart", "RETRY", {0.5f, 0}, {0.5f, 0}, {200, 50},
+                                          {360, 120}, kButton, Call(lose, &kalo::UI_LosePanel::RestartLevel))
+                                   .object());
   lose.buttonLeaderboard = &MakeButton(e, lostCard, "Button_Leaderboard", "RANKS", {0.5f, 0}, {0.5f, 0}, {0, 190},
                                        {320, 100}, kButtonAlt, Call(lose, &kalo::UI_LosePanel::ShowLeaderboard))
                                 .object();
+  h.lost.leaderboard = lose.buttonLeaderboard;
   ui.lostPanel = &lost;
   lost.SetActive(false);
+
+  // The finish moment's banner, drawn over the result panels while their cards wait.
+  Object& banner = Widget(e, uiObject, "FinishBanner", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800});
+  AddImage(banner, kCard, 36).blocksPointer = false;
+  h.banner = &banner;
+  ui.finishBanner = &banner;
+  ui.textFinish = &Text(e, banner, "Text_Finish", "", {0.5f, 1}, {0.5f, 1}, {}, {700, 120}, 96, kGold);
+  h.bannerTitle = &ui.textFinish->object();
+  constexpr int kMostCars = 11;  // the player and up to ten opponents
+  for (int k = 0; k < kMostCars; ++k) {
+    engine::Label& row = Text(e, banner, "Text_Standing" + std::to_string(k + 1), "", {0.5f, 1}, {0.5f, 1}, {},
+                              {640, 56}, 42, kWhite, engine::TextAlign::Left);
+    ui.textStandings.emplace_back(&row);
+    h.standings.emplace_back(&row.object());
+  }
+  banner.SetActive(false);
+
+  auto& layout = uiObject.AddComponent<content::ScreenLayout>();
+  layout.arrange = [hud](const content::ScreenFrame& f) { ArrangeHud(*hud, f); };
 
   return root;
 }
 
 void RegisterRaceTemplate(engine::Engine& engine) {
-  engine.resources().RegisterTemplate(kRaceTemplatePath, [](engine::Engine& e) -> engine::Object& {
-    return BuildRaceContents(e);
-  });
+  engine.resources().RegisterTemplate(kRaceTemplatePath,
+                                      [](engine::Engine& e) -> engine::Object& { return BuildRaceContents(e); });
 }
 
 }  // namespace content

@@ -1,5 +1,5 @@
 // The race contents every track scene brings in through its RaceLoader: the race manager, the race display
-// laid out for a phone in landscape, the chase camera and the sun.
+// laid out for the screen's shape (landscape or upright, with a wider view upright) and the chase camera.
 #pragma once
 
 namespace engine {

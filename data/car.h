@@ -74,4 +74,12 @@ class Level {
 
 using LevelRef = std::shared_ptr<Level>;
 
+/// Whether an owned list holds a record with this id.
+template <class Ref>
+bool Owns(const std::vector<Ref>& owned, int id) {
+  for (auto& r : owned)
+    if (r && r->id == id) return true;
+  return false;
+}
+
 }  // namespace kalo

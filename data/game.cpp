@@ -53,8 +53,9 @@ int32_t GAME::AddCoins(int32_t coins, int64_t amount) {
 
 namespace {
 
-// Resolves the stored ids of one owned list through the catalog. A piece that is not a decimal id, or an
-// id the catalog lacks, is skipped with one error line: the owned lists never hold a missing record.
+// Resolves the stored ids of one owned list through the catalog. A piece that is not a decimal id, an id
+// the catalog lacks, or an id listed before is skipped with one error line: the owned lists hold each
+// catalog record at most once.
 template <class Ref, class Lookup>
 std::vector<Ref> ResolveList(engine::Log& log, const char* key, const std::vector<std::string>& pieces, Lookup lookup) {
   std::vector<Ref> out;
@@ -66,9 +67,23 @@ std::vector<Ref> ResolveList(engine::Log& log, const char* key, const std::vecto
       log.Error(std::string("Skipping \"") + piece + "\" in " + key + ": not an id in the catalog");
       continue;
     }
+    if (Owns(out, record->id)) {
+      log.Error(std::string("Skipping \"") + piece + "\" in " + key + ": listed twice");
+      continue;
+    }
     out.push_back(record);
   }
   return out;
+}
+
+// The id in use when it is owned; otherwise the first owned one, with one error line (the race never gets a
+// car the player has not paid for).
+template <class Ref>
+int32_t OwnedOrFirst(engine::Log& log, const char* what, int32_t id, const std::vector<Ref>& owned) {
+  if (owned.empty() || Owns(owned, id)) return id;
+  log.Error(std::string("The stored ") + what + " " + std::to_string(id) + " is not owned; using " + what + " " +
+            std::to_string(owned.front()->id));
+  return owned.front()->id;
 }
 
 }  // namespace
@@ -76,6 +91,8 @@ std::vector<Ref> ResolveList(engine::Log& log, const char* key, const std::vecto
 void GAME::RetrieveUserData() {
   engine::SettingsStore& store = engine().settings();
   GameData* data = GameData::instance.Get();
+  // Whatever the load stores lands as one transaction.
+  engine::SettingsBatch load(store);
   // 1. A fresh record.
   user = UserGameData{};
   // 2.
@@ -87,6 +104,10 @@ void GAME::RetrieveUserData() {
   user.coins = store.GetInt("Kalo_Coins", 2500);
   user.currentLevelId = store.GetInt("Kalo_Level", 0);
   user.isSoundEnabled = store.GetInt("Kalo_SoundEnabled", 1) > 0;
+  if (user.coins < 0) {
+    engine().log().Error("Kalo_Coins holds " + std::to_string(user.coins) + " coins; the purse starts at 0");
+    user.coins = 0;
+  }
   // 4. Owned cars.
   auto carPieces = SplitPieces(carsText);
   if (carPieces.size() >= 2) {
@@ -94,40 +115,46 @@ void GAME::RetrieveUserData() {
                                          [&](int id) { return data ? data->GetCarById(id) : nullptr; });
   }
   // A list with nothing usable left is treated as no list at all: the player keeps the starter car.
-  if (user.carsOwned.empty()) {
-    if (data)
-      if (auto starter = data->GetCarById(0)) user.carsOwned.push_back(starter);
-    SaveCars();
-  }
+  bool starterCar = user.carsOwned.empty();
+  if (starterCar && data)
+    if (auto starter = data->GetCarById(0)) user.carsOwned.push_back(starter);
+  // The car in use is one the player owns, before anything stores it.
+  user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
+  if (starterCar) SaveCars();
   // 5. Owned avatars.
   auto avatarPieces = SplitPieces(avatarsText);
   if (avatarPieces.size() >= 2) {
     user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), "Kalo_AvatarsOwned", avatarPieces,
                                                [&](int id) { return data ? data->GetAvatarById(id) : nullptr; });
   }
-  if (user.avatarsOwned.empty()) {
-    if (data)
-      if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
-    SaveAvatars();
-  }
+  bool starterAvatar = user.avatarsOwned.empty();
+  if (starterAvatar && data)
+    if (auto starter = data->GetAvatarById(0)) user.avatarsOwned.push_back(starter);
+  user.currentAvatarId = OwnedOrFirst(engine().log(), "avatar", user.currentAvatarId, user.avatarsOwned);
+  if (starterAvatar) SaveAvatars();
   // 6.
   store.SetInt(LevelUnlockedKey(0), 1);
   // 7.
   UpdateSound(user.isSoundEnabled);
+  load.Commit();
 }
 
 void GAME::SaveCars() {
   std::string text = IdList(user.carsOwned);
   engine().log().Info("Cars owned by the user are " + text);
+  engine::SettingsBatch save(engine().settings());
   engine().settings().SetString("Kalo_CarsOwned", text);
   engine().settings().SetInt("Kalo_Car", user.currentCarId);
+  save.Commit();
 }
 
 void GAME::SaveAvatars() {
   std::string text = IdList(user.avatarsOwned);
   engine().log().Info("Avatars owned by the user are " + text);
+  engine::SettingsBatch save(engine().settings());
   engine().settings().SetString("Kalo_AvatarsOwned", text);
   engine().settings().SetInt("Kalo_Avatar", user.currentAvatarId);
+  save.Commit();
   engine().log().Info("Current Avatar id of user is " + std::to_string(user.currentAvatarId));
 }
 
@@ -138,6 +165,34 @@ void GAME::UpdateSound(bool isSoundEnabled) {
   store.SetInt("Kalo_SoundEnabled", isSoundEnabled ? 1 : 0);
   user.isSoundEnabled = store.GetInt("Kalo_SoundEnabled", 1) > 0;
   engine().audio().paused = !user.isSoundEnabled;
+}
+
+void GAME::SelectRace(int levelIndex) {
+  GameData* data = GameData::instance.Get();
+  if (!data || levelIndex < 0 || levelIndex >= static_cast<int>(data->levels.size())) {
+    engine().log().Error("SelectRace: level " + std::to_string(levelIndex) + " is not in the catalog");
+    return;
+  }
+  const Level& level = *data->levels[levelIndex];
+  raceSelection = RaceSelection{levelIndex, level.trackNumber, level.difficulty, level.totalLaps};
+  engine::SettingsStore& s = engine().settings();
+  engine::SettingsBatch record(s);
+  s.SetInt("Kalo_Level", levelIndex);
+  s.SetInt("Kalo_TrackNumber", level.trackNumber);
+  s.SetInt("Kalo_Difficulty", level.difficulty);
+  s.SetInt("Kalo_TotalLaps", level.totalLaps);
+  record.Commit();
+}
+
+GAME::RaceSelection GAME::RaceToSetUp(engine::Engine& e) {
+  if (GAME* game = instance.Get(); game && game->raceSelection) return *game->raceSelection;
+  engine::SettingsStore& s = e.settings();
+  RaceSelection stored;
+  stored.level = s.GetInt("Kalo_Level", 2);
+  stored.totalLaps = s.GetInt("Kalo_TotalLaps", 2);
+  stored.trackNumber = s.GetInt("Kalo_TrackNumber", 0);
+  stored.difficulty = s.GetInt("Kalo_Difficulty", 0);
+  return stored;
 }
 
 void GAME::UnlockLevel(int levelID) { engine().settings().SetInt(LevelUnlockedKey(levelID), 1); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,31 @@ class GAME : public engine::Component {
 
   UserGameData user;
   static engine::Weak<GAME> instance;
+
+  /// The race the menus chose: the four selection keys of one catalog level.
+  struct RaceSelection {
+    int32_t level = 2;
+    int32_t trackNumber = 0;
+    int32_t difficulty = 0;
+    int32_t totalLaps = 2;
+  };
+  /// The race chosen in this run. The race is set up from here, so that it is the one the player picked even
+  /// when the store cannot record it; the store only records it for the next run.
+  std::optional<RaceSelection> raceSelection;
+  /// Chooses the catalog level at levelIndex for the next race and records the four keys in one transaction.
+  void SelectRace(int levelIndex);
+  /// Empty while the player's progress reaches the disk; otherwise why it does not ("the disk is full"), for
+  /// the menus to show. The run goes on either way.
+  std::string ProgressNotSavedReason() { return engine().settings().notSavingReason(); }
+  /// The race to set up: the one chosen in this run, else the one the store recorded (absent keys take the
+  /// race's defaults).
+  static RaceSelection RaceToSetUp(engine::Engine& engine);
+  /// The race finished last in this run, for the menus to come back to; kept in memory only.
+  struct LastRace {
+    int32_t levelID = -1;  ///< -1: no race finished yet
+    bool won = false;
+  };
+  LastRace lastRace;
 
   void RetrieveUserData();
   void SaveCars();

@@ -9,14 +9,23 @@
 
 namespace kalo {
 
+/// The game's own configuration of the pages its menus link to: set by the build or the content as an engine
+/// service, never kept in the player's save, so that deleting the player leaves it alone. An empty link means
+/// the game has no such page, and the menus offer no button for it.
+struct GameConfig {
+  std::string rateLink;       ///< the page where the player rates the game
+  std::string moreGamesLink;  ///< the page of the maker's other games
+  std::string storePageLink;  ///< the game's store page (the bottom bar's oyla, moregames and face)
+};
+
 class GameData : public engine::Component {
  public:
   std::vector<CarRef> cars;
   std::vector<AvatarRef> avatars;
   std::vector<LevelRef> levels;
-  /// Page of the maker's other games; a setting, empty unless configured.
+  /// Page of the maker's other games, from the GameConfig service; empty unless configured.
   std::string moreGamesLink;
-  /// Page where the player rates the game; a setting, empty unless configured.
+  /// Page where the player rates the game, from the GameConfig service; empty unless configured.
   std::string rateLink;
 
   static engine::Weak<GameData> instance;
@@ -31,10 +40,6 @@ class GameData : public engine::Component {
   void AddDefaultAvatars();
   void AddDefaultLevels();
   void LoadGameData();
-
-  /// Settings keys that configure the two links.
-  static constexpr const char* kMoreGamesLinkKey = "Kalo_MoreGamesLink";
-  static constexpr const char* kRateLinkKey = "Kalo_RateLink";
 
  protected:
   void OnCreate() override;

@@ -136,12 +136,14 @@ void UI_AvatarSelection::SelectAvatar(engine::Object& item) {
   // 4.
   AvatarRef t = data->GetAvatarById(iid);
   if (!t || game->user.coins < t->avatarPrice) return;
-  // 5.
+  // 5. One purchase, one transaction.
+  engine::SettingsBatch purchase(engine().settings());
   game->UnlockAvatar(*t);
   game->user.currentAvatarId = t->id;
   game->SaveAvatars();
   game->user.coins -= t->avatarPrice;
   game->SaveUser();
+  purchase.Commit();
   // 6.
   if (auto* top = TopBar()) top->UpdateUserDetails();
   CleanAvatars();

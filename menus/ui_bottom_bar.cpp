@@ -5,6 +5,7 @@
 #include "menus/number_format.h"
 #include "menus/ui_manager.h"
 #include "platform/services/games_service.h"
+#include "platform/services/links.h"
 
 namespace kalo {
 
@@ -12,17 +13,38 @@ void SetShown(const engine::Weak<engine::Button>& button, bool shown) {
   if (auto* b = button.Get()) b->object().SetActive(shown);
 }
 
+namespace {
+
+std::string RateLink() {
+  GameData* data = GameData::instance.Get();
+  return data ? data->rateLink : std::string();
+}
+
+std::string MoreGamesLink() {
+  GameData* data = GameData::instance.Get();
+  return data ? data->moreGamesLink : std::string();
+}
+
+}  // namespace
+
+bool UI_BottomBar::HasLink(const std::string& link) { return engine::IsWebAddress(link); }
+
 void UI_BottomBar::OnStart() {
   UpdateButtons();
   SetShown(buttonLeaderboard, false);
+  // The scene's designers show both link buttons; one without a page goes.
+  if (!HasLink(RateLink())) SetShown(buttonRate, false);
+  if (!HasLink(MoreGamesLink())) SetShown(buttonMoreGames, false);
 }
 
 void UI_BottomBar::UpdateButtons() {
   GAME* game = GAME::instance.Get();
   auto* button = buttonSound.Get();
   if (!game || !button) return;
-  if (auto* image = button->object().GetComponent<engine::Image>())
-    image->picture = game->user.isSoundEnabled ? spriteSoundOn : spriteSoundOff;
+  // The picture is the button's icon where it has one, else the button's own image.
+  engine::Object* icon = button->object().FindChild("Icon");
+  auto* image = icon ? icon->GetComponent<engine::Image>() : button->object().GetComponent<engine::Image>();
+  if (image) image->picture = game->user.isSoundEnabled ? spriteSoundOn : spriteSoundOff;
 }
 
 void UI_BottomBar::Button_Sound_Clicked() {
@@ -32,15 +54,9 @@ void UI_BottomBar::Button_Sound_Clicked() {
   UpdateButtons();
 }
 
-void UI_BottomBar::Button_Rate_Clicked() {
-  GameData* data = GameData::instance.Get();
-  engine().OpenLink(data ? data->rateLink : std::string());
-}
+void UI_BottomBar::Button_Rate_Clicked() { engine().OpenLink(RateLink()); }
 
-void UI_BottomBar::Button_MoreGames_Clicked() {
-  GameData* data = GameData::instance.Get();
-  engine().OpenLink(data ? data->moreGamesLink : std::string());
-}
+void UI_BottomBar::Button_MoreGames_Clicked() { engine().OpenLink(MoreGamesLink()); }
 
 void UI_BottomBar::oyla() { engine().OpenLink(storePageLink); }
 void UI_BottomBar::moregames() { engine().OpenLink(storePageLink); }
@@ -60,13 +76,13 @@ void UI_BottomBar::Button_Race_Clicked() {
   PANELNAME current = ui->GetCurrentPanel();
   // 2.
   if (current != PANELNAME::PANEL_LEVELSELECTION) {
-    ui->OpenPanel(current == PANELNAME::PANEL_CARSELECTION ? PANELNAME::PANEL_LEVELSELECTION
-                                                           : PANELNAME::PANEL_CARSELECTION,
-                  false);
+    ui->OpenPanel(
+        current == PANELNAME::PANEL_CARSELECTION ? PANELNAME::PANEL_LEVELSELECTION : PANELNAME::PANEL_CARSELECTION,
+        false);
     return;
   }
   // 3.
-  int track = engine().settings().GetInt("Kalo_TrackNumber", 0);
+  int track = GAME::RaceToSetUp(engine()).trackNumber;
   engine().LoadScene("Track" + std::to_string(track));
 }
 
@@ -86,9 +102,9 @@ void UI_BottomBar::Button_Back_Clicked() {
 }
 
 void UI_BottomBar::ShowButtons() {
-  SetShown(buttonMoreGames, true);
+  SetShown(buttonMoreGames, HasLink(MoreGamesLink()));
   SetShown(buttonLeaderboard, true);
-  SetShown(buttonRate, true);
+  SetShown(buttonRate, HasLink(RateLink()));
   SetShown(buttonSound, true);
   SetShown(buttonBack, false);
 }
@@ -96,7 +112,7 @@ void UI_BottomBar::ShowButtons() {
 void UI_BottomBar::HideButtons() {
   SetShown(buttonMoreGames, false);
   SetShown(buttonLeaderboard, false);
-  SetShown(buttonRate, true);
+  SetShown(buttonRate, HasLink(RateLink()));
   SetShown(buttonBack, true);
   SetShown(buttonSound, true);
 }

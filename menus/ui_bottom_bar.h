@@ -20,7 +20,7 @@ class UI_BottomBar : public engine::Component {
   engine::Weak<engine::Button> buttonBack;
   engine::Weak<engine::Button> buttonRace;
   engine::Weak<engine::Label> textCarPrice;
-  /// The app-store page that oyla, moregames and face open; a setting.
+  /// The app-store page that oyla, moregames and face open (the game's configuration).
   std::string storePageLink;
 
   void UpdateButtons();
@@ -40,8 +40,8 @@ class UI_BottomBar : public engine::Component {
   void ShowBuyButton(int price);
   void HideBuyButton();
 
-  /// Settings key that configures storePageLink.
-  static constexpr const char* kStorePageLinkKey = "Kalo_StorePageLink";
+  /// A link button shows only where the game has a page for it: a button with nothing to open does nothing.
+  static bool HasLink(const std::string& link);
 
  protected:
   void OnStart() override;

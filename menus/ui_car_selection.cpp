@@ -48,6 +48,10 @@ void UI_CarSelection::OnEnable() {
   ShowInterstitialOf(engine());
 }
 
+void UI_CarSelection::OnDisable() {
+  if (auto* bar = BottomBar()) bar->HideBuyButton();
+}
+
 void UI_CarSelection::UpdateCarDetails() {
   GI_Garage* garage = GIGarage.Get();
   GAME* game = GAME::instance.Get();
@@ -69,7 +73,7 @@ void UI_CarSelection::UpdateCarDetails() {
     game->SaveCars();
   } else {
     // 4.
-    if (bottom) bottom->ShowBuyButton(c.carPrice);
+    if (bottom && IsActiveAndEnabled()) bottom->ShowBuyButton(c.carPrice);
     if (auto* lock = imageLocked.Get()) lock->object().SetActive(true);
   }
 }
@@ -97,6 +101,11 @@ void UI_CarSelection::Button_Buy_Clicked() {
   GI_Garage* garage = GIGarage.Get();
   GAME* game = GAME::instance.Get();
   if (!garage || !garage->myCar || !game) return;
+  // Only the car on show in this panel is for sale.
+  if (!IsActiveAndEnabled()) {
+    engine().log().Error("The car selection is not open: no car to buy");
+    return;
+  }
   CarRef c = garage->myCar;
   // A car already owned is not sold twice (the buy button is hidden for it anyway).
   if (Owns(game->user.carsOwned, c->id)) return;
@@ -105,7 +114,8 @@ void UI_CarSelection::Button_Buy_Clicked() {
     engine().log().Info("Not enough cash to unlock this car");
     return;
   }
-  // 2.
+  // 2.-6. One purchase, one transaction: the price, the car and the current car land together.
+  engine::SettingsBatch purchase(engine().settings());
   game->user.coins -= c->carPrice;
   // 3.
   engine().log().Info("Unlocking Car " + c->carName);
@@ -115,6 +125,7 @@ void UI_CarSelection::Button_Buy_Clicked() {
   game->SaveUser();
   // 6.
   UpdateCarDetails();
+  purchase.Commit();
   // 7.
   if (auto* top = TopBar()) top->UpdateUserDetails();
 }

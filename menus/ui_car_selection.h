@@ -31,6 +31,8 @@ class UI_CarSelection : public engine::Component {
 
  protected:
   void OnEnable() override;
+  /// The buy button belongs to this panel: it leaves with the car it would buy.
+  void OnDisable() override;
 };
 
 /// Upper-case ASCII letters of a name (the car names are plain ASCII).

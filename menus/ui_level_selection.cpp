@@ -13,7 +13,22 @@ bool UI_LevelSelection::IsUnlocked(engine::SettingsStore& store, int levelIndex)
   return store.GetInt(GAME::LevelUnlockedKey(levelIndex), 0) == 1;
 }
 
+int UI_LevelSelection::StartLevel(int lastRaced, bool won, int storedLevel, int levelCount) {
+  if (levelCount <= 0) return 0;
+  int level = lastRaced >= 0 ? lastRaced + (won ? 1 : 0) : storedLevel;
+  if (lastRaced >= 0 && level >= levelCount) level = lastRaced;  // the career's last level, won
+  return level >= 0 && level < levelCount ? level : 0;
+}
+
 void UI_LevelSelection::Open() {
+  if (!placed_) {
+    placed_ = true;
+    GameData* data = GameData::instance.Get();
+    GAME* game = GAME::instance.Get();
+    int count = data ? static_cast<int>(data->levels.size()) : 0;
+    int stored = engine().settings().GetInt("Kalo_Level", 0);
+    currentLevel = game ? StartLevel(game->lastRace.levelID, game->lastRace.won, stored, count) : 0;
+  }
   // 1.
   if (auto* bar = BottomBar()) bar->HideButtons();
   // 2.
@@ -31,10 +46,7 @@ void UI_LevelSelection::ShowLevelDetails() {
   if (IsUnlocked(store, currentLevel)) {
     // 2.
     if (auto* lock = imageLocked.Get()) lock->SetActive(false);
-    store.SetInt("Kalo_Level", currentLevel);
-    store.SetInt("Kalo_TrackNumber", L.trackNumber);
-    store.SetInt("Kalo_Difficulty", L.difficulty);
-    store.SetInt("Kalo_TotalLaps", L.totalLaps);
+    if (GAME* game = GAME::instance.Get()) game->SelectRace(currentLevel);
     if (bottom) bottom->ShowRaceButton();
   } else {
     // 3.

@@ -23,6 +23,9 @@ class UI_LevelSelection : public engine::Component {
 
   /// A level may be raced only when its setting holds exactly 1.
   static bool IsUnlocked(engine::SettingsStore& store, int levelIndex);
+  /// Where the browser opens: on the level just raced, or on the next one after a win (when there is one);
+  /// before any race of this run, on the level selected last ("Kalo_Level").
+  static int StartLevel(int lastRaced, bool won, int storedLevel, int levelCount);
 
  protected:
   void OnEnable() override { Open(); }
@@ -30,6 +33,7 @@ class UI_LevelSelection : public engine::Component {
 
  private:
   void Open();
+  bool placed_ = false;  // the browser has been put on its start level in this load of the menu
 };
 
 }  // namespace kalo

@@ -12,8 +12,9 @@ engine::Weak<UIManager> UIManager::instance;
 
 namespace {
 constexpr std::array<std::string_view, 9> kPanelNames = {
-    "PANEL_MAIN", "PANEL_CARSELECTION", "PANEL_LEVELSELECTION", "PANEL_AVATARSELECTION", "PANEL_SHOP",
-    "PANEL_INGAME", "PANEL_GAMEEND", "PANEL_BOTTOM", "PANEL_TOP"};
+    "PANEL_MAIN", "PANEL_CARSELECTION", "PANEL_LEVELSELECTION", "PANEL_AVATARSELECTION",
+    "PANEL_SHOP", "PANEL_INGAME",       "PANEL_GAMEEND",        "PANEL_BOTTOM",
+    "PANEL_TOP"};
 }
 
 std::string_view UIManager::NameOf(PANELNAME panel) {
@@ -43,6 +44,7 @@ void UIManager::OnEnable() {
   // 2.
   panels.clear();
   panelStack.clear();
+  popups_.clear();
   if (!root) {
     engine().log().Error("UIManager: no \"Canvas\" object in the scene");
     return;
@@ -81,12 +83,35 @@ void UIManager::OpenPanel(PANELNAME panel, bool isPopup) {
     engine().log().Error("UIManager: no panel named " + std::string(NameOf(panel)));
     return;
   }
-  if (!isPopup)
-    if (engine::Object* top = Top()) top->SetActive(false);
-  PushPanel(target);
+  Open(target, isPopup);
 }
 
-void UIManager::OpenPanel(engine::Object& panel) { PushPanel(&panel); }
+void UIManager::OpenPanel(engine::Object& panel) { Open(&panel, true); }
+
+bool UIManager::PopupOpen() const {
+  engine::Object* top = Top();
+  for (auto& p : popups_)
+    if (p && p.Get() == top) return true;
+  return false;
+}
+
+void UIManager::ClosePopup() {
+  if (!PopupOpen()) return;
+  engine::Object* popup = Top();
+  popup->SetActive(false);
+  PopPanel();
+  std::erase_if(popups_, [popup](const engine::Weak<engine::Object>& p) { return !p || p.Get() == popup; });
+}
+
+void UIManager::Open(engine::Object* target, bool isPopup) {
+  if (target == Top()) return;  // already open
+  ClosePopup();
+  if (target == Top()) return;  // the panel under the popup
+  if (!isPopup)
+    if (engine::Object* top = Top()) top->SetActive(false);
+  if (isPopup) popups_.emplace_back(target);
+  PushPanel(target);
+}
 
 void UIManager::PushPanel(engine::Object* panel) {
   if (!panel) {
@@ -110,8 +135,10 @@ void UIManager::BackButtonClicked() {
     engine().log().Error("UIManager: nothing to go back to");
     return;
   }
-  if (engine::Object* top = Top()) top->SetActive(false);
+  engine::Object* leaving = Top();
+  if (leaving) leaving->SetActive(false);
   PopPanel();
+  std::erase_if(popups_, [leaving](const engine::Weak<engine::Object>& p) { return !p || p.Get() == leaving; });
   if (engine::Object* top = Top()) top->SetActive(true);
 }
 

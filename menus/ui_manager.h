@@ -1,11 +1,13 @@
 // UIManager: collects the menu panels under "Canvas", opens them by name, keeps the opened ones on a
-// stack and steps back. Belongs to the menu scene alone.
+// stack and steps back. Belongs to the menu scene alone. The stack holds full-screen panels with at most one
+// popup on top: a popup opened over a popup takes its place, and a full-screen panel closes the popup first.
 #pragma once
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "data/car.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
@@ -36,8 +38,14 @@ class UIManager : public engine::Component {
   engine::Object* GetPanel(PANELNAME panel) const;
   /// The panel on top of the stack. With nothing (or an unnamed object) on top: PANEL_MAIN, with one error line.
   PANELNAME GetCurrentPanel() const;
+  /// Opens a panel. A full-screen one closes any popup first and hides the current panel; a popup stands
+  /// over the current full-screen panel in place of any other popup. Opening what is on top already does
+  /// nothing.
   void OpenPanel(PANELNAME panel, bool isPopup);
+  /// Opens the object as a popup.
   void OpenPanel(engine::Object& panel);
+  /// Whether a popup stands on top of the stack.
+  bool PopupOpen() const;
   void PushPanel(engine::Object* panel);
   void PopPanel();
   void BackButtonClicked();
@@ -49,6 +57,9 @@ class UIManager : public engine::Component {
 
  private:
   engine::Object* Top() const;
+  void Open(engine::Object* panel, bool isPopup);
+  void ClosePopup();
+  std::vector<engine::Weak<engine::Object>> popups_;  // the stack's entries that were opened as popups
 };
 
 using PANELNAME = UIManager::PANELNAME;
@@ -58,13 +69,5 @@ class UI_BottomBar;
 /// The bars of the registered panel manager, or null.
 UI_TopBar* TopBar();
 UI_BottomBar* BottomBar();
-
-/// Whether an owned list holds a record with this id.
-template <class Ref>
-bool Owns(const std::vector<Ref>& owned, int id) {
-  for (auto& r : owned)
-    if (r && r->id == id) return true;
-  return false;
-}
 
 }  // namespace kalo

@@ -71,9 +71,14 @@ void UI_WinPanel::UpdateDetails() {
   // 7.
   int levelCount = static_cast<int>(GameData::instance->levels.size());
   if (buttonNextLevel) buttonNextLevel->SetActive(levelID < levelCount - 1);
-  // 8., 9.
-  if (GAME* game = GAME::instance.Get()) game->UnlockLevel(levelID + 1);
+  // 8., 9. The unlock and the reward are one transaction.
+  engine::SettingsBatch reward(engine().settings());
+  if (GAME* game = GAME::instance.Get()) {
+    game->UnlockLevel(levelID + 1);
+    game->lastRace = {levelID, true};
+  }
   PayCoins(engine(), level->reward);
+  reward.Commit();
 }
 
 void UI_WinPanel::Home() { engine().LoadScene(0); }
@@ -88,11 +93,7 @@ void UI_WinPanel::NextLevel() {
     return;
   }
   const Level& level = *data->levels[next];
-  engine::SettingsStore& s = engine().settings();
-  s.SetInt("Kalo_Level", next);
-  s.SetInt("Kalo_TrackNumber", level.trackNumber);
-  s.SetInt("Kalo_Difficulty", level.difficulty);
-  s.SetInt("Kalo_TotalLaps", level.totalLaps);
+  if (GAME* game = GAME::instance.Get()) game->SelectRace(next);
   engine().LoadScene("Track" + std::to_string(level.trackNumber));
 }
 
@@ -114,9 +115,11 @@ void UI_LosePanel::UpdateDetails() {
   if (textLevelTitle) textLevelTitle->text = level->title;
   if (textReward) textReward->text = std::to_string(kLostReward);
   if (textPosition)
-    textPosition->text = std::to_string(manager->myCarEndPosition) + "/" + std::to_string(manager->totalOpponentCars + 1);
+    textPosition->text =
+        std::to_string(manager->myCarEndPosition) + "/" + std::to_string(manager->totalOpponentCars + 1);
   if (textTime) textTime->text = raceUI->textTimer ? raceUI->textTimer->text : std::string();
   if (imageTrack) imageTrack->picture = "TrackThumbnails/" + std::to_string(level->trackNumber);
+  if (GAME* game = GAME::instance.Get()) game->lastRace = {manager->levelID, false};
   PayCoins(engine(), kLostReward);
 }
 

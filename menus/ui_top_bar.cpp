@@ -17,11 +17,24 @@ void UI_TopBar::UpdateUserDetails() {
   if (auto* image = imageAvatar.Get()) image->picture = "Avatars/" + std::to_string(game->user.currentAvatarId);
 }
 
-void UI_TopBar::ButtonVideo() {
+namespace {
+bool VideoAvailable() {
   AdsManager* ads = AdsManager::instance.Get();
-  bool available = ads && ads->IsZelvoVideoAvailable();
-  if (!available)
+  return ads && ads->IsZelvoVideoAvailable();
+}
+}  // namespace
+
+void UI_TopBar::OnFrame() {
+  if (auto* button = buttonVideo.Get()) button->SetActive(VideoAvailable());
+}
+
+void UI_TopBar::ButtonVideo() {
+  if (!VideoAvailable()) {
     if (auto* button = buttonVideo.Get()) button->SetActive(false);
+    return;
+  }
+  AdsManager::instance->ShowZelvoVideo();
+  UpdateUserDetails();
 }
 
 }  // namespace kalo

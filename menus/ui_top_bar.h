@@ -17,6 +17,8 @@ class UI_TopBar : public engine::Component {
  protected:
   void OnEnable() override;
   void OnStart() override { UpdateUserDetails(); }
+  /// The video button shows while a rewarded video is ready, and only then.
+  void OnFrame() override;
 };
 
 }  // namespace kalo

@@ -4,7 +4,9 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/player_settings.h"
 #include "race/race_car_script.h"
+#include "race/race_keys.h"
 #include "race/race_rules.h"
 #include "race/race_ui.h"
 
@@ -16,6 +18,7 @@ engine::CarController* ControllerOf(const Car& car) {
 }
 
 void RaceManager::OnStart() {
+  ApplyPlayerSettings();
   // 1.
   GetCurrentRaceValues();
   // 2.
@@ -66,12 +69,13 @@ void RaceManager::OnStart() {
 // ---- set-up ----
 
 void RaceManager::GetCurrentRaceValues() {
-  engine::SettingsStore& s = engine().settings();
-  levelID = s.GetInt("Kalo_Level", 2);
-  totalLaps = s.GetInt("Kalo_TotalLaps", 2);
+  // The race the menus chose in this run (the store only records it).
+  GAME::RaceSelection chosen = GAME::RaceToSetUp(engine());
+  levelID = chosen.level;
+  totalLaps = chosen.totalLaps;
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
-  trackNumber = s.GetInt("Kalo_TrackNumber", 0);
-  difficulty = s.GetInt("Kalo_Difficulty", 0);
+  trackNumber = chosen.trackNumber;
+  difficulty = chosen.difficulty;
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;
@@ -112,10 +116,19 @@ engine::Vec3 RaceManager::GetStartingPosition() {
 void RaceManager::CreateUserCar() {
   GameData* data = GameData::instance.Get();
   int32_t id = GAME::instance ? GAME::instance->user.currentCarId : currentCar;
-  // 1. The catalog's own record races.
+  // 1. The catalog's own record races. An id the catalog does not know gives way to the first owned car
+  // (the profile's load already puts an owned car in use): the race always has the player's car.
   CarRef record = data ? data->GetCarById(id) : nullptr;
+  if (!record && data) {
+    GAME* game = GAME::instance.Get();
+    if (game && !game->user.carsOwned.empty() && game->user.carsOwned.front())
+      record = data->GetCarById(game->user.carsOwned.front()->id);
+    if (!record && !data->cars.empty()) record = data->cars.front();
+    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog: racing " +
+                         (record ? record->carName : std::string("nothing")) + " instead");
+  }
   if (!record) {
-    engine().log().Error("The player's car " + std::to_string(id) + " is not in the catalog");
+    engine().log().Error("No car in the catalog for the player");
     return;
   }
   if (startPositions.empty()) return;
@@ -127,9 +140,11 @@ void RaceManager::CreateUserCar() {
   // 4.
   playerCarObject = car;
   car->SetActive(true);
-  // 5.
+  // 5. The record is the catalog's own and outlives races: nothing of the last race may count in this one.
   record->carType = Car::UserType::PLAYER;
   record->thisCarObject = car;
+  record->ResetLapState();
+  record->distanceToPreviousWaypoint = 0;
   // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
   // 7.
@@ -217,6 +232,7 @@ void RaceManager::SetDefaultCamera() {
   CameraFraming f = CameraFramingFor(0);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 engine::Object* RaceManager::WaypointZero() const { return engine().Find("Waypoint 0"); }
@@ -254,6 +270,11 @@ void RaceManager::UpdatePositionsThread(float delay) {
 void RaceManager::UpdatePositions() {
   // A new list: whoever walks the old one is not disturbed.
   raceCars = RankCars(raceCars);
+  // Cars that have finished hold the places they finished in, ahead of the cars still racing.
+  std::vector<CarRef> ranked = raceWinners;
+  for (auto& c : raceCars)
+    if (std::find(raceWinners.begin(), raceWinners.end(), c) == raceWinners.end()) ranked.push_back(c);
+  if (ranked.size() == raceCars.size()) raceCars = std::move(ranked);
   currentPosition = PlayerPosition(raceCars);
 }
 
@@ -263,19 +284,32 @@ void RaceManager::RaceComplete(const CarRef& car) {
   if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
   // 2.
   raceWinners.push_back(car);
-  if (auto* controller = ControllerOf(*car)) controller->controllable = false;
+  raceWinnerSeconds.push_back(raceUI ? raceUI->SecondsSinceGreen() : 0);
+  engine::Object* carObject = car->thisCarObject.Get();
+  auto* driver = carObject ? carObject->GetComponent<engine::ComputerDriver>() : nullptr;
+  if (car->carType == Car::UserType::AI && driver) {
+    // Out of the way of the cars still racing: its driver pulls off the line, stops at the side of the
+    // road and switches the control off there.
+    driver->PullOver();
+  } else if (auto* controller = ControllerOf(*car)) {
+    controller->controllable = false;
+  }
   // 3.
   if (car->carType == Car::UserType::AI) return;
+  // The race stays as it finished behind the result panel: the lap state is cleared when the player leaves
+  // the race or a new one starts, not here.
   if (raceWinners.size() == 1) {
     // 4.
     if (raceUI) raceUI->ShowWonPanel();
-    ResetAllCars();
   } else {
     // 5.
     myCarEndPosition = static_cast<int32_t>(raceWinners.size());
-    ResetAllCars();
     if (raceUI) raceUI->ShowLostPanel();
   }
+}
+
+std::vector<FieldPlace> RaceManager::Field() const {
+  return FieldOrder(raceWinners, raceWinnerSeconds, RankCars(raceCars));
 }
 
 // ---- controls, nitro, reset, cameras ----
@@ -284,23 +318,43 @@ void RaceManager::Controls() {
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();
-  Pedals p = PedalsFor(in.pointerHeld, in.pointerPosition, halfX, halfY,
-                       {controller->gas, controller->brake, controller->handbrake});
+  Pedals p;
+  float steering = 0;
+  if (steerSettings.mode == SteerSettings::Mode::Buttons) {
+    ButtonControls c = ButtonControlsFor(in.pointers, engine().screenWidth(), halfY, pointerZones_);
+    p = c.pedals;
+    steering = c.steering;
+    // The arrow keys steer too, while held.
+    if (in.KeyHeld("left") || in.KeyHeld("a")) steering = -1;
+    if (in.KeyHeld("right") || in.KeyHeld("d")) steering = 1;
+  } else {
+    p = PedalsForPointers(in.pointers, halfX, halfY, pointerPedals_);
+    steering = TiltSteering(in.acceleration.x, steerSettings);
+  }
+  // Keys and triggers, while held, take the pedals over from the touch zones.
+  bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
+  if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
+  p = AutoAccelerate(p, steerSettings.autoAccelerate);
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;
-  controller->steering = in.acceleration.x;
+  controller->steering = steering;
 }
+
+void RaceManager::ApplyPlayerSettings() { steerSettings = PlayerSettings::Load(engine()).Steer(); }
 
 void RaceManager::NOS() {
   if (!raceUI || !raceUI->isNOSOn) return;
-  engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  // One line per burn, at its first step: a line per physics step would be most of the log.
+  if (!nitroLineWritten_) engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
+  nitroLineWritten_ = true;
   engine::Object* car = playerCarObject.Get();
   if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
     body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
 }
 
 void RaceManager::NOSOn() {
+  nitroLineWritten_ = false;
   engine::Object* car = playerCarObject.Get();
   engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
   if (nos)
@@ -345,6 +399,7 @@ void RaceManager::ChangeCamera() {
   CameraFraming f = CameraFramingFor(currentCamera);
   vehicleCamera->distance = f.distance;
   vehicleCamera->height = f.height;
+  vehicleCamera->lookHeight = f.lookHeight;
 }
 
 void RaceManager::EnableAllCars() {

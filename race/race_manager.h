@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "data/car.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/vehicle.h"
+#include "race/race_rules.h"
 
 namespace kalo {
 
@@ -40,6 +42,11 @@ class RaceManager : public engine::Component {
   int32_t halfX = 0;
   int32_t halfY = 0;
   std::vector<engine::Weak<engine::Object>> waypoints;
+  /// Seconds since the green light (RaceUI::SecondsSinceGreen) when each car of `raceWinners` finished, in
+  /// the same order; the player's is the time the race clock stopped at.
+  std::vector<double> raceWinnerSeconds;
+  /// The player's control settings, read from the store when the race starts and on ApplyPlayerSettings.
+  SteerSettings steerSettings;
 
   // Set-up.
   void GetCurrentRaceValues();
@@ -57,9 +64,13 @@ class RaceManager : public engine::Component {
   void UpdatePositionsThread(float delay);
   void UpdatePositions();
   void RaceComplete(const CarRef& car);
+  /// The whole field in order: the finishers with their times, then the others by standing.
+  std::vector<FieldPlace> Field() const;
 
   // Controls, nitro, reset, cameras.
   void Controls();
+  /// Reads the player's control settings from the store again (the settings panel changed them).
+  void ApplyPlayerSettings();
   void NOS();
   void NOSOn();
   void NOSOff();
@@ -76,6 +87,11 @@ class RaceManager : public engine::Component {
   void OnPhysicsStep(float) override { NOS(); }
 
  private:
+  /// The pedals each finger holds, by pointer id.
+  std::map<int64_t, Pedals> pointerPedals_;
+  /// The on-screen control each finger holds in button steering, by pointer id.
+  std::map<int64_t, TouchZone> pointerZones_;
+  bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);

@@ -1,6 +1,7 @@
 #include "race/race_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -98,6 +99,20 @@ int32_t PlayerPosition(const std::vector<CarRef>& ranked) {
   return 0;
 }
 
+std::vector<FieldPlace> FieldOrder(const std::vector<CarRef>& finishers, const std::vector<double>& finishSeconds,
+                                   const std::vector<CarRef>& ranked) {
+  std::vector<FieldPlace> field;
+  for (size_t k = 0; k < finishers.size(); ++k) {
+    std::optional<double> seconds;
+    if (k < finishSeconds.size()) seconds = finishSeconds[k];
+    field.push_back({finishers[k], static_cast<int32_t>(field.size()) + 1, seconds});
+  }
+  for (const CarRef& car : ranked)
+    if (std::find(finishers.begin(), finishers.end(), car) == finishers.end())
+      field.push_back({car, static_cast<int32_t>(field.size()) + 1, std::nullopt});
+  return field;
+}
+
 Pedals PedalsFor(bool pointerHeld, engine::Vec2 p, int32_t halfX, int32_t halfY, Pedals previous) {
   if (!pointerHeld) return {};
   float hx = static_cast<float>(halfX), hy = static_cast<float>(halfY);
@@ -106,11 +121,66 @@ Pedals PedalsFor(bool pointerHeld, engine::Vec2 p, int32_t halfX, int32_t halfY,
   return previous;
 }
 
+Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t halfX, int32_t halfY,
+                         std::map<int64_t, Pedals>& chosen) {
+  std::map<int64_t, Pedals> now;
+  Pedals all;
+  for (const engine::Pointer& p : pointers) {
+    if (!p.held) continue;
+    auto was = chosen.find(p.id);
+    Pedals mine = PedalsFor(true, p.position, halfX, halfY, was == chosen.end() ? Pedals{} : was->second);
+    now[p.id] = mine;
+    all.gas = std::max(all.gas, mine.gas);
+    all.brake = std::max(all.brake, mine.brake);
+    all.handbrake = std::max(all.handbrake, mine.handbrake);
+  }
+  chosen = std::move(now);
+  return all;
+}
+
+float TiltSteering(float tiltX, const SteerSettings& s) {
+  if (!std::isfinite(tiltX)) return 0;
+  const float v = tiltX - s.zero;
+  const float beyond = std::abs(v) - s.deadzone;
+  if (beyond <= 0) return 0;
+  return std::clamp(std::copysign(beyond * s.sensitivity, v), -1.0f, 1.0f);
+}
+
+TouchZone ButtonZoneFor(engine::Vec2 pointer, int32_t screenWidth, int32_t halfY) {
+  if (pointer.y >= halfY || screenWidth <= 0) return TouchZone::None;
+  const float quarter = screenWidth / 4.0f;
+  if (pointer.x < quarter) return TouchZone::Left;
+  if (pointer.x < 2 * quarter) return TouchZone::Right;
+  if (pointer.x < 3 * quarter) return TouchZone::Brake;
+  return TouchZone::Gas;
+}
+
+ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, int32_t screenWidth, int32_t halfY,
+                                 std::map<int64_t, TouchZone>& chosen) {
+  std::map<int64_t, TouchZone> now;
+  bool left = false, right = false;
+  ButtonControls c;
+  for (const engine::Pointer& p : pointers) {
+    if (!p.held) continue;
+    TouchZone zone = ButtonZoneFor(p.position, screenWidth, halfY);
+    if (zone == TouchZone::None)
+      if (auto was = chosen.find(p.id); was != chosen.end()) zone = was->second;
+    now[p.id] = zone;
+    left |= zone == TouchZone::Left;
+    right |= zone == TouchZone::Right;
+    if (zone == TouchZone::Gas) c.pedals.gas = 1;
+    if (zone == TouchZone::Brake) c.pedals.brake = 1;
+  }
+  chosen = std::move(now);
+  c.steering = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+  return c;
+}
+
 CameraFraming CameraFramingFor(int32_t index) {
   switch (index) {
-    case 1: return {1.6f, 0.9f};
-    case 2: return {5.0f, 3.0f};
-    default: return {2.6f, 1.09f};
+    case 1: return {1.6f, 0.9f, 0.6f};
+    case 2: return {5.0f, 3.0f, 0.6f};
+    default: return {4.5f, 2.0f, 1.4f};
   }
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/car.h"
+#include "platform/engine/input.h"
 #include "platform/engine/math.h"
 
 namespace kalo {
@@ -39,7 +42,9 @@ CarValues CarValuesFor(const Car& car);
 /// The number in a waypoint's name: every "Waypoint" removed, blanks around allowed, then a decimal integer.
 bool ReadWaypointNumber(std::string_view objectName, int32_t& number);
 /// Only the next waypoint or waypoint 0 counts.
-constexpr bool AcceptsWaypoint(int32_t number, int32_t lastWaypoint) { return number == lastWaypoint + 1 || number == 0; }
+constexpr bool AcceptsWaypoint(int32_t number, int32_t lastWaypoint) {
+  return number == lastWaypoint + 1 || number == 0;
+}
 /// Crossing waypoint 0 closes a lap once every waypoint of the lap is recorded.
 constexpr bool ClosesLap(int32_t number, size_t recordedInLap, size_t waypointCount) {
   return number == 0 && recordedInLap == waypointCount;
@@ -54,6 +59,17 @@ std::vector<CarRef> RankCars(const std::vector<CarRef>& cars);
 /// 1 + the index of the first player's car, or 0 when there is none.
 int32_t PlayerPosition(const std::vector<CarRef>& ranked);
 
+/// One car's place in a race's result.
+struct FieldPlace {
+  CarRef car;
+  int32_t place = 0;
+  std::optional<double> seconds;  ///< race clock at its finish; none for a car that has not finished
+};
+/// The whole field: the finishers in finishing order with their times, then every other car in the order
+/// of `ranked` (the standings).
+std::vector<FieldPlace> FieldOrder(const std::vector<CarRef>& finishers, const std::vector<double>& finishSeconds,
+                                   const std::vector<CarRef>& ranked);
+
 // ---- controls ----
 
 struct Pedals {
@@ -66,6 +82,47 @@ struct Pedals {
 /// Touch pedals: the bottom third of the screen, right of the middle for gas and left of it for brake.
 /// A finger held elsewhere (the middle line included) keeps the pedals as they were.
 Pedals PedalsFor(bool pointerHeld, engine::Vec2 pointer, int32_t halfX, int32_t halfY, Pedals previous);
+/// The pedals of several fingers at once: each held pointer keeps its own pedals by the rule above (`chosen`
+/// remembers them by pointer id between frames), and a pedal is pressed while any finger presses it.
+Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t halfX, int32_t halfY,
+                         std::map<int64_t, Pedals>& chosen);
+
+/// The player's own settings of the controls (stored as Kalo_SteerMode, Kalo_TiltSensitivity, ...).
+struct SteerSettings {
+  enum class Mode { Tilt = 0, Buttons = 1 };
+  Mode mode = Mode::Tilt;
+  /// Steering per g of sideways tilt beyond the dead zone (1: tilting the phone flat on its side is full lock).
+  float sensitivity = 1;
+  /// g of tilt around straight ahead that steers nothing.
+  float deadzone = 0;
+  /// The sideways tilt, in g, that counts as straight ahead (the player's calibrated hold).
+  float zero = 0;
+  /// Gas is held unless the player brakes.
+  bool autoAccelerate = false;
+};
+
+/// Steering from the sideways tilt: measured from the calibrated zero, nothing inside the dead zone, then
+/// growing from 0 at its edge by the sensitivity, clamped to full lock.
+float TiltSteering(float tiltX, const SteerSettings& s);
+/// Auto-accelerate: full gas whenever the brake is not pressed.
+constexpr Pedals AutoAccelerate(Pedals p, bool on) {
+  if (on && p.brake <= 0) p.gas = 1;
+  return p;
+}
+
+/// What the fingers ask of a car that steers by buttons.
+struct ButtonControls {
+  Pedals pedals;
+  float steering = 0;  ///< -1 full left .. 1 full right
+};
+/// Which on-screen control a finger holds in button steering.
+enum class TouchZone { None, Left, Right, Brake, Gas };
+/// Steering by buttons: the bottom third of the screen in four: left, right, brake and gas, from the left
+/// edge. A finger that slides up out of the bottom third keeps the control it held; each finger is its own
+/// control, so one can hold LEFT while another holds GAS.
+TouchZone ButtonZoneFor(engine::Vec2 pointer, int32_t screenWidth, int32_t halfY);
+ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, int32_t screenWidth, int32_t halfY,
+                                 std::map<int64_t, TouchZone>& chosen);
 
 // ---- nitro ----
 
@@ -79,14 +136,19 @@ constexpr bool GaugeShowsCharge(float nosValue) { return nosValue >= 0 && nosVal
 // ---- cameras ----
 
 struct CameraFraming {
-  float distance;
-  float height;
+  float distance;    ///< metres behind the car
+  float height;      ///< metres above it
+  float lookHeight;  ///< metres above the car the camera aims at: higher aims further down the road
 };
-/// The three chase-camera framings; any other index gives framing 0.
+/// The three chase-camera framings; any other index gives framing 0, the chase view high and far enough to
+/// show where the road goes.
 CameraFraming CameraFramingFor(int32_t index);
 constexpr int32_t NextCamera(int32_t current) { return current + 1 >= 3 ? 0 : current + 1; }
 
 // ---- time texts ----
+
+/// Whole seconds of a race time (a hair of tolerance: a routine due at a whole second may read just below).
+constexpr int32_t WholeSeconds(double seconds) { return seconds > 0 ? static_cast<int32_t>(seconds + 1e-6) : 0; }
 
 /// Whole minutes, a colon and two-digit seconds: 75 gives "1:15", 3600 gives "60:00".
 std::string GetTimeString(int32_t t);

@@ -1,5 +1,7 @@
 #include "race/race_ui.h"
 
+#include <algorithm>
+
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 #include "services/admob_req.h"
@@ -18,20 +20,53 @@ void RaceUI::OnStart() {
   engine::Object* manager = engine().Find("RaceManager");
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
   if (!raceManager) engine().log().Error("The race display found no RaceManager");
-  // 2.
-  UpdateTimer(0);
+  // 2. The race clock starts with the green light (SwitchLights), not with the countdown.
   UpdateRace();
   SwitchLights();
   UpdateNOS();
+  ShowNitroUsable();
 }
 
 // ---- routines ----
 
 void RaceUI::UpdateTimer(float delay) {
   StartRoutine("UpdateTimer", delay, [this] {
-    ++timer;
-    UpdateTimer(1);
+    // Read from the clock rather than counted, so late frames never make it drift.
+    double t = RaceSeconds();
+    timer = WholeSeconds(t);
+    UpdateTimer(static_cast<float>(timer + 1 - t));
   });
+}
+
+double RaceUI::RaceSeconds() const {
+  if (raceStartTime < 0) return 0;
+  double end = raceEndTime >= 0 ? raceEndTime : engine().clock().gameTime;
+  return end > raceStartTime ? end - raceStartTime : 0;
+}
+
+double RaceUI::SecondsSinceGreen() const {
+  if (raceStartTime < 0) return 0;
+  double now = engine().clock().gameTime;
+  return now > raceStartTime ? now - raceStartTime : 0;
+}
+
+void RaceUI::StartRaceClock() {
+  raceStartTime = engine().clock().gameTime;
+  raceEndTime = -1;
+  timer = 0;
+  UpdateTimer(1);
+}
+
+void RaceUI::StopRaceClock() {
+  StopRoutine("UpdateTimer");
+  if (raceStartTime >= 0 && raceEndTime < 0) raceEndTime = engine().clock().gameTime;
+  timer = WholeSeconds(RaceSeconds());
+  RefreshTimerLabel();
+}
+
+void RaceUI::RefreshTimerLabel() {
+  timerFormatted = FormatTimerLabel(timer);
+  if (textTimer) textTimer->text = timerFormatted;
 }
 
 void RaceUI::UpdateRace() {
@@ -39,26 +74,47 @@ void RaceUI::UpdateRace() {
     if (RaceManager* m = raceManager.Get()) {
       if (textPosition)
         textPosition->text = std::to_string(m->currentPosition) + "/" + std::to_string(m->totalOpponentCars + 1);
+      // After the last lap the label stays on it, rather than counting a lap that is not raced.
       if (textCurrentLap && m->myCar)
-        textCurrentLap->text = std::to_string(m->myCar->currentLap + 1) + "/" + std::to_string(m->totalLaps);
+        textCurrentLap->text = std::to_string(std::min(m->myCar->currentLap + 1, std::max(m->totalLaps, 1))) + "/" +
+                               std::to_string(m->totalLaps);
     }
-    timerFormatted = FormatTimerLabel(timer);
-    if (textTimer) textTimer->text = timerFormatted;
+    RefreshTimerLabel();
     UpdateRace();
   });
 }
 
 void RaceUI::SwitchLights() {
   StartRoutine("SwitchLights", 1, [this] {
-    if (i >= 3) {
+    if (i > 3) {
+      // A second after the green light.
+      Show(goLight, false);
       Show(startLights, false);
+      return;
+    }
+    if (i == 3) {
+      // Green: the red lights go out, "GO!" shows, the clock starts and every car is released.
+      for (auto& light : lights) Show(light, false);
+      Show(goLight, true);
+      PlayCountdownSound("countdown_go");
+      StartRaceClock();
       if (RaceManager* m = raceManager.Get()) m->EnableAllCars();
+      ++i;
+      if (goLight)
+        SwitchLights();
+      else
+        Show(startLights, false);
       return;
     }
     if (i < static_cast<int32_t>(lights.size())) Show(lights[i], true);
+    PlayCountdownSound("countdown");
     ++i;
     SwitchLights();
   });
+}
+
+void RaceUI::PlayCountdownSound(const char* name) {
+  if (SFXManager* sfx = SFXManager::instance.Get()) sfx->PlaySound(name);
 }
 
 void RaceUI::UpdateNOS() {
@@ -67,15 +123,39 @@ void RaceUI::UpdateNOS() {
     if (m && m->currentGameState == RaceManager::GameState::RUNNING) {
       nosValue = NitroChargeStep(nosValue, isNOSOn);
       if (isNOSOn && nosValue <= 0) NOSOff();
-      if (GaugeShowsCharge(nosValue) && imageNOS) imageNOS->fillAmount = nosValue;
+      if (GaugeShowsCharge(nosValue) && imageNOS && NitroUsable()) imageNOS->fillAmount = nosValue;
     }
+    ShowNitroUsable();
     UpdateNOS();
   });
 }
 
 // ---- nitro ----
 
+bool RaceUI::NitroUsable() const {
+  const RaceManager* m = raceManager.Get();
+  return m && m->currentNitroPower > 0;
+}
+
+void RaceUI::ShowNitroUsable() {
+  bool usable = NitroUsable();
+  if (engine::Button* button = buttonNOS.Get()) {
+    button->interactable = usable;
+    if (auto* image = button->object().GetComponent<engine::Image>()) {
+      if (!nosButtonColor_) nosButtonColor_ = image->color;
+      image->color = usable ? *nosButtonColor_ : engine::Color{0.42f, 0.42f, 0.45f, 1};
+    }
+    if (auto* caption = button->object().GetComponentInChildren<engine::Label>()) {
+      if (!nosCaptionColor_) nosCaptionColor_ = caption->color;
+      caption->color = usable ? *nosCaptionColor_ : engine::Color{0.7f, 0.7f, 0.72f, 0.6f};
+    }
+  }
+  if (!usable && imageNOS) imageNOS->fillAmount = 0;
+}
+
 void RaceUI::NOSOn() {
+  // No nitro on this car: no flame, no sound, no burn.
+  if (!NitroUsable()) return;
   if (!(nosValue > kNitroStartCharge)) return;
   isNOSOn = true;
   if (buttonNOS) buttonNOS->object().SetActive(false);
@@ -91,16 +171,70 @@ void RaceUI::NOSOff() {
 
 // ---- result panels, pause, leaving ----
 
+void RaceUI::ShowResultCard(engine::Object& panel, bool shown) {
+  if (engine::Object* card = panel.FindChild("Card")) card->SetActive(shown);
+}
+
+std::string RaceUI::Ordinal(int place) {
+  int tens = place % 100, last = place % 10;
+  const char* suffix = (tens >= 11 && tens <= 13) ? "TH"
+                       : last == 1                ? "ST"
+                       : last == 2                ? "ND"
+                       : last == 3                ? "RD"
+                                                  : "TH";
+  return std::to_string(place) + suffix;
+}
+
+std::vector<std::string> RaceUI::StandingsLines(const std::vector<CarRef>& finishers,
+                                                const std::vector<CarRef>& field) {
+  std::vector<CarRef> order = finishers;
+  for (auto& c : field)
+    if (c && std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+  std::vector<std::string> lines;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (!order[k]) continue;
+    std::string line = std::to_string(k + 1) + ". " + order[k]->carName;
+    for (char& ch : line)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (order[k]->carType == Car::UserType::PLAYER) line += " (YOU)";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void RaceUI::ShowResultPanel(bool won) {
-  // 1. The clock stops before the panel copies the time label.
-  StopRoutine("UpdateTimer");
-  // 2.
+  // 1. The clock stops, and the label shows its final value before the panel copies it.
+  StopRaceClock();
+  // 2. The panel opens at once, so its reward is paid however the player leaves; its card waits for the
+  // finish moment.
+  engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;
   if (won) {
     Show(wonPanel, true);
     Show(lostPanel, false);
   } else {
     Show(lostPanel, true);
     Show(wonPanel, false);
+  }
+  engine::Object* shown = panel.Get();
+  if (shown && finishBanner) {
+    ShowResultCard(*shown, false);
+    RaceManager* m = raceManager.Get();
+    int place = won ? 1 : (m ? m->myCarEndPosition : 0);
+    if (textFinish) textFinish->text = won ? "YOU WON!" : "FINISHED " + Ordinal(place);
+    std::vector<std::string> lines = m ? StandingsLines(m->raceWinners, m->raceCars) : std::vector<std::string>{};
+    for (size_t k = 0; k < textStandings.size(); ++k)
+      if (engine::Label* row = textStandings[k].Get()) {
+        row->object().SetActive(k < lines.size());
+        row->text = k < lines.size() ? lines[k] : std::string();
+      }
+    Show(finishBanner, true);
+    StartRoutine("FinishMoment", kFinishSeconds, [this, panel] {
+      Show(finishBanner, false);
+      if (engine::Object* p = panel.Get()) ShowResultCard(*p, true);
+      // 3.
+      if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
+    });
+    return;
   }
   // 3.
   if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/car.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
@@ -34,6 +36,18 @@ class RaceUI : public engine::Component {
   std::vector<engine::Weak<engine::Object>> lights;
   int32_t i = 0;
   float nosValue = 0;
+  /// Shown with the third light going out, when the cars are released; hidden a second later.
+  engine::Weak<engine::Object> goLight;
+  /// Game time when the lights went green (the race clock's zero), and when the clock stopped; -1: not yet.
+  double raceStartTime = -1;
+  double raceEndTime = -1;
+
+  // The finish moment: before the result card, a banner with the finishing place and the standings.
+  engine::Weak<engine::Object> finishBanner;
+  engine::Weak<engine::Label> textFinish;
+  std::vector<engine::Weak<engine::Label>> textStandings;  ///< one line per car, the field's size at most
+  /// Seconds of game time the banner stands before the result panel's card shows.
+  static constexpr float kFinishSeconds = 2.5f;
 
   // Routines.
   void UpdateTimer(float delay);
@@ -60,11 +74,36 @@ class RaceUI : public engine::Component {
   static std::string GetTimeString(int32_t t);
   void UpdateBestLap(int32_t time);
 
+  /// The race clock in seconds of game time since the lights went green (0 before), frozen once stopped.
+  /// `timer` is its whole seconds.
+  double RaceSeconds() const;
+  /// Seconds of game time since the lights went green (0 before), the clock's stop aside: when the cars
+  /// still racing behind the result panel finish.
+  double SecondsSinceGreen() const;
+  /// The player's car has nitro to burn (a car whose nitro rating is 0 has none).
+  bool NitroUsable() const;
+  /// The field in finishing order: the finishers as they crossed the line, then the others as they stand;
+  /// the player's car is marked "(YOU)". One line per car, "3. FALCON".
+  static std::vector<std::string> StandingsLines(const std::vector<CarRef>& finishers,
+                                                 const std::vector<CarRef>& field);
+  /// "1ST", "2ND", "3RD", "4TH", ... "11TH", "12TH", "13TH", "21ST".
+  static std::string Ordinal(int place);
+
  protected:
   void OnStart() override;
 
  private:
   void ShowResultPanel(bool won);
+  void StartRaceClock();
+  /// Stops the clock and brings `timer` and the time label to its final value at once.
+  void StopRaceClock();
+  void RefreshTimerLabel();
+  /// Greys the nitro button and empties the gauge for a car without nitro.
+  void ShowNitroUsable();
+  void PlayCountdownSound(const char* name);
+  std::optional<engine::Color> nosButtonColor_, nosCaptionColor_;
+  /// The result panel's card (its child "Card"), hidden while the finish moment lasts.
+  void ShowResultCard(engine::Object& panel, bool shown);
 };
 
 /// The pause panel's own behaviour: showing it pauses the game.

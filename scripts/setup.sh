@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # Installs what Kalo Racing needs on Debian 12 (only what is missing). As root it runs apt-get itself;
 # otherwise it prints the exact apt-get line to run and stops.
+#   setup.sh            the native game, its tests and benchmarks
+#   setup.sh web        also the browser build (emscripten, and what builds its libraries from Debian's sources)
+#   setup.sh browser    also the browser test (Chromium, Node.js and npm for its driver)
 set -euo pipefail
 
 PACKAGES=(
   build-essential g++ clang cmake ninja-build pkg-config git
-  libsqlite3-dev libbullet-dev libsdl2-dev libgles-dev libegl-dev libstb-dev
+  libsqlite3-dev libbullet-dev libsdl2-dev libgles-dev libegl-dev libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   fonts-play fonts-dejavu-core xvfb xauth
 )
+for extra in "$@"; do
+  case "$extra" in
+    web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools) ;;
+    # A machine may have Node.js from elsewhere (with its own npm): then Debian's is not needed.
+    browser)
+      PACKAGES+=(chromium)
+      command -v node >/dev/null || PACKAGES+=(nodejs)
+      command -v npm >/dev/null || PACKAGES+=(npm)
+      ;;
+    *) echo "setup.sh: unknown part \"$extra\" (web, browser)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -37,17 +37,31 @@ void AdmobReq::RequestInterstitial() {
   ev.closed += [this] { HandleInterstitialClosing(); };
   ev.closed += [this] { HandleInterstitialClosed(); };
   ev.leavingApplication += [this] { HandleInterstitialLeftApplication(); };
+  // Marks a shown advert closed; it is let go later, not from inside its own event.
+  ev.closed += [this, ad = interstitial.get()] {
+    for (ShownAd& s : shown_)
+      if (s.ad.get() == ad) s.closed = true;
+  };
   interstitial->LoadAd(createAdRequest());
 }
 
 void AdmobReq::ShowInterstitial() {
+  std::erase_if(shown_, [](const ShownAd& s) { return s.closed; });
   if (interstitial && interstitial->IsLoaded()) {
-    interstitial->Show();
+    // Kept before it shows: an advert that closes at once marks itself closed in the list.
+    shown_.push_back({std::move(interstitial), false});
+    shown_.back().ad->Show();
     engine().log().Error("yüklenmiş gösteriliyor demmekki sorun yok ");
   } else {
     engine().log().Error("yüklenmemiş");
   }
   RequestInterstitial();
+}
+
+size_t AdmobReq::interstitialsOnScreen() const {
+  size_t n = 0;
+  for (const ShownAd& s : shown_) n += !s.closed;
+  return n;
 }
 
 void AdmobReq::RequestBanner() {

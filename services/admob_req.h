@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/services/ads.h"
@@ -28,6 +29,8 @@ class AdmobReq : public engine::Component {
 
   void ShowInterstitial();
   void RequestInterstitial();
+  /// Shown adverts that have not closed yet.
+  size_t interstitialsOnScreen() const;
   void RequestBanner();
   adservice::AdRequest createAdRequest() const;
   void reklamkontrol() { ShowInterstitial(); }
@@ -54,6 +57,13 @@ class AdmobReq : public engine::Component {
  private:
   adservice::AdService* Service();
   bool missingServiceLogged_ = false;
+  /// Adverts that were shown: each stays alive until it has closed, however soon the next one is requested
+  /// (the service must never lose an advert the player is looking at). Closed ones go at the next show.
+  struct ShownAd {
+    std::unique_ptr<adservice::InterstitialAd> ad;
+    bool closed = false;
+  };
+  std::vector<ShownAd> shown_;
 };
 
 class AdmobGoster : public engine::Component {

@@ -45,9 +45,24 @@ void AdsManager::ShowAdmobBanner() {
   adservice::AdService* service = Service();
   if (!service) return;
   // 1.
-  bannerView = service->CreateBanner(AndroidAdmobBannerID, adservice::AdSize::SmartBanner(), adservice::AdPosition::Top);
+  bannerView =
+      service->CreateBanner(AndroidAdmobBannerID, adservice::AdSize::SmartBanner(), adservice::AdPosition::Top);
   // 2.
   bannerView->LoadAd(adservice::AdRequest::Builder().Build());
+}
+
+bool AdsManager::IsZelvoVideoAvailable() const {
+  const auto* service = engine().Service<adservice::AdService>();
+  return service && service->RewardedVideoReady();
+}
+
+void AdsManager::ShowZelvoVideo() {
+  auto* service = engine().Service<adservice::AdService>();
+  if (!service || !service->RewardedVideoReady()) return;
+  engine::Weak<RewardedGosterTest> receiver(object().GetComponent<RewardedGosterTest>());
+  service->ShowRewardedVideo([receiver](const adservice::Reward& reward) {
+    if (RewardedGosterTest* r = receiver.Get()) r->RewardedReklamGosterildi(reward);
+  });
 }
 
 void AdsManager::HideAdmobBanner() {

@@ -28,7 +28,11 @@ class AdsManager : public engine::Component {
   void ShowAdmobInterstitial();
   void ShowAdmobBanner();
   void HideAdmobBanner();
-  bool IsZelvoVideoAvailable() const { return false; }
+  /// Whether the advertising service has a rewarded video ready (none without a service that offers them).
+  bool IsZelvoVideoAvailable() const;
+  /// Plays the ready rewarded video; watched to the end, it pays through the RewardedGosterTest beside this
+  /// manager. Does nothing when no video is ready.
+  void ShowZelvoVideo();
 
  protected:
   void OnCreate() override;

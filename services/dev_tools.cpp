@@ -84,6 +84,10 @@ void AutoScreenshot::Write(std::vector<uint8_t> png) {
   takeScreenshot();
 }
 
-void deleteplayer::OnStart() { engine().settings().DeleteAll(); }
+void deleteplayer::OnStart() {
+  engine::SettingsBatch wipe(engine().settings());
+  engine().settings().DeleteAll();
+  wipe.Commit();
+}
 
 }  // namespace kalo

@@ -110,19 +110,30 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
     return svc::PurchaseProcessingResult::Pending;
   }
   engine::SettingsStore& store = engine().settings();
+  // The store finishes a purchase only once its credit is on disk; until then it delivers it again (next
+  // run), and the marker keeps this run from crediting it twice.
+  auto settled = [&](bool saved) {
+    if (saved) return svc::PurchaseProcessingResult::Complete;
+    engine().log().Error("ProcessPurchase: the coins of transaction '" + transactionId +
+                         "' cannot be saved; the purchase stays pending with the store");
+    return svc::PurchaseProcessingResult::Pending;
+  };
   if (!transactionId.empty() && store.GetInt(CreditedKey(transactionId), 0) == 1) {
     engine().log().Info("ProcessPurchase: transaction '" + transactionId + "' was credited before");
-    return svc::PurchaseProcessingResult::Complete;
+    return settled(store.saving());
   }
+  // The coins and the marker are one transaction: a re-delivered purchase is always recognised.
+  engine::SettingsBatch credit(store);
   game->user.coins = GAME::AddCoins(game->user.coins, coins);
   game->SaveUser();
   if (!transactionId.empty()) store.SetInt(CreditedKey(transactionId), 1);
+  bool saved = credit.Commit();
   engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
   // Refresh the coin label when the menus are on screen.
   if (UIManager* ui = UIManager::instance.Get())
     if (engine::Object* panel = ui->GetPanel(PANELNAME::PANEL_TOP); panel && panel->activeInHierarchy())
       if (auto* top = panel->GetComponent<UI_TopBar>()) top->UpdateUserDetails();
-  return svc::PurchaseProcessingResult::Complete;
+  return settled(saved);
 }
 
 void InAppManager::OnPurchaseFailed(const svc::Product& product, svc::PurchaseFailureReason reason) {

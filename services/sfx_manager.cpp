@@ -23,7 +23,7 @@ void SFXManager::PlaySound(const std::string& name) {
 }
 
 void SFXManager::StopSound() {
-  if (auto* source = object().GetComponent<engine::AudioSource>()) source->playing = false;
+  if (auto* source = object().GetComponent<engine::AudioSource>()) source->Stop();
 }
 
 }  // namespace kalo

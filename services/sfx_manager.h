@@ -21,6 +21,7 @@ class SFXManager : public engine::Component {
 
   /// Plays the first clip named exactly `name` once, over anything still sounding.
   void PlaySound(const std::string& name);
+  /// Stops what the player's audio source plays, the one-shots still sounding included.
   void StopSound();
 
  protected:

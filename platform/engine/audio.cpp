@@ -7,7 +7,12 @@ namespace engine {
 void AudioSource::PlayOneShot(const std::string& clipPath, float volumeScale) {
   Audio& a = engine().audio();
   a.Record(clipPath);
-  a.Play({clipPath, volume * volumeScale, pitch});
+  a.Play({clipPath, volume * volumeScale, pitch, this});
+}
+
+void AudioSource::Stop() {
+  playing = false;
+  engine().audio().StopOneShots(this);
 }
 
 }  // namespace engine

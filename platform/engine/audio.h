@@ -20,6 +20,7 @@ struct OneShot {
   std::string clip;
   float volume = 1;
   float pitch = 1;
+  const void* source = nullptr;  ///< the AudioSource that plays it (what a stop names)
 };
 
 /// Plays clips for the object it sits on. A looping clip sounds while `playing` is set.
@@ -32,6 +33,8 @@ class AudioSource : public Component {
   bool playing = false;
 
   void PlayOneShot(const std::string& clipPath, float volumeScale = 1);
+  /// Stops everything this source plays: its loop and every one-shot it started that still sounds.
+  void Stop();
 };
 
 class Audio {
@@ -48,6 +51,19 @@ class Audio {
     out.swap(pending_);
     return out;
   }
+  /// Stops the one-shots of a source: those not started yet are dropped, those sounding are cut by the
+  /// backend (which drains the stops with DrainStops).
+  void StopOneShots(const void* source) {
+    std::erase_if(pending_, [&](const OneShot& s) { return s.source == source; });
+    if (stops_.size() >= 64) stops_.erase(stops_.begin());
+    stops_.push_back(source);
+  }
+  /// Sources whose one-shots were stopped since the last drain, oldest first.
+  std::vector<const void*> DrainStops() {
+    std::vector<const void*> out;
+    out.swap(stops_);
+    return out;
+  }
   /// Every one-shot ever requested (for tests and the headless log); capped.
   const std::vector<std::string>& history() const { return history_; }
   void Record(const std::string& clip) {
@@ -56,6 +72,7 @@ class Audio {
 
  private:
   std::vector<OneShot> pending_;
+  std::vector<const void*> stops_;
   std::vector<std::string> history_;
 };
 

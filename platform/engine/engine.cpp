@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -10,6 +11,7 @@ Engine::Engine(EngineSettings s)
       screenWidth_(s.screenWidth),
       screenHeight_(s.screenHeight) {
   clock_.physicsStep = s.physicsStep;
+  SetScreenScale(s.screenScale);
 }
 
 Engine::~Engine() {
@@ -25,6 +27,23 @@ void Engine::SetSettingsStore(std::unique_ptr<SettingsStore> store) {
 void Engine::SetScreenSize(int width, int height) {
   screenWidth_ = width > 0 ? width : 1;
   screenHeight_ = height > 0 ? height : 1;
+}
+
+void Engine::SetScreenScale(float devicePixelsPerCssPixel) {
+  screenScale_ = std::isfinite(devicePixelsPerCssPixel) && devicePixelsPerCssPixel > 0 ? devicePixelsPerCssPixel : 1;
+}
+
+void Engine::SetSafeInsets(ScreenInsets insets) {
+  auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+  safeInsets_ = {clean(insets.left), clean(insets.top), clean(insets.right), clean(insets.bottom)};
+}
+
+Rect Engine::SafeArea() const {
+  float w = static_cast<float>(screenWidth_), h = static_cast<float>(screenHeight_);
+  // Insets wider than the screen leave an empty area in its middle rather than a negative one.
+  float left = std::min(safeInsets_.left, w), bottom = std::min(safeInsets_.bottom, h);
+  float right = std::min(safeInsets_.right, w - left), top = std::min(safeInsets_.top, h - bottom);
+  return {left, bottom, w - left - right, h - bottom - top};
 }
 
 // ---- objects ----

@@ -48,6 +48,7 @@ struct EngineSettings {
   uint64_t seed = 1;
   int screenWidth = 1280;  ///< pixels
   int screenHeight = 720;  ///< pixels
+  float screenScale = 1;   ///< device pixels per CSS pixel
   float physicsStep = 1.0f / 60.0f;
 };
 
@@ -94,6 +95,16 @@ class Engine {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int width, int height);
+  /// Device pixels per CSS pixel: the browser's devicePixelRatio, 1 on a 96-dpi desktop, 2 to 3 on phones.
+  /// Widget layouts size touch targets by it (WidgetSystem::MinTouchPixels). Backends set it; a value that
+  /// is not a positive number counts as 1.
+  float screenScale() const { return screenScale_; }
+  void SetScreenScale(float devicePixelsPerCssPixel);
+  /// Pixels along each edge that the device may hide (notch, rounded corners, gesture bar); none by default.
+  const ScreenInsets& safeInsets() const { return safeInsets_; }
+  void SetSafeInsets(ScreenInsets insets);
+  /// The screen without its insets, in pixels from the bottom-left: where buttons belong.
+  Rect SafeArea() const;
   float gameSpeed() const { return clock_.gameSpeed; }
   void SetGameSpeed(float speed) { clock_.gameSpeed = speed < 0 ? 0 : speed; }
   void OpenLink(std::string url) { requests_.linksToOpen.push_back(std::move(url)); }
@@ -235,6 +246,8 @@ class Engine {
   std::string dataFolder_;
   int screenWidth_;
   int screenHeight_;
+  float screenScale_ = 1;
+  ScreenInsets safeInsets_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   PhysicsSystem* physics_ = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -51,22 +52,79 @@ int LogCapture::CountContaining(std::string_view fragment) const {
   return n;
 }
 
+bool Shows(LogLevel minimum, LogLevel level) {
+  switch (minimum) {
+    case LogLevel::Debug:
+      return true;
+    case LogLevel::Info:
+      return level != LogLevel::Debug;
+    case LogLevel::Error:
+      return level == LogLevel::Error;
+  }
+  return true;
+}
+
 Log::Sink StreamSink(std::FILE* stream, LogLevel minimum) {
   return [stream, minimum](LogLevel level, std::string_view text) {
     // Debug lines are chatty; the terminal shows them only when asked.
-    if (minimum == LogLevel::Error && level != LogLevel::Error) return;
-    if (minimum == LogLevel::Info && level == LogLevel::Debug) return;
+    if (!Shows(minimum, level)) return;
     std::fprintf(stream, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
   };
 }
 
-Log::Sink FileSink(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (!f) return {};
-  std::shared_ptr<std::FILE> file(f, [](std::FILE* p) { std::fclose(p); });
-  return [file](LogLevel level, std::string_view text) {
-    std::fprintf(file.get(), "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
-    std::fflush(file.get());
+namespace {
+
+/// The log file and its one rotated predecessor.
+class RotatingFile {
+ public:
+  RotatingFile(std::string path, uint64_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
+  ~RotatingFile() {
+    if (file_) std::fclose(file_);
+  }
+
+  bool Open() {
+    file_ = std::fopen(path_.c_str(), "a");
+    if (!file_) return false;
+    std::fseek(file_, 0, SEEK_END);
+    long at = std::ftell(file_);
+    size_ = at > 0 ? static_cast<uint64_t>(at) : 0;
+    if (size_ >= maxBytes_) Rotate();
+    return file_ != nullptr;
+  }
+
+  void Write(LogLevel level, std::string_view text) {
+    if (!file_) return;
+    uint64_t bytes = text.size() + std::char_traits<char>::length(LogLevelName(level)) + 4;
+    if (size_ > 0 && size_ + bytes > maxBytes_) Rotate();
+    if (!file_) return;
+    std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
+    std::fflush(file_);
+    size_ += bytes;
+  }
+
+ private:
+  void Rotate() {
+    std::fclose(file_);
+    std::string old = path_ + ".1";
+    std::remove(old.c_str());
+    std::rename(path_.c_str(), old.c_str());
+    file_ = std::fopen(path_.c_str(), "w");
+    size_ = 0;
+  }
+
+  std::string path_;
+  uint64_t maxBytes_;
+  std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+}  // namespace
+
+Log::Sink FileSink(const std::string& path, FileSinkSettings settings) {
+  auto file = std::make_shared<RotatingFile>(path, settings.maxBytes);
+  if (!file->Open()) return {};
+  return [file, minimum = settings.minimum](LogLevel level, std::string_view text) {
+    if (Shows(minimum, level)) file->Write(level, text);
   };
 }
 

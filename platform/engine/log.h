@@ -1,6 +1,8 @@
 // Diagnostic log: one line per message, fanned out to any number of sinks.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,10 +59,22 @@ class LogCapture {
   std::vector<Line> lines_;
 };
 
+/// Whether a sink that shows `minimum` and above shows a line of `level` (Debug shows everything, Info all
+/// but debug lines, Error only errors).
+bool Shows(LogLevel minimum, LogLevel level);
+
 /// Sink that writes "[level] text" lines to a C stream (stderr by default).
 Log::Sink StreamSink(std::FILE* stream, LogLevel minimum = LogLevel::Info);
 
-/// Sink that appends lines to a file; returns an empty sink when the file cannot be opened.
-Log::Sink FileSink(const std::string& path);
+struct FileSinkSettings {
+  /// bytes the file may hold; the line that would pass it first renames the file to "<path>.1" (replacing an
+  /// older one) and starts a fresh file, so the log never takes more than twice this
+  uint64_t maxBytes = 1 << 20;
+  LogLevel minimum = LogLevel::Info;
+};
+
+/// Sink that appends lines to a file, each flushed at once. A file already too big is rotated when the sink
+/// opens. Returns an empty sink when the file cannot be opened.
+Log::Sink FileSink(const std::string& path, FileSinkSettings settings = {});
 
 }  // namespace engine

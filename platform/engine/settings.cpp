@@ -26,25 +26,54 @@ std::string MemorySettingsStore::GetString(std::string_view key, std::string_vie
 
 bool MemorySettingsStore::HasKey(std::string_view key) { return values_.find(key) != values_.end(); }
 
-bool MemorySettingsStore::SetInt(std::string_view key, int32_t value) {
-  values_.insert_or_assign(std::string(key), Value{value});
-  return true;
-}
+bool MemorySettingsStore::SetInt(std::string_view key, int32_t value) { return Write(key, Value{value}); }
 
 bool MemorySettingsStore::SetString(std::string_view key, std::string_view value) {
-  values_.insert_or_assign(std::string(key), Value{std::string(value)});
-  return true;
+  return Write(key, Value{std::string(value)});
 }
 
-bool MemorySettingsStore::DeleteKey(std::string_view key) {
-  auto it = values_.find(key);
-  if (it != values_.end()) values_.erase(it);
-  return true;
-}
+bool MemorySettingsStore::DeleteKey(std::string_view key) { return Write(key, std::nullopt); }
 
 bool MemorySettingsStore::DeleteAll() {
+  if (!batches_.empty()) {
+    values_.clear();
+    return true;
+  }
+  Values before = values_;
   values_.clear();
-  return true;
+  return Persist(before, values_);
 }
+
+bool MemorySettingsStore::Write(std::string_view key, std::optional<Value> value) {
+  if (!batches_.empty()) {
+    // Inside a batch nothing reaches the disk until the outermost commit.
+    if (value)
+      values_.insert_or_assign(std::string(key), std::move(*value));
+    else if (auto it = values_.find(key); it != values_.end())
+      values_.erase(it);
+    return true;
+  }
+  BeginBatch();
+  Write(key, std::move(value));
+  return CommitBatch();
+}
+
+void MemorySettingsStore::BeginBatch() { batches_.push_back(values_); }
+
+bool MemorySettingsStore::CommitBatch() {
+  if (batches_.empty()) return false;
+  Values before = std::move(batches_.back());
+  batches_.pop_back();
+  if (!batches_.empty()) return true;
+  return Persist(before, values_);
+}
+
+void MemorySettingsStore::RollbackBatch() {
+  if (batches_.empty()) return;
+  values_ = std::move(batches_.back());
+  batches_.pop_back();
+}
+
+bool MemorySettingsStore::Persist(const Values&, const Values&) { return notSaving_.empty(); }
 
 }  // namespace engine

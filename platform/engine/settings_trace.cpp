@@ -2,7 +2,8 @@
 
 namespace engine {
 
-std::unique_ptr<TracingSettingsStore> TracingSettingsStore::Open(std::unique_ptr<SettingsStore> inner, const std::string& path) {
+std::unique_ptr<TracingSettingsStore> TracingSettingsStore::Open(std::unique_ptr<SettingsStore> inner,
+                                                                 const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f || !inner) {
     if (f) std::fclose(f);
@@ -11,15 +12,22 @@ std::unique_ptr<TracingSettingsStore> TracingSettingsStore::Open(std::unique_ptr
   return std::unique_ptr<TracingSettingsStore>(new TracingSettingsStore(std::move(inner), f));
 }
 
-TracingSettingsStore::~TracingSettingsStore() { std::fclose(journal_); }
+TracingSettingsStore::~TracingSettingsStore() {
+  batches_.clear();
+  std::fclose(journal_);
+}
 
 std::string TracingSettingsStore::Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -56,6 +64,26 @@ bool TracingSettingsStore::DeleteKey(std::string_view key) {
 bool TracingSettingsStore::DeleteAll() {
   Line("BEGIN\tclear\t*\t");
   return Traced("*", inner_->DeleteAll());
+}
+
+void TracingSettingsStore::BeginBatch() {
+  Line("BATCH");
+  batches_.push_back(std::make_unique<SettingsBatch>(*inner_));
+}
+
+bool TracingSettingsStore::CommitBatch() {
+  if (batches_.empty()) return false;
+  Line("COMMIT");
+  bool ok = batches_.back()->Commit();
+  batches_.pop_back();
+  Line(ok ? "COMMITTED" : "UNCOMMITTED");
+  return ok;
+}
+
+void TracingSettingsStore::RollbackBatch() {
+  if (batches_.empty()) return;
+  Line("ROLLBACK");
+  batches_.pop_back();
 }
 
 }  // namespace engine

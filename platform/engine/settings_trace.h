@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/settings.h"
 
 namespace engine {
 
-/// Journal lines: "BEGIN\t<op>\t<key>\t<value>" before a write, then "OK\t<key>" or "FAIL\t<key>" after it,
-/// each flushed to the operating system at once. Tabs, newlines and backslashes in keys and values are
-/// written as \t, \n and \\.
+/// Journal lines, each flushed to the operating system at once:
+///   "BEGIN\t<op>\t<key>\t<value>" before a write, then "OK\t<key>" or "FAIL\t<key>" after it;
+///   "BATCH" when a batch opens; "COMMIT" before its commit, then "COMMITTED" or "UNCOMMITTED";
+///   "ROLLBACK" when a batch closes without a commit.
+/// A write inside a batch is durable only with the outermost batch's commit. Tabs, newlines and
+/// backslashes in keys and values are written as \t, \n and \\.
 class TracingSettingsStore : public SettingsStore {
  public:
   /// Null when the journal cannot be opened.
@@ -26,16 +30,24 @@ class TracingSettingsStore : public SettingsStore {
   bool SetString(std::string_view key, std::string_view value) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
-  std::map<std::string, Value, std::less<>> Snapshot() override { return inner_->Snapshot(); }
+  Values Snapshot() override { return inner_->Snapshot(); }
+  std::string notSavingReason() const override { return inner_->notSavingReason(); }
 
   static std::string Escape(std::string_view text);
 
+ protected:
+  void BeginBatch() override;
+  bool CommitBatch() override;
+  void RollbackBatch() override;
+
  private:
-  TracingSettingsStore(std::unique_ptr<SettingsStore> inner, std::FILE* journal) : inner_(std::move(inner)), journal_(journal) {}
+  TracingSettingsStore(std::unique_ptr<SettingsStore> inner, std::FILE* journal)
+      : inner_(std::move(inner)), journal_(journal) {}
   bool Traced(std::string_view key, bool ok);
   void Line(const std::string& line);
   std::unique_ptr<SettingsStore> inner_;
   std::FILE* journal_;
+  std::vector<std::unique_ptr<SettingsBatch>> batches_;  ///< the inner store's open batches, outermost first
 };
 
 }  // namespace engine

@@ -9,6 +9,8 @@ namespace engine {
 
 float Canvas::ScaleFor(int w, int h) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+  if (scaleMode == ScaleMode::Fit)
+    return std::min(static_cast<float>(w) / referenceResolution.x, static_cast<float>(h) / referenceResolution.y);
   float lw = std::log2(static_cast<float>(w) / referenceResolution.x);
   float lh = std::log2(static_cast<float>(h) / referenceResolution.y);
   return std::exp2(Lerp(lw, lh, Clamp(matchHeight, 0, 1)));
@@ -33,6 +35,8 @@ float WidgetSystem::ScaleOf(const Object& widget) const {
   const Canvas* c = CanvasAbove(widget);
   return c ? c->ScaleFor(engine_.screenWidth(), engine_.screenHeight()) : 1.0f;
 }
+
+float WidgetSystem::MinTouchPixels() const { return kMinTouchTargetCss * engine_.screenScale(); }
 
 Rect WidgetSystem::ScreenRect(const Object& widget) const {
   const Canvas* canvas = CanvasAbove(widget);
@@ -96,18 +100,50 @@ Button* WidgetSystem::ButtonAt(Vec2 point) const {
   return nullptr;
 }
 
+void WidgetSystem::Unpress(size_t index) {
+  Button* b = pressed_[index].button.Get();
+  pressed_.erase(pressed_.begin() + static_cast<std::ptrdiff_t>(index));
+  // A button stays shown as pressed while any other pointer still holds it.
+  if (b) b->pressed_ = std::any_of(pressed_.begin(), pressed_.end(), [b](const Press& p) { return p.button.Get() == b; });
+}
+
+Button* WidgetSystem::CancelButton() const {
+  auto order = DrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto* b = (*it)->GetComponent<Button>();
+    if (b && b->cancel && b->interactable && b->IsActiveAndEnabled() && ButtonAt(ScreenRect(**it).Center()) == b)
+      return b;
+  }
+  return nullptr;
+}
+
 void WidgetSystem::HandlePointer() {
   Input& in = engine_.input();
-  if (in.pointerPressed) {
-    if (auto* old = pressed_.Get()) old->pressed_ = false;
-    Button* b = ButtonAt(in.pointerPosition);
-    pressed_ = Weak<Button>(b);
-    if (b) b->pressed_ = true;
+  auto pressOf = [&](int64_t id) {
+    for (size_t i = 0; i < pressed_.size(); ++i)
+      if (pressed_[i].pointer == id) return i;
+    return pressed_.size();
+  };
+  for (const Pointer& p : in.pointers) {
+    if (p.pressed) {
+      if (size_t i = pressOf(p.id); i < pressed_.size()) Unpress(i);
+      if (Button* b = ButtonAt(p.position)) {
+        pressed_.push_back({p.id, Weak<Button>(b)});
+        b->pressed_ = true;
+      }
+    }
+    if (p.released) {
+      size_t i = pressOf(p.id);
+      Button* downOn = i < pressed_.size() ? pressed_[i].button.Get() : nullptr;
+      if (i < pressed_.size()) Unpress(i);
+      if (Button* b = ButtonAt(p.position); b && b == downOn) b->Click();
+    }
   }
-  if (in.pointerReleased) {
-    if (auto* old = pressed_.Get()) old->pressed_ = false;
-    pressed_.Reset();
-    if (Button* b = ButtonAt(in.pointerPosition)) b->Click();
+  // Pointers that went away without coming up (focus lost) press nothing any more.
+  for (size_t i = pressed_.size(); i-- > 0;) {
+    bool present = std::any_of(in.pointers.begin(), in.pointers.end(),
+                               [&](const Pointer& p) { return p.id == pressed_[i].pointer; });
+    if (!present) Unpress(i);
   }
 }
 

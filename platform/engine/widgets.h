@@ -22,12 +22,26 @@ struct Rect {
   Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
-/// Root of a widget tree. Layout happens in reference units: the canvas scales them so that the
-/// reference resolution fits the screen (matching width or height by `matchHeight`, 0..1).
+/// Pixels along each edge of the screen that a notch, rounded corners or a system bar may hide.
+struct ScreenInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  constexpr bool operator==(const ScreenInsets&) const = default;
+};
+
+/// Root of a widget tree. Layout happens in reference units: the canvas scales them to the screen, by
+/// matching its width or height to the reference resolution's (`matchHeight`, 0..1, blends the two), or
+/// by fitting the whole reference resolution on the screen.
 class Canvas : public Component {
  public:
+  enum class ScaleMode {
+    MatchWidthOrHeight,
+    /// The largest scale at which the whole reference resolution fits on the screen: a layout made for
+    /// it has at least that many units in each direction on any screen.
+    Fit,
+  };
   Vec2 referenceResolution{1920, 1080};
   float matchHeight = 0.5f;
+  ScaleMode scaleMode = ScaleMode::MatchWidthOrHeight;
   int sortOrder = 0;
   /// Pixels per reference unit for a screen size.
   float ScaleFor(int screenWidth, int screenHeight) const;
@@ -66,7 +80,7 @@ enum class TextAlign { Left, Center, Right };
 
 class Label : public Component {
  public:
-  std::string text;  ///< UTF-8
+  std::string text;     ///< UTF-8
   float fontSize = 32;  ///< reference units
   Color color{};
   TextAlign align = TextAlign::Center;
@@ -77,6 +91,8 @@ class Label : public Component {
 class Button : public Component {
  public:
   bool interactable = true;
+  /// Closes or steps back from what it stands on: the back key (Escape) presses the topmost such button.
+  bool cancel = false;
   std::vector<std::function<void()>> onClick;
   void AddListener(std::function<void()> action) { onClick.push_back(std::move(action)); }
   void RemoveAllListeners() { onClick.clear(); }
@@ -97,16 +113,30 @@ class WidgetSystem {
   Rect ScreenRect(const Object& widget) const;
   /// Pixels per reference unit of the canvas above the widget (1 outside any canvas).
   float ScaleOf(const Object& widget) const;
+  /// A touch target is at least this many CSS pixels wide and high (7 mm, a fingertip).
+  static constexpr float kMinTouchTargetCss = 44;
+  /// The smallest width and height of a touch target on this screen, pixels (kMinTouchTargetCss scaled by
+  /// the engine's screenScale).
+  float MinTouchPixels() const;
   /// Every shown widget object, back to front (drawing order).
   std::vector<Object*> DrawOrder() const;
   /// The button that a pointer at this screen point would click, or null.
   Button* ButtonAt(Vec2 point) const;
-  /// Called once per frame by the engine with the frame's input.
+  /// The topmost shown cancel button that a finger could press (nothing lies over its centre), or null:
+  /// what the back key presses, so that a dialog closes before the popup under it, and that before the panel.
+  Button* CancelButton() const;
+  /// Called once per frame by the engine with the frame's input. Each pointer clicks on its own: a button
+  /// is clicked when the pointer that went down on it comes up over it.
   void HandlePointer();
 
  private:
+  struct Press {
+    int64_t pointer;
+    Weak<Button> button;
+  };
+  void Unpress(size_t index);
   Engine& engine_;
-  Weak<Button> pressed_;
+  std::vector<Press> pressed_;
 };
 
 }  // namespace engine

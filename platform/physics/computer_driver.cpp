@@ -25,7 +25,12 @@ bool ComputerDriver::ReadPath() {
   Object* container = engine().Find(pathContainer);
   if (container)
     for (Object* c : container->children())
-      if (!c->destroyed()) path_.points.push_back(c->Position());
+      if (!c->destroyed()) {
+        path_.points.push_back(c->Position());
+        // A trigger volume across the road says how wide the road is there.
+        auto* volume = c->GetComponent<TriggerVolume>();
+        path_.widths.push_back(volume && volume->size.x > 0 ? volume->size.x * c->LossyScale().x : roadWidth);
+      }
   if (path_.points.size() < 3) {
     if (!pathMissingLogged_)
       engine().log().Error("Computer driver of " + object().name() + " found no path under \"" + pathContainer + "\"");
@@ -43,10 +48,16 @@ void ComputerDriver::BuildLine() {
   const auto& p = path_.points;
   size_t n = p.size();
   line_.clear();
+  lineWidth_.clear();
+  auto width = [&](size_t i) { return i < path_.widths.size() ? path_.widths[i] : roadWidth; };
   for (size_t i = 0; i < n; ++i) {
     Vec3 a = p[(i + n - 1) % n], b = p[i], c = p[(i + 1) % n], d = p[(i + 2) % n];
     int steps = std::max(1, static_cast<int>(std::ceil(Distance(b, c) / kSampleSpacing)));
-    for (int s = 0; s < steps; ++s) line_.push_back(CatmullRom(a, b, c, d, static_cast<float>(s) / steps));
+    for (int s = 0; s < steps; ++s) {
+      float t = static_cast<float>(s) / steps;
+      line_.push_back(CatmullRom(a, b, c, d, t));
+      lineWidth_.push_back(width(i) + (width((i + 1) % n) - width(i)) * t);
+    }
   }
   lineS_.assign(line_.size(), 0);
   for (size_t i = 1; i < line_.size(); ++i) lineS_[i] = lineS_[i - 1] + Distance(line_[i - 1], line_[i]);
@@ -103,6 +114,28 @@ int ComputerDriver::NearestSample(Vec3 p, int from, int window) const {
 }
 
 void ComputerDriver::OnStart() { ReadPath(); }
+
+Vec3 ComputerDriver::LineRight(int sample) const {
+  int n = static_cast<int>(line_.size());
+  Vec3 f = Flat(line_[(sample + 1) % n] - line_[sample]);
+  float len = Length(f);
+  return len > 1e-4f ? Vec3{f.z / len, 0, -f.x / len} : Vec3{1, 0, 0};
+}
+
+float ComputerDriver::OffsetFromLine(Vec3 point) const {
+  if (line_.empty()) return 0;
+  int i = NearestSample(point, -1, 0);
+  return Dot(Flat(point - line_[i]), LineRight(i));
+}
+
+void ComputerDriver::PullOver() {
+  if (pullingOver_) return;
+  pullingOver_ = true;
+  parked_ = false;
+  pullSideKnown_ = false;
+  auto* car = object().GetComponent<CarController>();
+  pullSpeed_ = car ? std::max(0.0f, car->forwardSpeed()) : 0;
+}
 
 void ComputerDriver::PutBackOnLine(int sample) {
   auto* body = object().GetComponent<RigidBody>();
@@ -171,7 +204,20 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     walked += Distance(line_[ahead], line_[next]);
     ahead = next;
   }
-  Vec3 toTarget = line_[ahead] - pos;
+  Vec3 aim = line_[ahead];
+  float lateral = 0;  // where the car stands across the road, metres right of the line
+  float sideOffset = 0;
+  if (pullingOver_) {
+    lateral = Dot(Flat(pos - line_[index_]), LineRight(index_));
+    if (!pullSideKnown_) {
+      // The side it is nearer to, the right when it is on the line.
+      pullSide_ = lateral < -0.5f ? -1.0f : 1.0f;
+      pullSideKnown_ = true;
+    }
+    sideOffset = pullSide_ * std::max(0.0f, lineWidth_[ahead] / 2 - pullOverMargin);
+    aim = aim + LineRight(ahead) * sideOffset;
+  }
+  Vec3 toTarget = aim - pos;
   float angle = std::atan2(Dot(toTarget, right), Dot(toTarget, fwd));
   float steer = Clamp(angle / std::max(car->steerLockNow(), 0.05f), -1, 1);
 
@@ -218,8 +264,16 @@ void ComputerDriver::OnPhysicsStep(float dt) {
       }
     }
   }
+  if (pullingOver_) {
+    // Easing off to the side: the walls are meant to come close; slowing down, to a crawl until it is
+    // beside the line, then to a stop.
+    wallSteer_ = 0;
+    pullSpeed_ = std::max(0.0f, pullSpeed_ - pullOverDeceleration * dt);
+    bool aside = std::fabs(lateral - sideOffset) < 1.0f || std::fabs(lateral) > std::fabs(sideOffset);
+    target = std::min(target, aside ? pullSpeed_ : std::max(pullSpeed_, pullOverCrawl));
+  }
   steer = Clamp(steer + avoid + wallSteer_, -1, 1);
-  target = std::min(target, std::max(follow, 3.0f));
+  target = std::min(target, std::max(follow, pullingOver_ ? 0.0f : 3.0f));
 
   float gasOut = 0, brakeOut = 0;
   float err = target - speed;
@@ -228,6 +282,18 @@ void ComputerDriver::OnPhysicsStep(float dt) {
   else if (err < -0.5f)
     brakeOut = Clamp(-err * 0.3f, 0, 1);
 
+  if (pullingOver_) {
+    if (target <= 0 && std::fabs(speed) < 0.3f) {
+      // Parked: the brakes hold it from now on.
+      parked_ = true;
+      car->controllable = false;
+    }
+    car->gas = parked_ ? 0 : gasOut;
+    car->brake = parked_ || target <= 0 ? 1 : brakeOut;
+    car->handbrake = 0;
+    car->steering = parked_ ? 0 : steer;
+    return;
+  }
   // Stuck: reverse out, and when that does not help, go back on the line.
   if (!car->controllable) {
     stuckClock_ = reverseClock_ = noProgressClock_ = 0;

@@ -155,6 +155,10 @@ struct DrivingPath {
 /// does not help within some seconds, or it left the path far behind, it puts the car back on the line
 /// facing along it). Acts only through the controller's inputs, in physics steps, so it obeys the
 /// controller's control switch.
+///
+/// PullOver() takes the car off the line once its race is done: it eases to the side of the road it is
+/// nearer to (the road's width is read from the trigger volumes of the path's points, where they have one),
+/// slows to a stop there and then switches its controller's control off, so the brakes hold it.
 class ComputerDriver : public Component {
  public:
   /// 0..1: how close to the car's limit it drives.
@@ -165,6 +169,18 @@ class ComputerDriver : public Component {
   float reverseSeconds = 1.5f;   ///< how long one reverse lasts
   float resetSeconds = 7;        ///< no progress along the path for this long: put back on the path
   float offPathDistance = 40;    ///< metres from the line: put back on the path
+  float roadWidth = 10;          ///< metres, where the path's points carry no trigger volume to read it from
+  float pullOverMargin = 2.5f;   ///< metres between a pulled-over car's centre and the road's edge
+  float pullOverDeceleration = 3.5f;  ///< metres per second squared while pulling over
+  float pullOverCrawl = 4;            ///< metres per second it keeps until it has reached the side
+
+  /// Leaves the line for the side of the road and parks there (see the class comment). Once is enough.
+  void PullOver();
+  bool pullingOver() const { return pullingOver_; }
+  /// Stopped at the side of the road after PullOver, control switched off.
+  bool parked() const { return parked_; }
+  /// Signed distance of a point from the smoothed line, metres (positive: right of the driving direction).
+  float OffsetFromLine(Vec3 point) const;
 
   // ---- read-outs ----
   const DrivingPath& path() const { return path_; }
@@ -187,9 +203,12 @@ class ComputerDriver : public Component {
   void BuildSpeedProfile();
   int NearestSample(Vec3 p, int from, int window) const;
   void PutBackOnLine(int sample);
+  /// Unit vector to the right of the line at a sample, along the ground.
+  Vec3 LineRight(int sample) const;
 
   DrivingPath path_;
   std::vector<Vec3> line_;
+  std::vector<float> lineWidth_;   // road width at each sample, metres
   std::vector<float> lineS_;       // distance along the line at each sample
   std::vector<float> lineSpeed_;   // m/s the driver aims for at each sample
   float lineLength_ = 0;
@@ -207,6 +226,11 @@ class ComputerDriver : public Component {
   int reverses_ = 0;
   int stepCounter_ = 0;
   float wallSteer_ = 0;
+  bool pullingOver_ = false;
+  bool parked_ = false;
+  float pullSide_ = 1;   // +1 right of the line, -1 left
+  float pullSpeed_ = 0;  // m/s it allows itself now, falling
+  bool pullSideKnown_ = false;
 };
 
 /// Follows a target from behind and above, looking at it, kept out of the ground. Follows in the

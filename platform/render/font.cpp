@@ -3,72 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #include "stb_truetype.h"
 
 namespace engine {
 
-std::vector<char32_t> DecodeUtf8(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    int extra;
-    char32_t cp;
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (s[j] & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (s[j] & 0x3F);
-    }
-    bool complete = j == i + 1 + static_cast<size_t>(extra);
-    // Overlong forms, surrogates and values past U+10FFFF are as bad as a broken sequence.
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (!complete || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    out.push_back(cp);
-    i = complete ? j : std::max(j, i + 1);
-  }
-  return out;
-}
-
 struct FontAtlas::Face {
   std::vector<unsigned char> bytes;
   stbtt_fontinfo info{};
 };
-
-namespace {
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  bool ok = size > 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  std::fclose(f);
-  return ok;
-}
-}  // namespace
 
 FontAtlas::FontAtlas() : pixels_(kAtlasSize * kAtlasSize, 0) {}
 
@@ -81,7 +24,7 @@ bool FontAtlas::Load(const std::vector<std::string>& regularPaths, const std::ve
   auto loadFirst = [&](const std::vector<std::string>& paths) -> bool {
     for (auto& p : paths) {
       auto* face = new Face;
-      if (ReadFile(p, face->bytes) &&
+      if (ReadFontFile(p, face->bytes) &&
           stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
         faces_.push_back(face);
         return true;
@@ -209,47 +152,8 @@ float FontAtlas::LayoutLine(const std::vector<char32_t>& line, bool bold, float 
 }
 
 std::vector<std::vector<char32_t>> FontAtlas::BreakLines(std::string_view utf8, bool bold, float px, float maxWidth) {
-  std::vector<std::vector<char32_t>> out;
-  std::vector<char32_t> all = DecodeUtf8(utf8);
-  float space = maxWidth > 0 ? LayoutLine({U' '}, bold, px, nullptr) : 0;
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = start;
-    while (end < all.size() && all[end] != U'\n') ++end;
-    std::vector<char32_t> paragraph(all.begin() + static_cast<std::ptrdiff_t>(start),
-                                    all.begin() + static_cast<std::ptrdiff_t>(end));
-    if (maxWidth <= 0) {
-      out.push_back(std::move(paragraph));
-    } else {
-      // Greedy: words join the line while the line's width plus a space and the word still fits.
-      std::vector<char32_t> line;
-      float lineWidth = 0;
-      size_t i = 0;
-      while (i <= paragraph.size()) {
-        size_t j = i;
-        while (j < paragraph.size() && paragraph[j] != U' ') ++j;
-        std::vector<char32_t> word(paragraph.begin() + static_cast<std::ptrdiff_t>(i),
-                                   paragraph.begin() + static_cast<std::ptrdiff_t>(j));
-        float w = LayoutLine(word, bold, px, nullptr);
-        if (i > 0 && !line.empty() && lineWidth + space + w > maxWidth) {
-          out.push_back(std::move(line));
-          line = std::move(word);
-          lineWidth = w;
-        } else {
-          if (i > 0) {
-            line.push_back(U' ');
-            lineWidth += space;
-          }
-          line.insert(line.end(), word.begin(), word.end());
-          lineWidth += w;
-        }
-        i = j + 1;
-      }
-      out.push_back(std::move(line));
-    }
-    start = end + 1;
-  }
-  return out;
+  return engine::BreakLines(DecodeUtf8(utf8), maxWidth,
+                            [&](const std::vector<char32_t>& line) { return LayoutLine(line, bold, px, nullptr); });
 }
 
 }  // namespace engine

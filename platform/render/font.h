@@ -8,10 +8,9 @@
 #include <tuple>
 #include <vector>
 
-namespace engine {
+#include "platform/engine/text.h"
 
-/// Decodes UTF-8 into code points; each malformed or truncated sequence becomes U+FFFD and decoding goes on.
-std::vector<char32_t> DecodeUtf8(std::string_view text);
+namespace engine {
 
 /// Where a glyph goes relative to the pen (pixels, y down from the baseline) and where it sits in the atlas.
 struct Glyph {
@@ -25,11 +24,6 @@ struct Glyph {
 struct PlacedGlyph {
   float x0, y0, x1, y1;  ///< pixels, y down from the baseline
   float u0, v0, u1, v1;
-};
-
-struct LineMetrics {
-  float ascent = 0, descent = 0, lineGap = 0;  ///< pixels; descent is negative
-  float lineHeight() const { return ascent - descent + lineGap; }
 };
 
 /// Faces loaded from font files (a regular and a bold one, plus fallbacks for missing letters) and the

@@ -121,7 +121,7 @@ bool WidgetPainter::Init() {
   glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
-  if (!font_.Load(settings_.regularFonts, settings_.boldFonts, settings_.fallbackFonts))
+  if (!font_.Load(settings_.fonts.regular, settings_.fonts.bold, settings_.fonts.fallback))
     log_.Error("No font could be loaded (install fonts-play or fonts-dejavu-core); text is not drawn");
   glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);

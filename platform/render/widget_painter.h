@@ -13,12 +13,8 @@
 namespace engine {
 
 struct PainterSettings {
-  std::vector<std::string> regularFonts{"/usr/share/fonts/truetype/play/Play-Regular.ttf",
-                                        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-  std::vector<std::string> boldFonts{"/usr/share/fonts/truetype/play/Play-Bold.ttf",
-                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  /// Faces asked for letters the game's font lacks.
-  std::vector<std::string> fallbackFonts{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  /// The same faces the layouts measure text with.
+  FontFiles fonts;
   /// How much darker a held button looks (multiplies its colour).
   float pressedShade = 0.78f;
 };

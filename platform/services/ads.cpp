@@ -135,6 +135,12 @@ std::unique_ptr<BannerView> LocalAdService::CreateBanner(std::string /*adUnitId*
   return std::make_unique<LocalBanner>(state_, size, position);
 }
 
+void LocalAdService::ShowRewardedVideo(std::function<void(const Reward&)> rewarded) {
+  if (!settings.rewardedVideos) return;
+  ++videosShown_;
+  if (rewarded) rewarded(settings.videoReward);
+}
+
 bool LocalAdService::overlayShown() const { return !state_->overlay.expired(); }
 
 void LocalAdService::CloseOverlay() {

@@ -110,7 +110,7 @@ class InterstitialAd {
 enum class AdPosition { Top, Bottom };
 
 struct AdSize {
-  int width = 320;   ///< density-independent pixels
+  int width = 320;  ///< density-independent pixels
   int height = 50;
   /// The full width of the screen, with a height the service picks for the device.
   bool smart = false;
@@ -142,6 +142,11 @@ class AdService {
   virtual ~AdService() = default;
   virtual std::unique_ptr<InterstitialAd> CreateInterstitial(std::string adUnitId) = 0;
   virtual std::unique_ptr<BannerView> CreateBanner(std::string adUnitId, AdSize size, AdPosition position) = 0;
+  /// Whether a rewarded video could be played now; a service without rewarded videos never has one.
+  virtual bool RewardedVideoReady() const { return false; }
+  /// Plays the ready rewarded video; `rewarded` is called on the main thread once it has been watched to the
+  /// end (never for a video skipped, failed or not ready).
+  virtual void ShowRewardedVideo(std::function<void(const Reward&)> rewarded) {}
 };
 
 struct LocalAdSettings {
@@ -151,6 +156,9 @@ struct LocalAdSettings {
   /// Keep a shown interstitial on screen until CloseOverlay(), for a window that draws it; off (headless),
   /// a shown advert opens and closes at once.
   bool holdOverlayOpen = false;
+  /// A rewarded video stands ready at all times and is watched to the end at once, paying this reward.
+  bool rewardedVideos = false;
+  Reward videoReward{"coins", 100};
 };
 
 /// A stand-in that needs no network: adverts load after a delay (or fail when told to), and a shown
@@ -162,6 +170,8 @@ class LocalAdService : public AdService {
 
   std::unique_ptr<InterstitialAd> CreateInterstitial(std::string adUnitId) override;
   std::unique_ptr<BannerView> CreateBanner(std::string adUnitId, AdSize size, AdPosition position) override;
+  bool RewardedVideoReady() const override { return settings.rewardedVideos; }
+  void ShowRewardedVideo(std::function<void(const Reward&)> rewarded) override;
 
   /// Changes apply to loads started afterwards.
   LocalAdSettings settings;
@@ -175,6 +185,7 @@ class LocalAdService : public AdService {
   // Counters for tests and tools.
   int loadsStarted() const;
   int interstitialsShown() const;
+  int videosShown() const { return videosShown_; }
   /// The request of the last load, if any.
   const std::optional<AdRequest>& lastRequest() const;
 
@@ -182,6 +193,7 @@ class LocalAdService : public AdService {
 
  private:
   std::shared_ptr<State> state_;
+  int videosShown_ = 0;
 };
 
 }  // namespace adservice

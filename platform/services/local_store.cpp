@@ -8,23 +8,34 @@ namespace engine::services {
 
 const char* ReasonName(InitializationFailureReason reason) {
   switch (reason) {
-    case InitializationFailureReason::PurchasingUnavailable: return "PurchasingUnavailable";
-    case InitializationFailureReason::NoProductsAvailable: return "NoProductsAvailable";
-    case InitializationFailureReason::AppNotKnown: return "AppNotKnown";
+    case InitializationFailureReason::PurchasingUnavailable:
+      return "PurchasingUnavailable";
+    case InitializationFailureReason::NoProductsAvailable:
+      return "NoProductsAvailable";
+    case InitializationFailureReason::AppNotKnown:
+      return "AppNotKnown";
   }
   return "Unknown";
 }
 
 const char* ReasonName(PurchaseFailureReason reason) {
   switch (reason) {
-    case PurchaseFailureReason::PurchasingUnavailable: return "PurchasingUnavailable";
-    case PurchaseFailureReason::ExistingPurchasePending: return "ExistingPurchasePending";
-    case PurchaseFailureReason::ProductUnavailable: return "ProductUnavailable";
-    case PurchaseFailureReason::SignatureInvalid: return "SignatureInvalid";
-    case PurchaseFailureReason::UserCancelled: return "UserCancelled";
-    case PurchaseFailureReason::PaymentDeclined: return "PaymentDeclined";
-    case PurchaseFailureReason::DuplicateTransaction: return "DuplicateTransaction";
-    case PurchaseFailureReason::Unknown: return "Unknown";
+    case PurchaseFailureReason::PurchasingUnavailable:
+      return "PurchasingUnavailable";
+    case PurchaseFailureReason::ExistingPurchasePending:
+      return "ExistingPurchasePending";
+    case PurchaseFailureReason::ProductUnavailable:
+      return "ProductUnavailable";
+    case PurchaseFailureReason::SignatureInvalid:
+      return "SignatureInvalid";
+    case PurchaseFailureReason::UserCancelled:
+      return "UserCancelled";
+    case PurchaseFailureReason::PaymentDeclined:
+      return "PaymentDeclined";
+    case PurchaseFailureReason::DuplicateTransaction:
+      return "DuplicateTransaction";
+    case PurchaseFailureReason::Unknown:
+      return "Unknown";
   }
   return "Unknown";
 }
@@ -61,7 +72,8 @@ class LocalStore::Extensions : public ExtensionProvider, public AppleExtensions 
 
 LocalStore::LocalStore(Engine& engine, LocalStoreSettings settings) : engine_(engine), settings_(std::move(settings)) {
   if (settings_.transactionPrefix.empty()) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     settings_.transactionPrefix = "local-" + std::to_string(ms.count()) + "-";
   }
   // The engine keeps its frame listeners for good; this one goes quiet once the store is gone.
@@ -206,6 +218,9 @@ void LocalStore::OpenDialog(const Product& product) {
   Object& root = engine_.CreateObject("Store Purchase Dialog");
   auto& canvas = root.AddComponent<Canvas>();
   canvas.sortOrder = 100;
+  // A 1080-unit square fits on every screen, portrait or landscape.
+  canvas.referenceResolution = {1080, 1080};
+  canvas.scaleMode = Canvas::ScaleMode::Fit;
   // Dims the game and keeps its buttons from being pressed while the dialog is open.
   Object& shade = engine_.CreateObject("Shade", &root);
   auto& shadeLayout = shade.AddComponent<RectLayout>();
@@ -215,7 +230,7 @@ void LocalStore::OpenDialog(const Product& product) {
   shade.AddComponent<Image>().color = {0, 0, 0, 0.6f};
 
   Object& window = engine_.CreateObject("Window", &root);
-  window.AddComponent<RectLayout>().size = {900, 520};
+  window.AddComponent<RectLayout>().size = {960, 600};
   auto& windowImage = window.AddComponent<Image>();
   windowImage.color = {0.12f, 0.13f, 0.16f, 1};
   windowImage.cornerRadius = 24;
@@ -229,25 +244,27 @@ void LocalStore::OpenDialog(const Product& product) {
     t.text = std::move(text);
     t.fontSize = size;
   };
-  label("Title", "Confirm purchase", 180, 56);
-  label("Product", product.title + "  " + product.localizedPrice, 70, 44);
-  label("Note", "Test store: no money is charged", -20, 30);
+  label("Title", "Confirm purchase", 210, 56);
+  label("Product", product.title + "  " + product.localizedPrice, 100, 44);
+  label("Note", "Test store: no money is charged", 10, 30);
 
   auto button = [&](const char* name, const char* text, float x, Color color, PurchaseOutcome outcome) {
     Object& o = engine_.CreateObject(name, &window);
     auto& l = o.AddComponent<RectLayout>();
-    l.position = {x, -160};
-    l.size = {340, 130};
+    l.position = {x, -170};
+    l.size = {380, 160};
     auto& img = o.AddComponent<Image>();
     img.color = color;
     img.cornerRadius = 20;
-    o.AddComponent<Button>().AddListener([this, outcome] { Resolve(outcome); });
+    auto& b = o.AddComponent<Button>();
+    b.AddListener([this, outcome] { Resolve(outcome); });
+    b.cancel = outcome == PurchaseOutcome::Cancelled;
     Object& caption = engine_.CreateObject("Text", &o);
     caption.AddComponent<Label>().text = text;
     caption.GetComponent<Label>()->fontSize = 52;
   };
-  button("Buy", "Buy", 200, {0.2f, 0.65f, 0.3f, 1}, PurchaseOutcome::Complete);
-  button("Cancel", "Cancel", -200, {0.55f, 0.2f, 0.2f, 1}, PurchaseOutcome::Cancelled);
+  button("Buy", "Buy", 220, {0.2f, 0.65f, 0.3f, 1}, PurchaseOutcome::Complete);
+  button("Cancel", "Cancel", -220, {0.55f, 0.2f, 0.2f, 1}, PurchaseOutcome::Cancelled);
   dialog_ = Weak<Object>(&root);
   dialogOpened_ = true;
 }

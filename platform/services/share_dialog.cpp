@@ -33,9 +33,12 @@ void LocalShareDialog::ShareLink(const ShareContent& content, std::function<void
   Object& root = engine_.CreateObject("ShareDialogOverlay");
   auto& canvas = root.AddComponent<Canvas>();
   canvas.sortOrder = 1000;
+  // A 1080-unit square fits on every screen, portrait or landscape.
+  canvas.referenceResolution = {1080, 1080};
+  canvas.scaleMode = Canvas::ScaleMode::Fit;
   Object& shade = Widget(engine_, "Shade", root, {0, 0}, {1, 1}, {}, {});
   shade.AddComponent<Image>().color = {0, 0, 0, 0.6f};
-  Object& panel = Widget(engine_, "Panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1100, 620});
+  Object& panel = Widget(engine_, "Panel", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1000, 620});
   auto& img = panel.AddComponent<Image>();
   img.color = {0.95f, 0.96f, 0.98f, 1};
   img.cornerRadius = 28;
@@ -44,11 +47,13 @@ void LocalShareDialog::ShareLink(const ShareContent& content, std::function<void
   Text(engine_, "Text_Description", panel, 50, content.description, 30);
   Text(engine_, "Text_Link", panel, -30, content.contentLink, 28);
   Text(engine_, "Text_Picture", panel, -90, content.pictureLink, 24);
-  Object& close = Widget(engine_, "Button_Close", panel, {0.5f, 0}, {0.5f, 0}, {0, 90}, {320, 110});
+  Object& close = Widget(engine_, "Button_Close", panel, {0.5f, 0}, {0.5f, 0}, {0, 100}, {320, 150});
   auto& ci = close.AddComponent<Image>();
   ci.color = {0.2f, 0.45f, 0.9f, 1};
   ci.cornerRadius = 24;
-  close.AddComponent<Button>().AddListener([this] { Close(); });
+  auto& closeButton = close.AddComponent<Button>();
+  closeButton.AddListener([this] { Close(); });
+  closeButton.cancel = true;
   Object& closeText = engine_.CreateObject("Text", &close);
   auto& ct = closeText.AddComponent<Label>();
   ct.text = "Close";
@@ -65,4 +70,3 @@ void LocalShareDialog::Close() {
 }
 
 }  // namespace engine
-

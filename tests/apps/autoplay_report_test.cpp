@@ -26,3 +26,23 @@ TEST(AutoplayReport, JsonCarriesEveryFieldAndTheTotals) {
   EXPECT_NE(j.find("\"raceSeconds\": 61.50"), std::string::npos);
   EXPECT_NE(j.find("\"totals\": {\"races\": 2, \"wins\": 1, \"coins\": 3050}"), std::string::npos) << j;
 }
+
+TEST(AutoplayReport, EachRaceNamesItsSeedAndItsWholeField) {
+  app::RaceRecord r{.seed = 4242, .level = 3, .car = "Onyx", .place = 2, .fieldSize = 3, .raceSeconds = 75.999};
+  r.timerLabel = "01:15";
+  r.field = {{"Viper", "computer", 1, 70.5}, {"Onyx", "player", 2, 75.999}, {"Hydra", "computer", 3, std::nullopt}};
+  std::string j = app::ReportJson({r}, 0);
+  EXPECT_NE(j.find("{\"seed\": 4242, \"level\": 3"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"raceSeconds\": 75.99, \"timer\": \"01:15\""), std::string::npos) << j;
+  EXPECT_NE(j.find("\"field\": [{\"car\": \"Viper\", \"driver\": \"computer\", \"place\": 1, \"time\": 70.50}, "
+                   "{\"car\": \"Onyx\", \"driver\": \"player\", \"place\": 2, \"time\": 75.99}, "
+                   "{\"car\": \"Hydra\", \"driver\": \"computer\", \"place\": 3, \"time\": null}]"),
+            std::string::npos)
+      << j;
+}
+
+TEST(AutoplayReport, TimesAreCutToHundredthsSoTheirWholeSecondsMatchTheHud) {
+  const std::pair<double, const char*> rows[] = {{75.999, "75.99"}, {59.9999, "59.99"}, {60.0, "60.00"},
+                                                 {0.004, "0.00"},   {-1, "0.00"},       {135.23, "135.23"}};
+  for (auto [seconds, text] : rows) EXPECT_EQ(app::ReportSeconds(seconds), text) << seconds;
+}

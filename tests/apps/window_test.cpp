@@ -59,7 +59,9 @@ TEST(KaloWindow, WithNoDisplaySaysSoOnceAndPlaysLevelOneHeadless) {
   size_t first = r.output.find("headless instead");
   EXPECT_NE(first, std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("headless instead", first + 1), std::string::npos);
-  EXPECT_NE(r.output.find("autoplay: 1 races"), std::string::npos) << r.output;
+  // A new grid every launch: level 1 may take more than one race, or stay unwon.
+  EXPECT_NE(r.output.find("autoplay: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" races, "), std::string::npos) << r.output;
   fs::remove_all(dir);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../race/race_test_world.h"
 
 namespace kalo::testing {
@@ -70,6 +72,7 @@ void Tap(RaceTestWorld& w, const char* path) {
 
 TEST(RaceContents, ButtonsReachTheirActions) {
   RaceTestWorld w;
+  w.game().user.currentCarId = 3;  // a car with nitro
   w.StartRace();
   RaceManager& m = w.manager();
   Tap(w, "Race/RaceUI/IngamePanel/Button_Camera");
@@ -88,6 +91,55 @@ TEST(RaceContents, ButtonsReachTheirActions) {
   Tap(w, "Race/RaceUI/IngamePanel/Button_Pause");
   Tap(w, "Race/RaceUI/PausePanel/Card/Button_Home");
   EXPECT_EQ(w.e.sceneName(), "Menu");
+}
+
+// Two thumbs: one holds a pedal while the other taps the race's buttons; each lift lets go only its own.
+TEST(RaceContents, OneFingerHoldsGasWhileAnotherTapsButtons) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  engine::CarController& car = *m.myCarController;
+  engine::Input& in = w.e.input();
+  const float width = static_cast<float>(w.e.screenWidth()), height = static_cast<float>(w.e.screenHeight());
+  const int64_t gasFinger = 7, tapFinger = 9;
+  in.PressPointer({width * 0.9f, height * 0.1f}, gasFinger);
+  w.backend.Frame();
+  ASSERT_EQ(car.gas, 1);
+
+  struct Case {
+    const char* button;
+    std::function<bool()> happened;
+  };
+  const Case cases[] = {
+      {"Race/RaceUI/IngamePanel/Button_Camera", [&] { return m.currentCamera == 1; }},
+      {"Race/RaceUI/IngamePanel/Button_Reset", [&] { return m.playerCarObject->Position().y > 0.5f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    in.PressPointer(RectOf(w, c.button).Center(), tapFinger);
+    w.backend.Frame();
+    EXPECT_EQ(car.gas, 1) << "the second finger leaves the gas alone";
+    in.ReleasePointer(tapFinger);
+    w.backend.Frame();
+    EXPECT_TRUE(c.happened());
+    EXPECT_EQ(car.gas, 1) << "lifting the tapping finger keeps the gas held";
+  }
+
+  // The brake under a third finger while gas is held: both pedals are down; lifting the gas finger
+  // leaves the brake alone and clicks nothing.
+  in.PressPointer({width * 0.1f, height * 0.1f}, 11);
+  w.backend.Frame();
+  EXPECT_EQ(car.gas, 1);
+  EXPECT_EQ(car.brake, 1);
+  int camera = m.currentCamera;
+  in.ReleasePointer(gasFinger);
+  w.backend.Frame();
+  EXPECT_EQ(car.gas, 0);
+  EXPECT_EQ(car.brake, 1);
+  EXPECT_EQ(m.currentCamera, camera);
+  in.ReleasePointer(11);
+  w.backend.Frame();
+  EXPECT_EQ(car.brake, 0);
 }
 
 TEST(RaceContents, TrackWithoutTheTemplateLogsAndCarriesOn) {

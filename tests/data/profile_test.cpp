@@ -122,6 +122,50 @@ TEST_F(ProfileFixture, StoredListsLoadInOrderAndBadPiecesAreSkippedWithAnError) 
   }
 }
 
+TEST_F(ProfileFixture, HostileStoredValuesLoadAsAProfileThePlayerCouldHave) {
+  struct Case {
+    const char* what;
+    const char* cars;
+    int car;
+    const char* avatars;
+    int avatar;
+    int coins;
+    std::vector<int> owned;
+    int carAfter, avatarAfter, coinsAfter;
+    const char* error;  ///< the one error line's fragment
+  } cases[] = {
+      {"negative purse", "0,", 0, "0,", 0, -5000, {0}, 0, 0, 0, "Kalo_Coins holds -5000 coins"},
+      {"car not owned", "0,3,", 7, "0,", 0, 10, {0, 3}, 0, 0, 10, "The stored car 7 is not owned"},
+      {"car not in catalog", "3,0,", 42, "0,", 0, 10, {3, 0}, 3, 0, 10, "The stored car 42 is not owned"},
+      {"avatar not owned", "0,", 0, "0,5,", 9, 10, {0}, 0, 0, 10, "The stored avatar 9 is not owned"},
+      {"duplicate ids", "0,3,3,0,", 3, "0,", 0, 10, {0, 3}, 3, 0, 10, "listed twice"},
+      {"single piece, car 5 in use", "5", 5, "0,", 0, 10, {0}, 0, 0, 10, "The stored car 5 is not owned"},
+  };
+  for (const auto& c : cases) {
+    Engine en;
+    en.settings().SetString("Kalo_CarsOwned", c.cars);
+    en.settings().SetInt("Kalo_Car", c.car);
+    en.settings().SetString("Kalo_AvatarsOwned", c.avatars);
+    en.settings().SetInt("Kalo_Avatar", c.avatar);
+    en.settings().SetInt("Kalo_Coins", c.coins);
+    LogCapture cap(en.log());
+    en.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
+    en.LoadScene(0);
+    GAME& g = *GAME::instance;
+    std::vector<int> ids;
+    for (auto& car : g.user.carsOwned) ids.push_back(car->id);
+    EXPECT_EQ(ids, c.owned) << c.what;
+    EXPECT_EQ(g.user.currentCarId, c.carAfter) << c.what;
+    EXPECT_EQ(g.user.currentAvatarId, c.avatarAfter) << c.what;
+    EXPECT_EQ(g.user.coins, c.coinsAfter) << c.what;
+    EXPECT_EQ(cap.Count(LogLevel::Error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
+    EXPECT_EQ(cap.CountContaining(c.error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
+    // When the load stores the garage again, it stores the car in use with it, never an unowned one.
+    if (en.settings().GetString("Kalo_CarsOwned") == "0,")
+      EXPECT_EQ(en.settings().GetInt("Kalo_Car", -1), g.user.currentCarId) << c.what;
+  }
+}
+
 TEST_F(ProfileFixture, SoundSwitchReadsPositiveAsOnAndPausesAudioWhenOff) {
   for (auto [stored, on] : std::vector<std::pair<int, bool>>{{5, true}, {1, true}, {0, false}, {-3, false}}) {
     Engine en;

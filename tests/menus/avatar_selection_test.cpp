@@ -127,8 +127,24 @@ TEST(AvatarSelection, OneCoinTooFewChangesNothing) {
   EXPECT_EQ(w.price(3), "5,000");
 }
 
+TEST(AvatarSelection, APurchaseReachesTheDiskWholeOrNotAtAll) {
+  AvatarWorld w(Save("0,", 0, 9000));
+  w.Settle();
+  w.saves->durable.clear();
+  w.Press(*w.item(3));
+  ASSERT_EQ(w.game().user.currentAvatarId, 3);
+  ASSERT_EQ(w.saves->durable.size(), 1u) << "one purchase, one transaction";
+  auto& state = w.saves->durable[0];
+  EXPECT_EQ(engine::testing::IntIn(state, "Kalo_Coins"), 4000);
+  EXPECT_EQ(engine::testing::TextIn(state, "Kalo_AvatarsOwned"), "0,3,");
+  EXPECT_EQ(engine::testing::IntIn(state, "Kalo_Avatar"), 3);
+}
+
 TEST(AvatarSelection, CurrentAvatarMissingFromTheOwnedListShowsNoBadge) {
-  AvatarWorld w(Save("0,", 7, 0));
+  // The profile loader never leaves an unowned avatar current; the panel copes all the same.
+  AvatarWorld w(Save("0,", 0, 0));
+  w.game().user.currentAvatarId = 7;
+  w.panel().RefreshAvatars();
   EXPECT_FALSE(w.badge(7));
   EXPECT_EQ(w.price(7), "");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "menus/ui_car_selection.h"
 #include "menus/number_format.h"
+#include "menus/ui_car_selection.h"
 #include "menus/ui_level_selection.h"
 #include "tests/menus/menu_test_world.h"
 
@@ -40,7 +40,8 @@ TEST(MenuFlow, RaceAndBackButtonsWalkThePanelsAndSetTheBar) {
   MenuWorld w({.save = [](engine::SettingsStore& s) { s.SetString("Kalo_CarsOwned", "0,"); }});
   using P = PANELNAME;
   EXPECT_EQ(Stack(w), (std::vector<P>{P::PANEL_MAIN}));
-  ExpectBar(w, {true, false, true, false, true, false, true}, "scene loaded");
+  // The game has no page of other games: no more-games button anywhere.
+  ExpectBar(w, {false, false, true, false, true, false, true}, "scene loaded");
 
   w.Press(std::string(kBar) + "Button_Race");
   EXPECT_EQ(Stack(w), (std::vector<P>{P::PANEL_MAIN, P::PANEL_CARSELECTION}));
@@ -51,13 +52,17 @@ TEST(MenuFlow, RaceAndBackButtonsWalkThePanelsAndSetTheBar) {
   // A locked car in view shows the buy button with its price.
   w.Press("Canvas/PANEL_CARSELECTION/Button_Next");
   ExpectBar(w, {false, false, true, true, true, true, true}, "car selection, locked car");
-  EXPECT_EQ(w.At(std::string(kBar) + "Button_BuyCar/Price/Text_Price")->GetComponent<engine::Label>()->text, "5,000");
+  EXPECT_EQ(w.At(std::string(kBar) + "Button_BuyCar/Text_Price")->GetComponent<engine::Label>()->text, "5,000");
 
+  // The buy button leaves with the car it would buy.
   w.Press(std::string(kBar) + "Button_Race");
   EXPECT_EQ(Stack(w), (std::vector<P>{P::PANEL_MAIN, P::PANEL_CARSELECTION, P::PANEL_LEVELSELECTION}));
-  ExpectBar(w, {false, false, true, true, true, true, true}, "level selection, unlocked level");
+  ExpectBar(w, {false, false, true, true, true, false, true}, "level selection, unlocked level");
+  int coins = w.game().user.coins;
+  w.bottom().buttonBuyCar->Click();  // even a press that reached it would buy nothing here
+  EXPECT_EQ(w.game().user.coins, coins);
   w.Press("Canvas/PANEL_LEVELSELECTION/Button_Next");
-  ExpectBar(w, {false, false, true, true, true, true, false}, "level selection, locked level");
+  ExpectBar(w, {false, false, true, true, true, false, false}, "level selection, locked level");
 
   w.Press(std::string(kBar) + "Button_Back");
   EXPECT_EQ(Stack(w), (std::vector<P>{P::PANEL_MAIN, P::PANEL_CARSELECTION}));
@@ -66,7 +71,7 @@ TEST(MenuFlow, RaceAndBackButtonsWalkThePanelsAndSetTheBar) {
 
   w.Press(std::string(kBar) + "Button_Back");
   EXPECT_EQ(Stack(w), (std::vector<P>{P::PANEL_MAIN}));
-  ExpectBar(w, {true, true, true, false, true, false, true}, "back to main");
+  ExpectBar(w, {false, true, true, false, true, false, true}, "back to main");
 }
 
 TEST(MenuFlow, RaceButtonOnAnUnlockedLevelLoadsItsTrack) {
@@ -81,20 +86,31 @@ TEST(MenuFlow, RaceButtonOnAnUnlockedLevelLoadsItsTrack) {
   EXPECT_NE(GAME::instance.Get(), nullptr);  // the profile survives the scene change
 }
 
-TEST(MenuFlow, RaceButtonOverAPopupOpensTheCarSelection) {
+TEST(MenuFlow, APopupTakesEveryPressButItsOwnAndTheRaceButtonClosesIt) {
   MenuWorld w;
   w.Press("Canvas/PANEL_TOP/Button_Avatar");
   EXPECT_EQ(w.current(), PANELNAME::PANEL_AVATARSELECTION);
   EXPECT_TRUE(w.Shown("Canvas/PANEL_MAIN"));
-  w.Press(std::string(kBar) + "Button_Race");
-  EXPECT_EQ(w.current(), PANELNAME::PANEL_CARSELECTION);
+  // The bars and the panel lie under the popup's shade: neither the shop nor the race can be pressed.
+  for (const char* path : {"Canvas/PANEL_TOP/Coins/Button_Shop", "Canvas/PANEL_TOP/Button_Avatar",
+                           "Canvas/PANEL_BOTTOM/Button_Race", "Canvas/PANEL_BOTTOM/Button_Sound"}) {
+    engine::Object* b = w.At(path);
+    EXPECT_EQ(w.e.widgets().ButtonAt(w.e.widgets().ScreenRect(*b).Center()), nullptr) << path;
+  }
+  // The race button's own work, were it reached, leaves one full-screen panel and no popup behind.
+  w.bottom().Button_Race_Clicked();
+  EXPECT_EQ(Stack(w), (std::vector<PANELNAME>{PANELNAME::PANEL_MAIN, PANELNAME::PANEL_CARSELECTION}));
   EXPECT_FALSE(w.Shown("Canvas/PANEL_AVATARSELECTION"));
+  w.Frames(1);  // the back button it showed takes its place
+  w.Press(std::string(kBar) + "Button_Back");
+  EXPECT_EQ(Stack(w), (std::vector<PANELNAME>{PANELNAME::PANEL_MAIN}));
+  EXPECT_TRUE(w.Shown("Canvas/PANEL_MAIN"));
 }
 
 TEST(MenuFlow, PopupOpenersAndCloseButtonsOpenOnceAndStepBack) {
   MenuWorld w;
   w.Press("Canvas/PANEL_TOP/Coins/Button_Shop");
-  w.Press("Canvas/PANEL_TOP/Coins/Button_Shop");  // already open: not stacked twice
+  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);  // already open: not stacked twice
   EXPECT_EQ(w.ui().panelStack.size(), 2u);
   EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
   w.Press("Canvas/PANEL_SHOP/Window/Button_Close");
@@ -107,7 +123,7 @@ TEST(MenuFlow, PopupOpenersAndCloseButtonsOpenOnceAndStepBack) {
 
 TEST(BottomBar, SoundButtonTwiceRestoresPictureAndSwitch) {
   MenuWorld w;
-  auto* image = w.At(std::string(kBar) + "Button_Sound")->GetComponent<engine::Image>();
+  auto* image = w.At(std::string(kBar) + "Button_Sound/Icon")->GetComponent<engine::Image>();
   EXPECT_EQ(image->picture, "UI/SoundOn");
   w.Press(std::string(kBar) + "Button_Sound");
   EXPECT_EQ(image->picture, "UI/SoundOff");
@@ -127,12 +143,36 @@ TEST(BottomBar, ButtonsPlayTheClick) {
   EXPECT_EQ(w.e.audio().history().back(), "Sounds/click");
 }
 
-TEST(BottomBar, LinkButtonsOpenTheirLinksEvenWhenEmpty) {
-  MenuWorld w({.save = [](engine::SettingsStore& s) { s.SetString(GameData::kRateLinkKey, "https://example.org/rate"); }});
-  w.e.requests().linksToOpen.clear();
-  w.Press(std::string(kBar) + "Button_Rate");
-  w.Press(std::string(kBar) + "Button_MoreGames");
-  EXPECT_EQ(w.e.requests().linksToOpen, (std::vector<std::string>{"https://example.org/rate", ""}));
+TEST(BottomBar, LinkButtonsShowOnlyWithAConfiguredPageAndOpenIt) {
+  const std::string rate = "https://example.org/rate", more = "https://example.org/games";
+  {
+    MenuWorld w({.config = GameConfig{rate, more, "https://example.org/store"}});
+    w.e.requests().linksToOpen.clear();
+    w.Press(std::string(kBar) + "Button_Rate");
+    w.Press(std::string(kBar) + "Button_MoreGames");
+    EXPECT_EQ(w.e.requests().linksToOpen, (std::vector<std::string>{rate, more}));
+  }
+
+  // Without a page (or with something that is no web address) there is no button to press.
+  MenuWorld bare({.config = GameConfig{"", "not a link", ""}});
+  EXPECT_FALSE(bare.Shown(std::string(kBar) + "Button_Rate"));
+  EXPECT_FALSE(bare.Shown(std::string(kBar) + "Button_MoreGames"));
+  bare.Press(std::string(kBar) + "Button_Race");
+  EXPECT_FALSE(bare.Shown(std::string(kBar) + "Button_Rate")) << "the car selection shows no rate button either";
+  bare.Frames(1);
+  bare.Press(std::string(kBar) + "Button_Back");
+  EXPECT_FALSE(bare.Shown(std::string(kBar) + "Button_Rate"));
+  EXPECT_FALSE(bare.Shown(std::string(kBar) + "Button_MoreGames"));
+}
+
+TEST(BottomBar, TheLinksAreTheGamesAndOutliveThePlayersSave) {
+  MenuWorld w;
+  ASSERT_FALSE(w.data().rateLink.empty());
+  w.e.settings().DeleteAll();
+  w.e.LoadScene(0);
+  w.Frames(2);
+  EXPECT_FALSE(w.data().rateLink.empty());
+  EXPECT_TRUE(w.Shown(std::string(kBar) + "Button_Rate"));
 }
 
 TEST(BottomBar, LeaderboardButtonShowsTheOverlayUntilClosed) {
@@ -155,28 +195,61 @@ TEST(TopBar, ShowsCoinsInGroupsOfThreeAndTheAvatarPicture) {
   EXPECT_EQ(w.top().imageAvatar->picture, "Avatars/3");
 }
 
-TEST(TopBar, VideoButtonHidesItselfForGood) {
+TEST(TopBar, VideoButtonShowsWhileAVideoIsReadyAndPaysOnce) {
   MenuWorld w;
+  EXPECT_FALSE(w.Shown("Canvas/PANEL_TOP/Button_Video")) << "no video: no button that does nothing";
+  w.ads->settings.rewardedVideos = true;
+  w.Frames(1);
+  ASSERT_TRUE(w.Shown("Canvas/PANEL_TOP/Button_Video"));
   w.Press("Canvas/PANEL_TOP/Button_Video");
+  EXPECT_EQ(w.ads->videosShown(), 1);
+  EXPECT_EQ(w.game().user.coins, 2600);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Coins", 0), 2600);
+  EXPECT_EQ(w.top().textCoins->text, "2,600");
+  w.ads->settings.rewardedVideos = false;
+  w.Frames(1);
   EXPECT_FALSE(w.Shown("Canvas/PANEL_TOP/Button_Video"));
-  EXPECT_EQ(w.game().user.coins, 2500);
+  w.top().ButtonVideo();  // pressed as it goes: nothing plays, nothing is paid
+  EXPECT_EQ(w.game().user.coins, 2600);
 }
 
 TEST(NumberFormat, GroupsDigitsInThrees) {
   struct Case {
     int64_t value;
     const char* text;
-  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {50000, "50,000"}, {1500000, "1,500,000"},
-               {-1234, "-1,234"}, {2147483647, "2,147,483,647"}, {INT64_MIN, "-9,223,372,036,854,775,808"}};
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {50000, "50,000"},
+               {1500000, "1,500,000"},
+               {-1234, "-1,234"},
+               {2147483647, "2,147,483,647"},
+               {INT64_MIN, "-9,223,372,036,854,775,808"}};
   for (auto& c : cases) EXPECT_EQ(FormatN0(c.value), c.text);
 }
 
-TEST(MenuKeys, EscapeClosesThePopupThenStepsBack) {
-  MenuWorld w;
+TEST(MenuKeys, EscapeClosesTheDialogThenThePopupThenStepsBack) {
+  MenuWorld w({.store = [] {
+    engine::services::LocalStoreSettings s;
+    s.initializeDelaySeconds = 0.05f;
+    s.confirmInDialog = true;
+    return s;
+  }()});
+  w.Seconds(0.2f);  // the store has connected
   auto escape = [&] {
     w.e.input().ReleaseKey("escape");
     w.Frames(2);
   };
+  // The store's dialog over the shop over the main panel: each Escape closes the topmost.
+  w.Press("Canvas/PANEL_TOP/Coins/Button_Shop");
+  w.Press("Canvas/PANEL_SHOP/Window/Button_Package0");
+  ASSERT_NE(w.store->dialog(), nullptr);
+  escape();
+  EXPECT_EQ(w.store->dialog(), nullptr);
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
+  escape();
+  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
+
   w.Press(std::string(kBar) + "Button_Race");
   EXPECT_EQ(w.current(), PANELNAME::PANEL_CARSELECTION);
   w.Press("Canvas/PANEL_TOP/Coins/Button_Shop");

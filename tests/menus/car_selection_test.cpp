@@ -88,6 +88,24 @@ TEST(CarSelection, BuyingWithExactlyThePriceLeavesNothingAndOwnsTheCar) {
   EXPECT_EQ(w.log.Count("Unlocking Car Onyx"), 1);
 }
 
+TEST(CarSelection, APurchaseReachesTheDiskWholeOrNotAtAll) {
+  CarSelectionWorld w(Save("0,", 0, 12000));
+  w.Next();
+  w.saves->durable.clear();
+  w.Buy();
+  ASSERT_EQ(w.game().user.currentCarId, 1);
+  // Whatever moment the game dies at, the disk holds the purse with every owned car paid for.
+  ASSERT_FALSE(w.saves->durable.empty());
+  for (auto& state : w.saves->durable) {
+    int paid = 0;
+    for (auto& piece : GAME::SplitPieces(engine::testing::TextIn(state, "Kalo_CarsOwned")))
+      if (!piece.empty()) paid += w.data().GetCarById(std::stoi(piece))->carPrice;
+    EXPECT_EQ(engine::testing::IntIn(state, "Kalo_Coins") + paid, 12000);
+    EXPECT_TRUE(Owns(w.game().user.carsOwned, engine::testing::IntIn(state, "Kalo_Car"))) << "never a car not paid for";
+  }
+  EXPECT_EQ(w.saves->durable.size(), 1u) << "one purchase, one transaction";
+}
+
 TEST(CarSelection, BuyingWithOneCoinTooFewChangesNothing) {
   CarSelectionWorld w(Save("0,", 0, 4999));
   w.Next();

@@ -59,6 +59,27 @@ TEST(LevelSelection, OnlyAStoredOneUnlocks) {
   }
 }
 
+TEST(LevelSelection, TheRaceButtonRacesTheLevelShownEvenWhenTheStoreHoldsAnother) {
+  // An old choice in the store, and a store that cannot record the new one: the race is still level 1.
+  LevelWorld w({.save = [](engine::SettingsStore& s) {
+    s.SetInt("isLevel4Unlocked", 1);
+    s.SetInt("Kalo_Level", 4);
+    s.SetInt("Kalo_TrackNumber", 3);
+  }});
+  static_cast<engine::MemorySettingsStore&>(w.e.settings()).SetNotSaving("the disk is full");
+  // The panel opens on the stored level; the player browses back to level 1.
+  while (w.panel().currentLevel > 0) w.Press(std::string(kPanel) + "Button_Previous");
+  ASSERT_EQ(w.panel().currentLevel, 0);
+  w.e.settings().SetInt("Kalo_Level", 4);
+  w.e.settings().SetInt("Kalo_TrackNumber", 3);
+  GAME::RaceSelection chosen = GAME::RaceToSetUp(w.e);
+  EXPECT_EQ(chosen.level, 0);
+  EXPECT_EQ(chosen.trackNumber, 0);
+  w.Press(std::string(kBar) + "Button_Race");
+  w.Frames(1);
+  EXPECT_EQ(w.e.sceneName(), "Track0");
+}
+
 TEST(LevelSelection, BrowsingWrapsAndLabelsFollowTheLevel) {
   LevelWorld w({.save = [](engine::SettingsStore& s) { s.SetInt("isLevel49Unlocked", 1); }});
   EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount, 0.05f);
@@ -84,6 +105,36 @@ TEST(LevelSelection, ReopeningShowsTheLevelBrowsedLast) {
   w.Press(std::string(kBar) + "Button_Race");
   EXPECT_EQ(w.panel().currentLevel, 1);
   EXPECT_FALSE(w.raceShown());
+}
+
+TEST(LevelSelection, OpensOnTheLevelJustRacedOrTheNextAfterAWin) {
+  struct Case {
+    int lastRaced;
+    bool won;
+    int stored;
+    int opens;
+  } cases[] = {
+      {-1, false, 0, 0},   // a first run
+      {-1, false, 7, 7},   // a returning player, on the level selected last time
+      {-1, false, 50, 0},  // a stored level the catalog does not have
+      {4, false, 9, 4},    // lost: the same level again
+      {4, true, 4, 5},     // won: the next one
+      {49, true, 49, 49},  // won the last level: there is no next
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(UI_LevelSelection::StartLevel(c.lastRaced, c.won, c.stored, 50), c.opens)
+        << c.lastRaced << (c.won ? " won" : " lost") << ", stored " << c.stored;
+
+  // Back from a race won on level 3, the browser stands on level 4 (unlocked by the win).
+  MenuWorld w({.save = [](engine::SettingsStore& s) { s.SetInt("isLevel3Unlocked", 1); }});
+  w.game().lastRace = {2, true};
+  w.e.LoadScene(0);
+  w.Frames(2);
+  w.Press(std::string(kBar) + "Button_Race");
+  w.Press(std::string(kBar) + "Button_Race");
+  EXPECT_EQ(w.e.FindComponent<UI_LevelSelection>()->currentLevel, 3);
+  EXPECT_TRUE(w.Shown(std::string(kBar) + "Button_Race"));
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Level", -1), 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/menu_scene.h"
@@ -20,6 +21,7 @@
 #include "platform/services/ads.h"
 #include "platform/services/games_service.h"
 #include "platform/services/local_store.h"
+#include "tests/platform/engine/recording_store.h"
 
 namespace kalo::testing {
 
@@ -48,6 +50,8 @@ struct MenuWorldOptions {
   int cars = 10;
   int width = 1920;
   int height = 1080;
+  /// The game's configuration; the menu scene's own when unset.
+  std::optional<GameConfig> config;
 };
 
 class MenuWorld {
@@ -55,7 +59,9 @@ class MenuWorld {
   explicit MenuWorld(MenuWorldOptions options = {})
       : e(engine::EngineSettings{.seed = 1, .screenWidth = options.width, .screenHeight = options.height}),
         log(e.log()) {
-    e.SetSettingsStore(std::make_unique<engine::MemorySettingsStore>(&e.log()));
+    auto recording = std::make_unique<engine::testing::RecordingStore>(&e.log());
+    saves = recording.get();
+    e.SetSettingsStore(std::move(recording));
     if (options.save) options.save(e.settings());
     auto localStore = std::make_unique<engine::services::LocalStore>(e, options.store);
     store = localStore.get();
@@ -68,6 +74,7 @@ class MenuWorld {
     auto localAds = std::make_unique<adservice::LocalAdService>(e, adSettings);
     ads = localAds.get();
     e.SetService<adservice::AdService>(std::move(localAds));
+    if (options.config) e.SetService(std::make_unique<GameConfig>(*options.config));
     RegisterTestCars(e, options.cars);
     e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
     for (int t = 0; t < 8; ++t)
@@ -122,6 +129,8 @@ class MenuWorld {
 
   engine::Engine e;
   engine::LogCapture log;
+  /// The store; its `durable` list holds every state a kill could leave.
+  engine::testing::RecordingStore* saves = nullptr;
   engine::services::LocalStore* store = nullptr;
   engine::services::LocalGamesService* games = nullptr;
   adservice::LocalAdService* ads = nullptr;

@@ -26,19 +26,32 @@ TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
   // The persistent objects, in start-up order, ahead of the menu's own.
   std::vector<std::string> roots;
   for (auto* r : w.e.roots()) roots.push_back(r->name());
-  std::vector<std::string> expected = {"GameData", "GAME", "SFXManager", "SocialManager", "AdsManager",
-                                       "InAppManager", "AdmobReq"};
+  std::vector<std::string> expected = {"GameData",   "GAME",         "SFXManager", "SocialManager",
+                                       "AdsManager", "InAppManager", "AdmobReq"};
   ASSERT_GE(roots.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(roots.begin(), roots.begin() + 7), expected);
 }
 
+TEST(MenuScene, EveryButtonSpeaksByAnIconOrByACaptionNeverBoth) {
+  MenuWorld w;
+  int icons = 0;
+  for (auto* b : w.At("Canvas")->GetComponentsInChildren<engine::Button>()) {
+    engine::Object* icon = b->object().FindChild("Icon");
+    if (!icon) continue;
+    ++icons;
+    EXPECT_TRUE(b->object().GetComponentsInChildren<engine::Label>().empty()) << b->object().name();
+  }
+  EXPECT_GE(icons, 10);  // back, sound, rate, leaderboard, more games, shop, close twice, four arrows
+}
+
 TEST(MenuScene, ReloadingTheMenuKeepsOneOfEachServiceAndANewManager) {
   MenuWorld w;
-  UIManager* first = &w.ui();
+  // A handle, not an address: the new manager may well be made where the old one stood.
+  engine::Weak<UIManager> first(&w.ui());
   w.e.LoadScene(0);
   w.Frames(2);
   EXPECT_NE(UIManager::instance.Get(), nullptr);
-  EXPECT_NE(UIManager::instance.Get(), first);
+  EXPECT_FALSE(first) << "the first manager went with its scene";
   EXPECT_EQ(w.e.CountLive<GAME>(), 1);
   EXPECT_EQ(w.e.CountLive<GameData>(), 1);
   EXPECT_EQ(w.e.CountLive<UIManager>(), 1);
@@ -66,18 +79,41 @@ TEST(UIManager, PopupLeavesThePanelBelowActiveAndBackDoesNotReEnableIt) {
   EXPECT_TRUE(w.garage().cameraMoving3D->activeSelf());
 }
 
-TEST(UIManager, OpeningAPanelTwiceStacksItTwice) {
+TEST(UIManager, HoldsOneFullScreenPanelAndAtMostOnePopupOverIt) {
+  using P = PANELNAME;
   MenuWorld w;
-  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);
-  w.ui().OpenPanel(PANELNAME::PANEL_SHOP, true);
-  EXPECT_EQ(w.ui().panelStack.size(), 3u);
+  auto stack = [&] {
+    std::vector<P> out;
+    for (auto& p : w.ui().panelStack) out.push_back(*UIManager::FromName(p->name()));
+    return out;
+  };
+  auto active = [&](P p) { return w.ui().GetPanel(p)->activeSelf(); };
+  // Opening what is on top again does nothing.
+  w.ui().OpenPanel(P::PANEL_SHOP, true);
+  w.ui().OpenPanel(P::PANEL_SHOP, true);
+  EXPECT_EQ(stack(), (std::vector<P>{P::PANEL_MAIN, P::PANEL_SHOP}));
+  // A popup over a popup takes its place.
+  w.ui().OpenPanel(P::PANEL_AVATARSELECTION, true);
+  EXPECT_EQ(stack(), (std::vector<P>{P::PANEL_MAIN, P::PANEL_AVATARSELECTION}));
+  EXPECT_FALSE(active(P::PANEL_SHOP));
+  EXPECT_TRUE(active(P::PANEL_MAIN));
+  // A full-screen panel closes the popup before it hides the panel below.
+  w.ui().OpenPanel(P::PANEL_CARSELECTION, false);
+  EXPECT_EQ(stack(), (std::vector<P>{P::PANEL_MAIN, P::PANEL_CARSELECTION}));
+  EXPECT_FALSE(active(P::PANEL_AVATARSELECTION));
+  EXPECT_FALSE(active(P::PANEL_MAIN));
+  w.ui().OpenPanel(P::PANEL_CARSELECTION, false);
+  EXPECT_EQ(stack().size(), 2u);
+  // Back from a popup returns to the panel it came from, still open underneath.
+  w.ui().OpenPanel(P::PANEL_SHOP, true);
+  EXPECT_TRUE(w.ui().PopupOpen());
   w.ui().BackButtonClicked();
-  // The same panel is closed and, being next on the stack, opened again.
-  EXPECT_EQ(w.current(), PANELNAME::PANEL_SHOP);
-  EXPECT_TRUE(w.ui().GetPanel(PANELNAME::PANEL_SHOP)->activeSelf());
-  w.ui().BackButtonClicked();
-  EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
-  EXPECT_FALSE(w.ui().GetPanel(PANELNAME::PANEL_SHOP)->activeSelf());
+  EXPECT_FALSE(w.ui().PopupOpen());
+  EXPECT_EQ(stack(), (std::vector<P>{P::PANEL_MAIN, P::PANEL_CARSELECTION}));
+  EXPECT_TRUE(active(P::PANEL_CARSELECTION));
+  int panelsShown = 0;
+  for (auto p : {P::PANEL_MAIN, P::PANEL_CARSELECTION, P::PANEL_LEVELSELECTION}) panelsShown += active(p) ? 1 : 0;
+  EXPECT_EQ(panelsShown, 1);
 }
 
 TEST(UIManager, BackWithOnePanelLeftChangesNothing) {

@@ -1,5 +1,6 @@
 #include "menus/ui_result_panels.h"
 
+#include "menus/ui_car_selection.h"
 #include "platform/services/games_service.h"
 #include "services/social_manager.h"
 
@@ -30,7 +31,7 @@ TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
   RaceTestWorld w;
   w.Select(3);  // "LEVEL 4": reward 2000, four opponents, track 2
   w.StartRace();
-  w.RunSeconds(75.1);
+  w.RunSeconds(4 + 75.1);  // the clock starts when the lights go green, 4 s in
   int coins = w.game().user.coins;
   FinishInPlace(w, 1);
   UI_WinPanel& p = Win(w);
@@ -45,6 +46,32 @@ TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
   EXPECT_EQ(w.game().user.coins, coins + 2000);
   EXPECT_EQ(w.e.settings().GetInt("Kalo_Coins"), coins + 2000);
   EXPECT_EQ(w.e.settings().GetInt("isLevel4Unlocked"), 1);
+}
+
+TEST(WinPanel, TheRewardAndTheUnlockReachTheDiskTogether) {
+  RaceTestWorld w;
+  w.Select(3);
+  w.StartRace();
+  int coins = w.game().user.coins;
+  w.saves->durable.clear();
+  FinishInPlace(w, 1);
+  ASSERT_EQ(w.saves->durable.size(), 1u) << "one reward, one transaction";
+  EXPECT_EQ(engine::testing::IntIn(w.saves->durable[0], "isLevel4Unlocked"), 1);
+  EXPECT_EQ(engine::testing::IntIn(w.saves->durable[0], "Kalo_Coins"), coins + 2000);
+}
+
+TEST(WinPanel, TheRaceIsTheOneChosenInThisRunWhateverTheStoreHolds) {
+  RaceTestWorld w;
+  w.Select(6);
+  w.StartRace();
+  FinishInPlace(w, 1);
+  Win(w).NextLevel();
+  // A store that could not record the choice still holds an older one.
+  w.e.settings().SetInt("Kalo_Level", 4);
+  w.e.settings().SetInt("Kalo_TrackNumber", 3);
+  w.backend.Frame();
+  EXPECT_EQ(w.manager().levelID, 7);
+  EXPECT_EQ(w.manager().trackNumber, w.data().levels[7]->trackNumber);
 }
 
 TEST(WinPanel, LastLevelHidesNextLevel) {
@@ -105,8 +132,8 @@ TEST(LosePanel, SecondOfSixPaysFiftyAndRestartPaysAgain) {
 
 TEST(ResultPanels, LeaderboardButtonShowsTheGamesServiceScreen) {
   RaceTestWorld w;
-  auto& games = static_cast<engine::services::LocalGamesService&>(w.e.SetService<engine::services::GamesService>(
-      std::make_unique<engine::services::LocalGamesService>(w.e)));
+  auto& games = static_cast<engine::services::LocalGamesService&>(
+      w.e.SetService<engine::services::GamesService>(std::make_unique<engine::services::LocalGamesService>(w.e)));
   w.e.CreateObject("SocialManager").AddComponent<SocialManager>();
   w.StartRace();
   FinishInPlace(w, 2);
@@ -121,11 +148,55 @@ TEST(ResultPanels, ShowingOneAsksForAnInterstitial) {
   w.RunSeconds(3);  // the menu's advert has loaded
   engine::LogCapture log(w.e.log());
   FinishInPlace(w, 2);
+  // The advert waits for the finish moment to end.
+  EXPECT_EQ(w.ads->interstitialsShown(), 0);
+  w.RunSeconds(RaceUI::kFinishSeconds + 0.1);
   EXPECT_EQ(log.Count("yüklenmiş gösteriliyor demmekki sorun yok "), 1);
   EXPECT_EQ(w.ads->interstitialsShown(), 1);
   Lose(w).Home();
   w.backend.Frame();
   EXPECT_EQ(w.e.sceneName(), "Menu");
+}
+
+TEST(ResultPanels, AFinishMomentWithTheStandingsComesBeforeTheCardButThePayDoesNotWait) {
+  RaceTestWorld w;
+  w.Select(2);  // three opponents
+  w.StartRace();
+  int coins = w.game().user.coins;
+  FinishInPlace(w, 3);
+  RaceUI& ui = w.ui();
+  // Paid at once: leaving (or closing the game) during the moment keeps the coins.
+  EXPECT_EQ(w.game().user.coins, coins + 50);
+  EXPECT_TRUE(ui.lostPanel->activeSelf());
+  EXPECT_FALSE(ui.lostPanel->FindChild("Card")->activeSelf());
+  ASSERT_TRUE(ui.finishBanner->activeSelf());
+  EXPECT_EQ(ui.textFinish->text, "FINISHED 3RD");
+  std::vector<std::string> shown;
+  for (auto& row : ui.textStandings)
+    if (row->object().activeSelf()) shown.push_back(row->text);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[2], "3. " + UpperCase(w.manager().myCar->carName) + " (YOU)");
+  w.RunSeconds(RaceUI::kFinishSeconds - 0.2f);
+  EXPECT_TRUE(ui.finishBanner->activeSelf());
+  w.RunSeconds(0.3);
+  EXPECT_FALSE(ui.finishBanner->activeSelf());
+  EXPECT_TRUE(ui.lostPanel->FindChild("Card")->activeSelf());
+  EXPECT_EQ(w.game().user.coins, coins + 50) << "paid once";
+}
+
+TEST(ResultPanels, StandingsListFinishersFirstAndPlacesReadAsOrdinals) {
+  auto car = [](const char* name, Car::UserType type) {
+    auto c = std::make_shared<Car>(0, name, 0, 1, 1, 1, 1);
+    c->carType = type;
+    return c;
+  };
+  CarRef a = car("Hydra", Car::UserType::AI), b = car("Falcon", Car::UserType::AI),
+         me = car("Viper", Car::UserType::PLAYER);
+  EXPECT_EQ(RaceUI::StandingsLines({b, me}, {me, a, b}),
+            (std::vector<std::string>{"1. FALCON", "2. VIPER (YOU)", "3. HYDRA"}));
+  const std::pair<int, const char*> places[] = {{1, "1ST"},   {2, "2ND"},   {3, "3RD"},   {4, "4TH"},  {11, "11TH"},
+                                                {12, "12TH"}, {13, "13TH"}, {21, "21ST"}, {22, "22ND"}};
+  for (auto& [n, text] : places) EXPECT_EQ(RaceUI::Ordinal(n), text);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "race/race_manager.h"
+#include "data/player_settings.h"
+#include "menus/ui_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +79,8 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_EQ(m.currentNitroPower, 0);
   ASSERT_TRUE(m.vehicleCamera);
   EXPECT_EQ(m.vehicleCamera->target.Get(), m.playerCarObject.Get());
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
   EXPECT_EQ(m.waypoints.size(), 8u);
   EXPECT_EQ(m.halfX, 960);
   EXPECT_EQ(m.halfY, 360);
@@ -132,6 +134,27 @@ TEST(RaceSetUp, BestCarGetsFullNitroPush) {
   w.StartRace();
   EXPECT_EQ(w.manager().currentNitroPower, 180);
   EXPECT_EQ(w.manager().myCarController->steerAngle, 98);
+}
+
+TEST(RaceSetUp, ACarTheCatalogDoesNotKnowGivesWayToTheFirstOwnedOne) {
+  RaceTestWorld w;
+  w.game().user.carsOwned = {w.data().GetCarById(1), w.data().GetCarById(4)};
+  w.game().user.currentCarId = 99;
+  w.Select(0);
+  engine::LogCapture log(w.e.log());
+  w.StartRace();
+  RaceManager& m = w.manager();
+  ASSERT_TRUE(m.myCar);
+  EXPECT_EQ(m.myCar, w.data().GetCarById(1));
+  ASSERT_TRUE(m.playerCarObject);
+  EXPECT_EQ(m.raceCars.size(), 1u + m.totalOpponentCars);
+  EXPECT_EQ(log.Count("The player's car 99 is not in the catalog: racing Onyx instead"), 1);
+  // The race can end: the player's car finishes like any other.
+  w.backend.Frame();
+  for (int lap = 0; lap <= m.totalLaps; ++lap)
+    for (int k = 0; k < w.track.waypoints && m.raceWinners.empty(); ++k)
+      m.myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
+  EXPECT_FALSE(m.raceWinners.empty());
 }
 
 TEST(RaceSetUp, PortraitScreenSplitsHalfAndThird) {
@@ -285,7 +308,8 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   CarRef ai = m.raceCars[1];
   DriveLaps(w, ai, m.totalLaps);
   ASSERT_EQ(m.raceWinners.size(), 1u);
-  EXPECT_FALSE(ai->thisCarObject->GetComponent<engine::CarController>()->controllable);
+  EXPECT_TRUE(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->pullingOver())
+      << "a finished computer car leaves the line; its driver switches the control off once it stands";
   EXPECT_FALSE(w.ui().wonPanel->activeSelf());
   EXPECT_FALSE(w.ui().lostPanel->activeSelf());
   DriveLaps(w, m.myCar, m.totalLaps);
@@ -293,10 +317,54 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   EXPECT_EQ(m.myCarEndPosition, 2);
   EXPECT_TRUE(w.ui().lostPanel->activeSelf());
   EXPECT_FALSE(w.ui().wonPanel->activeSelf());
-  for (auto& c : m.raceCars) {
-    EXPECT_EQ(c->currentLap, 0);
-    EXPECT_TRUE(c->waypointsInCurrentLap.empty());
-  }
+  // The race stays as it finished behind the panel: both finishers keep their laps, the standings theirs.
+  EXPECT_EQ(ai->currentLap, m.totalLaps);
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m.currentPosition, 2);
+  EXPECT_EQ(w.ui().textCurrentLap->text, std::to_string(m.totalLaps) + "/" + std::to_string(m.totalLaps));
+  // The result: the finishers with their times, then the others.
+  std::vector<FieldPlace> field = m.Field();
+  ASSERT_EQ(field.size(), 4u);
+  EXPECT_EQ(field[0].car, ai);
+  EXPECT_EQ(field[1].car, m.myCar);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(field[k].place, k + 1);
+  EXPECT_EQ(field[0].seconds, m.raceWinnerSeconds[0]);
+  EXPECT_EQ(field[1].seconds, m.raceWinnerSeconds[1]);
+  EXPECT_FALSE(field[2].seconds.has_value());
+  EXPECT_FALSE(field[3].seconds.has_value());
+  std::set<Car*> everyone;
+  for (auto& f : field) everyone.insert(f.car.get());
+  EXPECT_EQ(everyone.size(), 4u);
+}
+
+TEST(Standings, RightFromTheFirstSecondOfTheNextRace) {
+  RaceTestWorld w;
+  w.Select(2);
+  w.StartRace();
+  w.backend.Frame();
+  RaceManager* m = &w.manager();
+  CarRef record = m->myCar;
+  // The first race: the player gets some way into the lap, then goes home.
+  for (int k = 0; k < 3; ++k) Enter(w, record, k);
+  w.RunSeconds(0.3);
+  ASSERT_GT(record->distanceToPreviousWaypoint, 1);
+  w.ui().ButtonMainMenu();
+  w.backend.Frame();
+  w.StartRace();
+  w.backend.Frame();
+  m = &w.manager();
+  ASSERT_EQ(m->myCar, record);
+  EXPECT_EQ(record->distanceToPreviousWaypoint, 0) << "nothing of the last race counts";
+  // An opponent crosses the line first and leads; the player crosses it next.
+  CarRef ai = m->raceCars[1];
+  Enter(w, ai, 0);
+  w.RunSeconds(0.3);
+  ASSERT_EQ(m->currentPosition, 2);
+  Enter(w, record, 0);
+  w.RunSeconds(0.3);
+  EXPECT_EQ(m->currentPosition, 2) << "level on laps and waypoints, the leader keeps its place";
+  EXPECT_EQ(m->raceCars[0], ai);
 }
 
 TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
@@ -305,15 +373,22 @@ TEST(Standings, PlayerFirstWinsAndFinishersStayFinished) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
+  w.RunSeconds(4.5);  // past the green light
   m.myCarEndPosition = 7;
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_TRUE(w.ui().wonPanel->activeSelf());
   EXPECT_EQ(m.myCarEndPosition, 7);
-  EXPECT_EQ(m.myCar->currentLap, 0) << "the catalog's record is cleared";
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps) << "cleared when the player leaves, not behind the panel";
   EXPECT_FALSE(m.myCarController->controllable);
   // Crossing the line again changes nothing.
   DriveLaps(w, m.myCar, m.totalLaps);
   EXPECT_EQ(m.raceWinners.size(), 1u);
+  // A computer car finishing behind the panel gets its own time, though the race clock has stopped.
+  w.RunSeconds(2);
+  DriveLaps(w, m.raceCars.back() == m.myCar ? m.raceCars.front() : m.raceCars.back(), m.totalLaps);
+  ASSERT_EQ(m.raceWinnerSeconds.size(), 2u);
+  EXPECT_EQ(m.raceWinnerSeconds[0], w.ui().RaceSeconds());
+  EXPECT_NEAR(m.raceWinnerSeconds[1], m.raceWinnerSeconds[0] + 2, 0.02);
 }
 
 // ---- controls, reset, cameras ----
@@ -336,6 +411,89 @@ TEST(Controls, TouchGivesGasAndTiltSteers) {
   w.backend.Frame();
   EXPECT_EQ(c.gas, 0);
   EXPECT_FLOAT_EQ(c.steering, 0.3f);
+}
+
+TEST(Controls, StoredSettingsTuneTiltAndGiveAutoGas) {
+  RaceTestWorld w;
+  w.e.settings().SetInt("Kalo_TiltSensitivity", 200);
+  w.e.settings().SetInt("Kalo_TiltDeadzone", 10);
+  w.e.settings().SetInt("Kalo_TiltZero", -100);
+  w.e.settings().SetInt("Kalo_AutoAccelerate", 1);
+  w.StartRace();
+  engine::CarController& c = *w.manager().myCarController;
+  w.e.input().acceleration = {0.25f, 0, -1};  // (0.25 + 0.1 - 0.1) x 2
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0.5f, 1e-5f);
+  EXPECT_EQ(c.gas, 1);                 // no finger, and still gas
+  w.e.input().PressPointer({10, 10});  // the brake zone
+  w.backend.Frame();
+  EXPECT_EQ(c.gas, 0);
+  EXPECT_EQ(c.brake, 1);
+}
+
+TEST(Controls, SteerButtonsWithTwoFingersAndTheSettingReachesTheRunningRace) {
+  RaceTestWorld w;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  engine::CarController& c = *m.myCarController;
+  const float width = static_cast<float>(w.e.screenWidth());
+  w.e.input().acceleration = {0.4f, 0, -1};
+  // Switched in the settings panel (over the paused race): the race steers by buttons from then on.
+  engine::Object* panel = nullptr;
+  for (auto* s : w.e.FindComponents<UI_Settings>(true)) panel = &s->object();
+  ASSERT_NE(panel, nullptr);
+  panel->GetComponent<UI_Settings>()->Open();
+  panel->GetComponent<UI_Settings>()->ButtonSteerMode();
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_SteerMode"), 1);
+  EXPECT_EQ(m.steerSettings.mode, SteerSettings::Mode::Buttons);
+  panel->GetComponent<UI_Settings>()->Close();
+  w.e.input().PressPointer({width * 0.1f, 20}, 11);  // LEFT
+  w.e.input().PressPointer({width * 0.9f, 20}, 12);  // GAS
+  w.backend.Frame();
+  EXPECT_EQ(c.steering, -1);  // the tilt no longer steers
+  EXPECT_EQ(c.gas, 1);
+  w.e.input().ReleasePointer(11);
+  w.e.input().PressPointer({width * 0.6f, 20}, 13);  // BRAKE, GAS still held
+  w.backend.Frame();
+  EXPECT_EQ(c.steering, 0);
+  EXPECT_EQ(c.gas, 1);
+  EXPECT_EQ(c.brake, 1);
+}
+
+TEST(Controls, BadStoredSettingsFallBackWithOneErrorLineEach) {
+  RaceTestWorld w;
+  w.e.settings().SetInt("Kalo_SteerMode", 7);
+  w.e.settings().SetInt("Kalo_TiltSensitivity", 100000);
+  w.e.settings().SetString("Kalo_TiltDeadzone", "wide");
+  w.e.settings().SetInt("Kalo_Quality", -1);
+  engine::LogCapture cap(w.e.log());
+  PlayerSettings s = PlayerSettings::Load(w.e);
+  EXPECT_EQ(s.steerMode, 0);
+  EXPECT_EQ(s.tiltSensitivity, 100);
+  EXPECT_EQ(s.tiltDeadzone, 0);
+  EXPECT_EQ(s.quality, PlayerSettings::kQualityDefault);
+  EXPECT_EQ(cap.CountContaining("Kalo_SteerMode"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_TiltSensitivity"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_TiltDeadzone"), 1);
+  EXPECT_EQ(cap.CountContaining("Kalo_Quality"), 1);
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 4);
+}
+
+TEST(Controls, CalibrateMakesTheCurrentHoldStraightAhead) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::CarController& c = *w.manager().myCarController;
+  UI_Settings* settings = w.e.FindComponents<UI_Settings>(true).front();
+  w.e.input().acceleration = {0.3f, 0, -1};
+  settings->Open();
+  settings->ButtonCalibrate();
+  settings->Close();
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_TiltZero"), 300);
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0, 1e-5f);
+  w.e.input().acceleration = {0.5f, 0, -1};
+  w.backend.Frame();
+  EXPECT_NEAR(c.steering, 0.2f, 1e-5f);
 }
 
 TEST(ResetCar, LiftsAtTheStartAndPutsBackAtTheLastWaypoint) {
@@ -375,8 +533,8 @@ TEST(Cameras, ThreePressesReturnToTheStartingFraming) {
   EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 5);
   m.ChangeCamera();
   EXPECT_EQ(m.currentCamera, 0);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 2.6f);
-  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 1.09f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->distance, 4.5f);
+  EXPECT_FLOAT_EQ(m.vehicleCamera->height, 2.0f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "data/game_data.h"
 #include "platform/engine/log.h"
@@ -179,6 +180,82 @@ TEST(Pedals, BottomThirdSplitsGasAndBrake) {
   for (const Row& r : rows) EXPECT_EQ(PedalsFor(r.held, r.at, 540, 640, r.previous), r.expected) << r.what;
 }
 
+TEST(TiltSteering, SensitivityDeadZoneAndZeroTable) {
+  struct Row {
+    const char* what;
+    float tilt;
+    SteerSettings s;
+    float expected;
+  };
+  SteerSettings plain, keen, dz, zeroed;
+  keen.sensitivity = 2;
+  dz.deadzone = 0.1f;
+  zeroed.zero = 0.2f;
+  SteerSettings all = keen;
+  all.deadzone = 0.1f;
+  all.zero = -0.1f;
+  const Row rows[] = {
+      {"defaults: the tilt itself", 0.3f, plain, 0.3f},
+      {"defaults: left as well", -0.45f, plain, -0.45f},
+      {"defaults: beyond full lock clamps", 1.6f, plain, 1},
+      {"sensitivity doubles", 0.3f, keen, 0.6f},
+      {"sensitivity clamps at full lock", -0.7f, keen, -1},
+      {"inside the dead zone: straight", 0.09f, dz, 0},
+      {"on the dead zone's edge: straight", -0.1f, dz, 0},
+      {"beyond it: grows from zero at the edge", 0.3f, dz, 0.2f},
+      {"the calibrated hold is straight ahead", 0.2f, zeroed, 0},
+      {"measured from the calibrated hold", 0.5f, zeroed, 0.3f},
+      {"all three: (0.25 + 0.1 - 0.1) x 2", 0.25f, all, 0.5f},
+      {"all three: inside the dead zone around the zero", -0.15f, all, 0},
+      {"a broken sensor reads straight", std::nanf(""), plain, 0},
+  };
+  for (const Row& r : rows) EXPECT_NEAR(TiltSteering(r.tilt, r.s), r.expected, 1e-5f) << r.what;
+}
+
+TEST(AutoAccelerate, GasHeldUnlessBraking) {
+  const Pedals none{}, gas{1, 0, 0}, brake{0, 1, 0};
+  EXPECT_EQ(AutoAccelerate(none, true), gas);
+  EXPECT_EQ(AutoAccelerate(gas, true), gas);
+  EXPECT_EQ(AutoAccelerate(brake, true), brake);
+  EXPECT_EQ(AutoAccelerate(none, false), none);
+  EXPECT_EQ(AutoAccelerate(brake, false), brake);
+}
+
+engine::Pointer Finger(int64_t id, engine::Vec2 at, bool held = true) {
+  engine::Pointer p;
+  p.id = id;
+  p.position = at;
+  p.held = held;
+  return p;
+}
+
+TEST(ButtonSteering, EachFingerHoldsItsOwnControl) {
+  // A 1600 x 900 screen: quarters of 400, the bottom third below 300.
+  std::map<int64_t, TouchZone> chosen;
+  struct Step {
+    const char* what;
+    std::vector<engine::Pointer> fingers;
+    float steering;
+    Pedals pedals;
+  };
+  const Step steps[] = {
+      {"no finger: nothing", {}, 0, {}},
+      {"left thumb on LEFT", {Finger(1, {100, 100})}, -1, {}},
+      {"and the right thumb on GAS", {Finger(1, {100, 100}), Finger(2, {1500, 100})}, -1, {1, 0, 0}},
+      {"the left thumb slides onto RIGHT", {Finger(1, {500, 100}), Finger(2, {1500, 100})}, 1, {1, 0, 0}},
+      {"the right thumb slides up: still GAS", {Finger(1, {500, 100}), Finger(2, {1500, 600})}, 1, {1, 0, 0}},
+      {"a third finger on BRAKE", {Finger(1, {500, 100}), Finger(2, {1500, 600}), Finger(3, {900, 50})}, 1, {1, 1, 0}},
+      {"LEFT and RIGHT at once cancel", {Finger(1, {500, 100}), Finger(4, {10, 10})}, 0, {}},
+      {"a finger that lands high holds nothing", {Finger(5, {100, 800})}, 0, {}},
+      {"a lifted finger holds nothing", {Finger(5, {100, 100}, false)}, 0, {}},
+  };
+  for (const Step& s : steps) {
+    ButtonControls c = ButtonControlsFor(s.fingers, 1600, 300, chosen);
+    EXPECT_EQ(c.steering, s.steering) << s.what;
+    EXPECT_EQ(c.pedals, s.pedals) << s.what;
+  }
+}
+
 // Charge steps of 0.05 s: how many steps until a condition holds.
 int StepsUntil(float& charge, bool burning, bool (*done)(float)) {
   int steps = 0;
@@ -217,12 +294,13 @@ TEST(Cameras, ThreeFramingsCycle) {
   EXPECT_EQ(NextCamera(7), 0);
   struct Row {
     int index;
-    float distance, height;
+    float distance, height, lookHeight;
   };
-  const Row rows[] = {{0, 2.6f, 1.09f}, {1, 1.6f, 0.9f}, {2, 5, 3}};
+  const Row rows[] = {{0, 4.5f, 2, 1.4f}, {1, 1.6f, 0.9f, 0.6f}, {2, 5, 3, 0.6f}, {9, 4.5f, 2, 1.4f}};
   for (const Row& r : rows) {
     EXPECT_FLOAT_EQ(CameraFramingFor(r.index).distance, r.distance);
     EXPECT_FLOAT_EQ(CameraFramingFor(r.index).height, r.height);
+    EXPECT_FLOAT_EQ(CameraFramingFor(r.index).lookHeight, r.lookHeight);
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "content/race_template.h"
@@ -23,6 +23,7 @@
 #include "race/race_ui.h"
 #include "services/admob_req.h"
 #include "services/sfx_manager.h"
+#include "tests/platform/engine/recording_store.h"
 
 namespace kalo::testing {
 
@@ -60,10 +61,12 @@ class RaceTestWorld {
 
   engine::Engine e;
   engine::HeadlessBackend backend{e};
+  /// The store; its `durable` list holds every state a kill could leave.
+  engine::testing::RecordingStore* saves = nullptr;
   TrackLayout track;
   adservice::LocalAdService* ads = nullptr;
 
-  /// Writes the race selection as the level selection would.
+  /// Chooses the race as the level selection would.
   void Select(int levelIndex);
   void SelectRaw(int level, int track, int difficulty, int laps);
   /// Loads the track scene and runs the first frame (set-up and display start).
@@ -140,7 +143,12 @@ inline void BuildTestTrack(engine::Engine& e, const TrackLayout& layout) {
 }
 
 inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physics, uint64_t seed)
-    : e(engine::EngineSettings{.seed = seed, .screenWidth = 1920, .screenHeight = 1080}), track(t), cars_(std::move(cars)) {
+    : e(engine::EngineSettings{.seed = seed, .screenWidth = 1920, .screenHeight = 1080}),
+      track(t),
+      cars_(std::move(cars)) {
+  auto recording = std::make_unique<engine::testing::RecordingStore>(&e.log());
+  saves = recording.get();
+  e.SetSettingsStore(std::move(recording));
   if (physics) engine::PhysicsWorld::Install(e);
   ads = &static_cast<adservice::LocalAdService&>(
       e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e)));
@@ -155,7 +163,10 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
     en.CreateObject("GAME").AddComponent<GAME>();
     engine::Object& sfx = en.CreateObject("SFXManager");
     auto& player = sfx.AddComponent<SFXManager>();
-    player.listOfSounds = {{"click", "Sounds/click"}, {"nos", "Sounds/nos"}};
+    player.listOfSounds = {{"click", "Sounds/click"},
+                           {"nos", "Sounds/nos"},
+                           {"countdown", "Sounds/countdown"},
+                           {"countdown_go", "Sounds/countdown_go"}};
     sfx.AddComponent<engine::AudioSource>();
     en.CreateObject("AdmobReq").AddComponent<AdmobReq>();
   });
@@ -167,12 +178,11 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
 
 inline RaceTestWorld::~RaceTestWorld() = default;
 
-inline void RaceTestWorld::Select(int levelIndex) {
-  const Level& l = *data().levels.at(levelIndex);
-  SelectRaw(levelIndex, l.trackNumber, l.difficulty, l.totalLaps);
-}
+inline void RaceTestWorld::Select(int levelIndex) { game().SelectRace(levelIndex); }
 
 inline void RaceTestWorld::SelectRaw(int level, int trackNumber, int difficulty, int laps) {
+  // Values only a store can hold: the race reads them from there.
+  game().raceSelection.reset();
   e.settings().SetInt("Kalo_Level", level);
   e.settings().SetInt("Kalo_TrackNumber", trackNumber);
   e.settings().SetInt("Kalo_Difficulty", difficulty);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "menus/ui_result_panels.h"
+#include "platform/services/games_service.h"
+#include "race/race_rules.h"
 #include "race_test_world.h"
 
 namespace kalo::testing {
@@ -23,7 +28,12 @@ int LightsOn(RaceUI& ui) {
   return n;
 }
 
-TEST(RaceFlow, LightsClockAndLabelsThroughTheCountdown) {
+size_t Played(RaceTestWorld& w, const std::string& clip) {
+  const auto& h = w.e.audio().history();
+  return static_cast<size_t>(std::count(h.begin(), h.end(), clip));
+}
+
+TEST(RaceFlow, LightsBeepsGoAndAClockThatStartsAtGreen) {
   RaceTestWorld w;
   w.Select(2);  // three opponents, two laps
   w.StartRace();
@@ -33,28 +43,40 @@ TEST(RaceFlow, LightsClockAndLabelsThroughTheCountdown) {
   struct Row {
     double at;  // seconds after the display started
     int lightsOn;
+    bool go;
     bool lightsShown;
     bool carsReleased;
     int timer;
+    size_t beeps, goBeeps;
   };
   const Row rows[] = {
-      {0.25, 0, true, false, 1}, {0.95, 0, true, false, 1}, {1.05, 1, true, false, 2}, {2.05, 2, true, false, 3},
-      {3.05, 3, true, false, 4}, {3.95, 3, true, false, 4}, {4.05, 3, false, true, 5},
+      {0.25, 0, false, true, false, 0, 0, 0}, {0.95, 0, false, true, false, 0, 0, 0},
+      {1.05, 1, false, true, false, 0, 1, 0}, {2.05, 2, false, true, false, 0, 2, 0},
+      {3.05, 3, false, true, false, 0, 3, 0}, {3.95, 3, false, true, false, 0, 3, 0},
+      {4.05, 0, true, true, true, 0, 3, 1},   {4.95, 0, true, true, true, 0, 3, 1},
+      {5.05, 0, false, false, true, 1, 3, 1}, {64.25, 0, false, false, true, 60, 3, 1},
   };
   for (const Row& r : rows) {
     w.RunSeconds(t0 + r.at - w.e.clock().gameTime);
     SCOPED_TRACE("at " + std::to_string(r.at) + " s");
     EXPECT_EQ(LightsOn(ui), r.lightsOn);
+    EXPECT_EQ(ui.goLight->activeSelf(), r.go);
     EXPECT_EQ(ui.startLights->activeSelf(), r.lightsShown);
     EXPECT_EQ(AllCarsControllable(m), r.carsReleased);
-    if (!r.carsReleased) EXPECT_FALSE(AnyCarControllable(m));
+    if (!r.carsReleased) {
+      EXPECT_FALSE(AnyCarControllable(m));
+    }
     EXPECT_EQ(ui.timer, r.timer);
+    EXPECT_EQ(Played(w, "Sounds/countdown"), r.beeps);
+    EXPECT_EQ(Played(w, "Sounds/countdown_go"), r.goBeeps);
     if (r.at == 0.25) {
       EXPECT_EQ(ui.textPosition->text, "1/4");
       EXPECT_EQ(ui.textCurrentLap->text, "1/2");
-      EXPECT_EQ(ui.textTimer->text, "00:01");
+      EXPECT_EQ(ui.textTimer->text, "00:00") << "the countdown is not race time";
     }
+    if (r.at == 64.25) EXPECT_EQ(ui.textTimer->text, "01:00");
   }
+  EXPECT_NEAR(ui.RaceSeconds(), 60.25, 0.02);
 }
 
 TEST(RaceFlow, PauseHoldsClockAndLightsAndResumeGoesOn) {
@@ -62,21 +84,32 @@ TEST(RaceFlow, PauseHoldsClockAndLightsAndResumeGoesOn) {
   w.StartRace();
   RaceUI& ui = w.ui();
   w.RunSeconds(1.5);
-  int timer = ui.timer;
   int lights = LightsOn(ui);
   ui.ShowPausePanel();
   EXPECT_TRUE(ui.pausePanel->activeSelf());
   EXPECT_EQ(w.e.gameSpeed(), 0);
   w.backend.RunFrames(30 * 60);  // 30 s of frames
-  EXPECT_EQ(ui.timer, timer);
   EXPECT_EQ(LightsOn(ui), lights);
+  EXPECT_EQ(ui.timer, 0);
   // The pause panel's own resume button.
   ui.pausePanel->GetComponent<UI_PausePanel>()->ButtonResume();
   EXPECT_EQ(w.e.gameSpeed(), 1);
   EXPECT_FALSE(ui.pausePanel->activeSelf());
   w.RunSeconds(1.0);
-  EXPECT_EQ(ui.timer, timer + 1);
   EXPECT_EQ(LightsOn(ui), lights + 1);
+
+  // Racing: a paused clock stands still.
+  w.RunSeconds(5);
+  int timer = ui.timer;
+  double seconds = ui.RaceSeconds();
+  EXPECT_GT(timer, 0);
+  ui.ShowPausePanel();
+  w.backend.RunFrames(30 * 60);
+  EXPECT_EQ(ui.timer, timer);
+  EXPECT_EQ(ui.RaceSeconds(), seconds);
+  ui.HidePausePanel();
+  w.RunSeconds(1.0);
+  EXPECT_EQ(ui.timer, timer + 1);
   // Showing the panel by itself pauses too.
   ui.pausePanel->SetActive(true);
   EXPECT_EQ(w.e.gameSpeed(), 0);
@@ -84,18 +117,29 @@ TEST(RaceFlow, PauseHoldsClockAndLightsAndResumeGoesOn) {
   EXPECT_EQ(w.e.gameSpeed(), 1);
 }
 
-TEST(RaceFlow, ResultPanelStopsTheClock) {
+TEST(RaceFlow, ResultPanelStopsTheClockAndShowsTheTimeTheHudShows) {
   RaceTestWorld w;
   w.StartRace();
   RaceUI& ui = w.ui();
-  w.RunSeconds(5.5);
-  ui.ShowWonPanel();
+  RaceManager& m = w.manager();
+  // Finish in a frame where the clock has just ticked and the label has not caught up yet.
+  // Frames of a length that does not divide the refresh period, as a real screen gives them.
+  w.RunSeconds(8);
+  for (int n = 0; n < 200 && ui.textTimer->text == FormatTimerLabel(ui.timer); ++n) w.e.Tick(0.037f);
+  ASSERT_NE(ui.textTimer->text, FormatTimerLabel(ui.timer));
+  m.RaceComplete(m.myCar);
   int timer = ui.timer;
   EXPECT_TRUE(ui.wonPanel->activeSelf());
   EXPECT_FALSE(ui.lostPanel->activeSelf());
+  EXPECT_EQ(ui.textTimer->text, FormatTimerLabel(timer));
+  EXPECT_EQ(ui.wonPanel->GetComponent<UI_WinPanel>()->textTime->text, ui.textTimer->text);
+  ASSERT_EQ(m.raceWinnerSeconds.size(), 1u);
+  EXPECT_EQ(m.raceWinnerSeconds[0], ui.RaceSeconds());
+  EXPECT_EQ(WholeSeconds(m.raceWinnerSeconds[0]), timer);
   w.RunSeconds(3);
   EXPECT_EQ(ui.timer, timer);
-  EXPECT_EQ(ui.textTimer->text, "00:0" + std::to_string(timer)) << "the labels go on refreshing";
+  EXPECT_EQ(ui.RaceSeconds(), m.raceWinnerSeconds[0]);
+  EXPECT_EQ(ui.textTimer->text, FormatTimerLabel(timer)) << "the labels go on refreshing";
   ui.HideWonLostPanel();
   EXPECT_FALSE(ui.wonPanel->activeSelf());
 }
@@ -164,6 +208,7 @@ TEST(RaceFlow, BestLapKeepsTheSmallest) {
 
 TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   RaceTestWorld w;
+  w.game().user.currentCarId = 2;  // Dominion: a nitro push of 50
   w.StartRace();
   RaceUI& ui = w.ui();
   RaceManager& m = w.manager();
@@ -188,11 +233,40 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   EXPECT_NEAR(w.e.clock().gameTime - start, 2.5, 0.1);
   EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
   EXPECT_FALSE(nos->activeSelf());
-  EXPECT_GT(log.Count("Adding nitro power of 0"), 100) << "the thrust runs every physics step of the burn";
+  EXPECT_EQ(log.Count("Adding nitro power of 50"), 1) << "one line when the burn starts, not one per step";
+  ui.nosValue = 0.5f;
+  ui.NOSOn();
+  w.backend.RunFrames(3);
+  EXPECT_EQ(log.Count("Adding nitro power of 50"), 2) << "each burn says so once";
+}
+
+TEST(Nitro, ACarWithoutNitroShowsItGreyedAndNothingFires) {
+  RaceTestWorld w;
+  w.game().user.currentCarId = 0;  // Hydra: nitro 0
+  w.StartRace();
+  RaceUI& ui = w.ui();
+  RaceManager& m = w.manager();
+  w.RunSeconds(30);
+  EXPECT_FALSE(ui.NitroUsable());
+  EXPECT_FALSE(ui.buttonNOS->interactable);
+  engine::Color c = ui.buttonNOS->object().GetComponent<engine::Image>()->color;
+  EXPECT_TRUE(c.r == c.g && c.g < c.b + 0.1f) << "greyed";
+  EXPECT_EQ(ui.imageNOS->fillAmount, 0) << "an empty gauge";
+  size_t sounds = w.e.audio().history().size();
+  engine::LogCapture log(w.e.log());
+  ui.NOSOn();
+  w.e.input().ReleaseKey("n");
+  w.RunSeconds(0.5);
+  EXPECT_FALSE(ui.isNOSOn);
+  EXPECT_FALSE(m.playerCarObject->FindChild("NOS")->activeSelf());
+  EXPECT_EQ(w.e.audio().history().size(), sounds);
+  EXPECT_EQ(log.Count("Adding nitro power"), 0);
+  EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
 }
 
 TEST(Nitro, FirstFiresAboutASecondAfterTheRelease) {
   RaceTestWorld w;
+  w.game().user.currentCarId = 9;
   w.StartRace();
   RaceUI& ui = w.ui();
   double start = w.e.clock().gameTime;
@@ -239,6 +313,22 @@ TEST(RaceFlow, EscapeTogglesThePauseAndLosingFocusOnlyPauses) {
   ui.ShowWonPanel();
   release("escape");
   EXPECT_FALSE(ui.pausePanel->activeSelf()) << "a finished race has nothing to pause";
+}
+
+TEST(RaceFlow, EscapeClosesADialogOverTheRaceBeforeItPauses) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::services::LocalGamesService games(w.e);
+  games.ShowLeaderboardUI();
+  w.backend.Frame();
+  ASSERT_NE(games.overlay(), nullptr);
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_EQ(games.overlay(), nullptr);
+  EXPECT_FALSE(w.ui().pausePanel->activeSelf());
+  w.e.input().ReleaseKey("escape");
+  w.backend.Frame();
+  EXPECT_TRUE(w.ui().pausePanel->activeSelf());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
   w.RunSeconds(0.25);
   EXPECT_EQ(ui.textPosition->text, "1/" + std::to_string(l.opponentCars + 1));
   EXPECT_EQ(ui.textCurrentLap->text, "1/" + std::to_string(laps));
-  EXPECT_EQ(ui.textTimer->text, "00:01");
+  EXPECT_EQ(ui.textTimer->text, "00:00") << "the clock waits for the green light";
   std::map<Car*, engine::Vec3> grid;
   for (auto& c : m.raceCars) grid[c.get()] = c->thisCarObject->Position();
   w.RunSeconds(3.6);
@@ -47,6 +47,8 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
     EXPECT_LT(std::hypot(now.x - at.x, now.z - at.z), 0.3f) << "held on the grid";
   }
   w.RunSeconds(0.3);
+  EXPECT_TRUE(ui.goLight->activeSelf());
+  w.RunSeconds(1);
   EXPECT_FALSE(ui.startLights->activeSelf());
 
   // Racing until the player finishes (a lap of the loop takes well under a minute).
@@ -72,7 +74,7 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
   out.timer = ui.timer;
 
   // The clock stopped with the panel, which shows the race's final time and the field.
-  EXPECT_GT(ui.timer, 4 + 5 * laps) << "the race took some time";
+  EXPECT_GT(ui.timer, 5 * laps) << "the race took some time";
   EXPECT_FALSE(m.myCarController->controllable);
   w.RunSeconds(2);
   EXPECT_EQ(ui.timer, out.timer);
@@ -86,8 +88,8 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
     EXPECT_EQ(m.myCarEndPosition, out.place);
     EXPECT_EQ(lose.textPosition->text, std::to_string(out.place) + field);
   }
-  // The standings went on; every racer's lap state was cleared for the player's next race.
-  EXPECT_EQ(m.myCar->currentLap, 0);
+  // The standings went on behind the panel, with the player's laps as they were at the line.
+  EXPECT_EQ(m.myCar->currentLap, m.totalLaps);
   EXPECT_EQ(m.currentPosition, PlayerPosition(m.raceCars));
   return out;
 }
@@ -108,6 +110,31 @@ TEST(WholeRace, SlowCarAgainstFastFieldLoses) {
   EXPECT_TRUE(r.lostShown);
   EXPECT_FALSE(r.wonShown);
   EXPECT_EQ(r.coinsPaid, 50);
+}
+
+TEST(WholeRace, FinishedComputerCarsPullOffTheLineAndStop) {
+  RaceTestWorld w({.waypoints = 8, .startSlots = 11, .drivable = true}, BuildDrivingCar, true);
+  const Level& l = *w.data().levels[28];
+  w.SelectRaw(28, l.trackNumber, /*difficulty=*/13, /*laps=*/1);
+  w.game().user.currentCarId = 0;
+  w.StartRace();
+  RaceManager& m = w.manager();
+  m.playerCarObject->AddComponent<engine::ComputerDriver>().skill = 0.4f;
+  w.backend.RunGameSeconds(120, [&] { return !m.raceWinners.empty(); });
+  ASSERT_FALSE(m.raceWinners.empty());
+  CarRef first = m.raceWinners[0];
+  ASSERT_EQ(first->carType, Car::UserType::AI);
+  auto& driver = *first->thisCarObject->GetComponent<engine::ComputerDriver>();
+  auto& controller = *first->thisCarObject->GetComponent<engine::CarController>();
+  EXPECT_TRUE(driver.pullingOver());
+  float atFinish = std::fabs(driver.OffsetFromLine(first->thisCarObject->Position()));
+  w.RunSeconds(15);
+  float parkedAt = std::fabs(driver.OffsetFromLine(first->thisCarObject->Position()));
+  EXPECT_TRUE(driver.parked());
+  EXPECT_FALSE(controller.controllable) << "finished: out of the driver's hands once it stands";
+  EXPECT_LT(std::fabs(controller.forwardSpeed()), 0.3f);
+  EXPECT_GT(parkedAt, 3.0f) << "at the finish it was " << atFinish << " m from the line";
+  EXPECT_LT(parkedAt, 6 - 0.9f) << "still on the road";
 }
 
 TEST(WholeRace, FullFieldOfElevenFromTheBackOfTheGrid) {

@@ -57,6 +57,27 @@ TEST(AdmobReq, LoadedAdvertShowsOpensClosesAndTheNextLoads) {
   EXPECT_EQ(w.ads->loadsStarted(), 3);
 }
 
+TEST(AdmobReq, AnAdvertOnScreenStaysUntilThePlayerClosesIt) {
+  AdWorld w({.holdOverlayOpen = true});
+  w.Run(2.5);
+  w.req().ShowInterstitial();
+  // The next advert is requested at once; the one shown must not go with the old pointer.
+  EXPECT_TRUE(w.ads->overlayShown());
+  EXPECT_EQ(w.req().interstitialsOnScreen(), 1u);
+  w.Run(3);
+  EXPECT_TRUE(w.ads->overlayShown());
+  engine::LogCapture log(w.e.log());
+  w.ads->CloseOverlay();
+  EXPECT_EQ(log.Count("HandleInterstitialClosed event received"), 1);
+  EXPECT_EQ(w.req().interstitialsOnScreen(), 0u);
+  // A second advert, shown while nothing else is on screen; the closed one is let go by then.
+  w.req().ShowInterstitial();
+  EXPECT_TRUE(w.ads->overlayShown());
+  EXPECT_EQ(w.ads->interstitialsShown(), 2);
+  w.ads->CloseOverlay();
+  EXPECT_FALSE(w.ads->overlayShown());
+}
+
 TEST(AdmobReq, FailedLoadIsLoggedAndStaysFailed) {
   adservice::LocalAdSettings s;
   s.failLoads = true;

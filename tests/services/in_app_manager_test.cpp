@@ -76,6 +76,16 @@ TEST(InAppManager, CompletedPurchaseCreditsThePackageOnce) {
   }
 }
 
+// Restores a recorded state into a fresh store, as the next run would find it.
+MenuWorldOptions From(const engine::SettingsStore::Values& state) {
+  return {.save = [state](engine::SettingsStore& s) {
+    for (auto& [key, value] : state) {
+      if (auto* i = std::get_if<int32_t>(&value)) s.SetInt(key, *i);
+      if (auto* t = std::get_if<std::string>(&value)) s.SetString(key, *t);
+    }
+  }};
+}
+
 TEST(InAppManager, ReplayedTransactionCreditsNothingMoreEvenAfterARestart) {
   engine::SettingsStore::Value credited;
   std::map<std::string, engine::SettingsStore::Value, std::less<>> saved;
@@ -95,18 +105,56 @@ TEST(InAppManager, ReplayedTransactionCreditsNothingMoreEvenAfterARestart) {
     saved = w.e.settings().Snapshot();
   }
   // The next run remembers: the store delivering the old transaction again pays nothing.
-  ShopWorld w({.save = [&](engine::SettingsStore& s) {
-    for (auto& [key, value] : saved) {
-      if (auto* i = std::get_if<int32_t>(&value)) s.SetInt(key, *i);
-      if (auto* t = std::get_if<std::string>(&value)) s.SetString(key, *t);
-    }
-  }});
+  ShopWorld w(From(saved));
   w.Connect();
   ASSERT_EQ(w.game().user.coins, 17500);
   w.store->Redeliver("iap_15000_coins", "test-1");
   w.store->Redeliver("iap_15000_coins", "test-2");  // a new transaction pays
   w.Frames(1);
   EXPECT_EQ(w.game().user.coins, 32500);
+}
+
+TEST(InAppManager, AKillAtAnyMomentThenTheStoreDeliveringAgainCreditsThePackageOnce) {
+  std::vector<engine::SettingsStore::Values> states;
+  std::string txn;
+  {
+    ShopWorld w;
+    w.Connect();
+    states.push_back(w.e.settings().Snapshot());  // killed before the credit reached the disk
+    w.saves->durable.clear();
+    w.store->ScriptOutcome(PurchaseOutcome::Complete);
+    InAppManager::instance->BuyConsumable(15000);
+    w.Frames(2);
+    ASSERT_EQ(w.store->completed().size(), 1u);
+    txn = w.store->completed()[0].second;
+    EXPECT_EQ(w.saves->durable.size(), 1u) << "the coins and the marker are one transaction";
+    for (auto& s : w.saves->durable) states.push_back(s);
+  }
+  for (size_t k = 0; k < states.size(); ++k) {
+    ShopWorld w(From(states[k]));
+    w.Connect();
+    w.store->Redeliver("iap_15000_coins", txn);
+    w.Frames(1);
+    EXPECT_EQ(w.game().user.coins, 17500) << "kill point " << k;
+    EXPECT_EQ(w.storedCoins(), 17500) << "kill point " << k;
+  }
+}
+
+TEST(InAppManager, ACreditThatCannotBeSavedStaysPendingAndIsNotPaidTwice) {
+  ShopWorld w;
+  static_cast<engine::MemorySettingsStore&>(w.e.settings()).SetNotSaving("the disk is full");
+  w.Connect();
+  w.store->ScriptOutcome(PurchaseOutcome::Complete);
+  InAppManager::instance->BuyConsumable(15000);
+  w.Frames(2);
+  EXPECT_EQ(w.game().user.coins, 17500) << "the player gets the coins in this run";
+  std::string txn = w.store->completed().at(0).second;
+  EXPECT_EQ(w.log.CountContaining("cannot be saved; the purchase stays pending"), 1);
+  // The store asks again while the run goes on: recognised, still pending, paid once.
+  w.store->Redeliver("iap_15000_coins", txn);
+  w.Frames(1);
+  EXPECT_EQ(w.game().user.coins, 17500);
+  EXPECT_EQ(w.log.CountContaining("cannot be saved; the purchase stays pending"), 2);
 }
 
 TEST(InAppManager, CancelledAndFailedPurchasesPayNothing) {

@@ -30,6 +30,18 @@ TEST(SFXManager, PlaysTheFirstClipWithTheExactName) {
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
+TEST(SFXManager, StopSoundStopsOneShotsTooAndLaterOnesStillPlay) {
+  SfxWorld w({{"click", "Sounds/click"}, {"nos", "Sounds/nos"}});
+  w.sfx->PlaySound("nos");
+  w.sfx->StopSound();
+  EXPECT_TRUE(w.e.audio().Drain().empty()) << "a one-shot not yet started never starts";
+  EXPECT_EQ(w.e.audio().DrainStops().size(), 1u) << "those already sounding are cut by the backend";
+  w.sfx->PlaySound("click");
+  auto pending = w.e.audio().Drain();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].clip, "Sounds/click");
+}
+
 TEST(SFXManager, MissingNamesAreLoggedAndPlayNothing) {
   struct Row {
     std::vector<SFXManager::Clip> clips;

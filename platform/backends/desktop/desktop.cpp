@@ -1,9 +1,16 @@
 #include "platform/backends/desktop/desktop.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <stb_image_write.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/backends/desktop/font_measure.h"
 #include "platform/services/links.h"
 
 extern char** environ;
@@ -14,6 +21,9 @@ DesktopLinkOpener::~DesktopLinkOpener() { Reap(); }
 
 void DesktopLinkOpener::Open(const std::string& url) {
   Reap();
+#if defined(__EMSCRIPTEN__)
+  log_.Error("Cannot open \"" + url + "\": no link opener here");  // the browser build opens links itself
+#else
   // The address travels as a single argument vector entry: nothing in it is interpreted by a shell.
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -24,16 +34,53 @@ void DesktopLinkOpener::Open(const std::string& url) {
   }
   log_.Info("Opening link " + url);
   children_.push_back(pid);
+#endif
 }
 
 void DesktopLinkOpener::Reap() {
   std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::string& folder, State& state, std::string& detail) {
+  std::string path = folder + "/kalo.lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    state = State::NoLockFile;
+    detail = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    char buf[32] = {};
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    if (err != EWOULDBLOCK) {
+      state = State::NoLockFile;
+      detail = path + ": " + std::strerror(err);
+      return nullptr;
+    }
+    state = State::InUse;
+    std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    detail = pid.empty() ? "another process" : "process " + pid;
+    return nullptr;
+  }
+  // Who holds it, for the message the next copy prints.
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The lock is what matters; a missing pid only makes the other copy's message vaguer.
+  }
+  state = State::Held;
+  return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
+}
+
+DataFolderLock::~DataFolderLock() { ::close(fd_); }
+
 std::vector<uint8_t> EncodePng(const Picture& p) {
   std::vector<uint8_t> out;
   const int ch = p.channels;
-  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) || p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
+  if (p.width <= 0 || p.height <= 0 || (ch != 3 && ch != 4) ||
+      p.rgba.size() < static_cast<size_t>(p.width) * p.height * ch)
     return out;
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<uint8_t>*>(ctx);
@@ -44,9 +91,8 @@ std::vector<uint8_t> EncodePng(const Picture& p) {
   return out;
 }
 
-ThreadedPngEncoder::ThreadedPngEncoder() : worker_([this] { Work(); }) {}
-
 ThreadedPngEncoder::~ThreadedPngEncoder() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
@@ -55,10 +101,18 @@ ThreadedPngEncoder::~ThreadedPngEncoder() {
   worker_.join();
 }
 
-void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) {
+void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture,
+                                std::function<void(std::vector<uint8_t>)> done) {
+  if (!kWorkerThreads) {
+    Job job{std::move(picture), std::move(done), {}};
+    if (job.picture) job.bytes = EncodePng(*job.picture);
+    finished_.push_back(std::move(job));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     todo_.push_back({std::move(picture), std::move(done), {}});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   cv_.notify_all();
 }
@@ -96,11 +150,18 @@ void ThreadedPngEncoder::Flush() {
 }
 
 void InstallDesktopServices(Engine& engine, bool openLinks) {
-  auto* encoder = static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
+  auto* encoder =
+      static_cast<ThreadedPngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<ThreadedPngEncoder>()));
   engine.AddFrameListener([encoder] { encoder->Deliver(); });
+  if (!engine.Service<TextMeasure>()) {
+    auto measure = std::make_unique<FontFileMeasure>();
+    if (!measure->Load()) engine.log().Error("No font file could be read: text is measured by an estimate");
+    engine.SetService<TextMeasure>(std::move(measure));
+  }
   if (!openLinks) return;
   auto& opener = engine.SetService(std::make_unique<DesktopLinkOpener>(engine.log()));
-  engine.AddFrameListener([&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
+  engine.AddFrameListener(
+      [&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// Desktop services shared by the window and headless backends: the system's link opener and a PNG
-// encoder on a worker thread.
+// Desktop services shared by the window and headless backends: the system's link opener, a PNG encoder
+// on a worker thread and the measure of text in the game's font.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +13,14 @@
 #include "platform/engine/engine.h"
 
 namespace engine {
+
+/// Whether this build may start threads: the browser build has none unless it is built with them, and there
+/// the workers below do their jobs on the calling thread instead.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kWorkerThreads = false;
+#else
+inline constexpr bool kWorkerThreads = true;
+#endif
 
 /// Opens a web address with the desktop's opener (xdg-open), as one argument, without a shell; does not wait.
 class DesktopLinkOpener {
@@ -28,10 +36,11 @@ class DesktopLinkOpener {
   std::vector<int> children_;
 };
 
-/// Encodes on one worker thread; answers are handed back on the main thread by Deliver().
+/// Encodes on one worker thread, started with the first job; answers are handed back on the main thread by
+/// Deliver().
 class ThreadedPngEncoder : public PngEncoder {
  public:
-  ThreadedPngEncoder();
+  ThreadedPngEncoder() = default;
   ~ThreadedPngEncoder() override;
   void Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) override;
   /// Runs the callbacks of finished jobs (call once per frame on the main thread).
@@ -55,11 +64,32 @@ class ThreadedPngEncoder : public PngEncoder {
   std::thread worker_;
 };
 
+/// One running game per data folder: an exclusive lock (flock) on "<folder>/kalo.lock" held for the life of
+/// the process and released by the system however the process ends, so a killed game never leaves it stuck.
+class DataFolderLock {
+ public:
+  enum class State {
+    Held,        ///< this process holds the folder
+    InUse,       ///< another running process holds it
+    NoLockFile,  ///< the lock file cannot be made (a read-only folder, where nothing is saved anyway)
+  };
+  /// Tries once, without waiting. `detail` says who holds it, or why there is no lock file.
+  static std::unique_ptr<DataFolderLock> Acquire(const std::string& folder, State& state, std::string& detail);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 /// Encodes a picture as PNG on the calling thread (empty on failure).
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
-/// Installs the encoder as the engine's PngEncoder service (delivering each frame) and, with openLinks,
-/// hands the game's links to the desktop's opener each frame.
+/// Installs the encoder as the engine's PngEncoder service (delivering each frame), a TextMeasure of the
+/// game's font files (unless one is installed) and, with openLinks, hands the game's links to the desktop's
+/// opener each frame.
 void InstallDesktopServices(Engine& engine, bool openLinks);
 
 }  // namespace engine

@@ -12,7 +12,7 @@ void Mixer::SetOutputRate(int rate) {
   if (rate > 0) settings_.outputRate = rate;
 }
 
-void Mixer::Play(std::shared_ptr<const SoundClip> clip, float volume, float pitch) {
+void Mixer::Play(std::shared_ptr<const SoundClip> clip, float volume, float pitch, const void* source) {
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0 || !(pitch > 0) || !(volume > 0)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (paused_) return;
@@ -21,7 +21,13 @@ void Mixer::Play(std::shared_ptr<const SoundClip> clip, float volume, float pitc
   v.clip = std::move(clip);
   v.volume = v.gain = std::min(volume, 4.0f);
   v.pitch = std::min(pitch, 8.0f);
+  v.key = source;
   oneShots_.push_back(std::move(v));
+}
+
+void Mixer::StopOneShots(const void* source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(oneShots_, [&](const Voice& v) { return v.key == source; });
 }
 
 void Mixer::SetLoops(const std::vector<LoopState>& loops) {

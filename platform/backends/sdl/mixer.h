@@ -28,8 +28,11 @@ class Mixer {
   explicit Mixer(MixerSettings settings = {});
 
   void SetOutputRate(int framesPerSecond);
-  /// Starts a one-shot; nothing happens while paused (a paused game is silent, not queued).
-  void Play(std::shared_ptr<const SoundClip> clip, float volume, float pitch);
+  /// Starts a one-shot; nothing happens while paused (a paused game is silent, not queued). `source` names
+  /// who plays it, for StopOneShots.
+  void Play(std::shared_ptr<const SoundClip> clip, float volume, float pitch, const void* source = nullptr);
+  /// Cuts every one-shot that `source` started.
+  void StopOneShots(const void* source);
   /// The loops that sound from now on; loops missing from the list stop, new ones start at their beginning.
   void SetLoops(const std::vector<LoopState>& loops);
   /// A paused mixer outputs silence and holds every voice where it is.

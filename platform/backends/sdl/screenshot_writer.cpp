@@ -31,9 +31,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   return true;
 }
 
-ScreenshotWriter::ScreenshotWriter() : worker_([this] { Work(); }) {}
-
 ScreenshotWriter::~ScreenshotWriter() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -43,9 +42,18 @@ ScreenshotWriter::~ScreenshotWriter() {
 }
 
 void ScreenshotWriter::Write(std::string path, std::shared_ptr<const Picture> picture) {
+  if (!kWorkerThreads) {
+    Result r;
+    r.path = path;
+    r.ok = picture && WritePng(path, *picture, &r.error);
+    if (!picture) r.error = "no picture to write";
+    results_.push_back(std::move(r));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back({std::move(path), std::move(picture)});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   wake_.notify_one();
 }

@@ -1,4 +1,5 @@
-// Encodes frames as PNG files on a worker thread, so that the frame loop never waits for the encoder.
+// Encodes frames as PNG files on a worker thread (started with the first file), so that the frame loop never
+// waits for the encoder. A build without threads writes each file at once.
 #pragma once
 
 #include <condition_variable>
@@ -22,7 +23,7 @@ class ScreenshotWriter {
     std::string error;  ///< why the file could not be written
   };
 
-  ScreenshotWriter();
+  ScreenshotWriter() = default;
   /// Finishes every queued file first.
   ~ScreenshotWriter();
   ScreenshotWriter(const ScreenshotWriter&) = delete;

@@ -27,6 +27,24 @@ bool DriverAsked() {
   return d && *d;
 }
 
+// A gamepad's buttons and triggers reach the game as held and released keys of these names.
+const char* GamepadButtonKey(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "gamepad_a";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "gamepad_b";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "gamepad_x";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "gamepad_y";
+    default:
+      return nullptr;
+  }
+}
+constexpr const char* kRightTriggerKey = "gamepad_right_trigger";
+constexpr const char* kLeftTriggerKey = "gamepad_left_trigger";
+
 double Ms(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -166,6 +184,18 @@ Vec2 SdlBackend::WindowToPixels(float x, float y) const {
   return {x * sx, static_cast<float>(height_) - y * sy};
 }
 
+Vec2 SdlBackend::FingerToPixels(float x, float y) const {
+  // SDL gives fingers in 0..1 of the window, from the top-left.
+  return {x * static_cast<float>(width_), (1.0f - y) * static_cast<float>(height_)};
+}
+
+int64_t SdlBackend::FingerPointer(int64_t finger, bool create) {
+  auto it = fingers_.find(finger);
+  if (it != fingers_.end()) return it->second;
+  if (!create) return 0;
+  return fingers_[finger] = nextFingerPointer_++;
+}
+
 void SdlBackend::HandleEvents() {
   Input& in = engine_.input();
   SDL_Event ev;
@@ -175,8 +205,10 @@ void SdlBackend::HandleEvents() {
         quitEvent_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LoseFocus();
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine_.audio().muted = !audioOpen();
+        // A browser tab that is hidden counts as a window that lost the focus.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_HIDDEN) LoseFocus();
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+          engine_.audio().muted = !audioOpen();
         break;
       case SDL_APP_WILLENTERBACKGROUND:  // phones: the game leaves the screen
         LoseFocus();
@@ -186,40 +218,34 @@ void SdlBackend::HandleEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-        if (pointerOwner_ == PointerOwner::Touch) break;
-        pointerOwner_ = PointerOwner::Mouse;
         in.PressPointer(WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
         break;
       case SDL_MOUSEBUTTONUP:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-        if (pointerOwner_ != PointerOwner::Mouse) break;
-        in.pointerPosition = WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+        in.MovePointer(WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
         in.ReleasePointer();
-        pointerOwner_ = PointerOwner::None;
         break;
       case SDL_MOUSEMOTION:
-        if (ev.motion.which == SDL_TOUCH_MOUSEID || pointerOwner_ == PointerOwner::Touch) break;
-        in.pointerPosition = WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        in.MovePointer(WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
         break;
+      // Every finger is a pointer of its own, so one can hold the gas while another taps a button.
       case SDL_FINGERDOWN:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::None) break;
-        pointerOwner_ = PointerOwner::Touch;
-        pointerFinger_ = ev.tfinger.fingerId;
-        in.PressPointer({ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_});
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        in.PressPointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), FingerPointer(ev.tfinger.fingerId, true));
         break;
       case SDL_FINGERMOTION:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
-            ev.tfinger.fingerId != pointerFinger_)
-          break;
-        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        if (int64_t id = FingerPointer(ev.tfinger.fingerId, false))
+          in.MovePointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), id);
         break;
       case SDL_FINGERUP:
-        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID || pointerOwner_ != PointerOwner::Touch ||
-            ev.tfinger.fingerId != pointerFinger_)
-          break;
-        in.pointerPosition = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
-        in.ReleasePointer();
-        pointerOwner_ = PointerOwner::None;
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        if (int64_t id = FingerPointer(ev.tfinger.fingerId, false)) {
+          in.MovePointer(FingerToPixels(ev.tfinger.x, ev.tfinger.y), id);
+          in.ReleasePointer(id);
+          fingers_.erase(ev.tfinger.fingerId);
+        }
         break;
       case SDL_KEYDOWN:
         if (!ev.key.repeat) {
@@ -239,10 +265,14 @@ void SdlBackend::HandleEvents() {
         }
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.keysHeld.insert(k);
+        break;
       case SDL_CONTROLLERBUTTONUP:
         // A gamepad's start or back button does what Escape does.
         if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
           in.ReleaseKey("escape");
+        if (const char* k = GamepadButtonKey(ev.cbutton.button)) in.ReleaseKey(k);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!gamepad_) gamepad_ = SDL_GameControllerOpen(ev.cdevice.which);
@@ -251,6 +281,9 @@ void SdlBackend::HandleEvents() {
         if (gamepad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gamepad_)) == ev.cdevice.which) {
           SDL_GameControllerClose(gamepad_);
           gamepad_ = nullptr;
+          // A pad pulled out mid-press lets go of what it held, without a release.
+          for (const char* k : {"gamepad_a", "gamepad_b", "gamepad_x", "gamepad_y", kRightTriggerKey, kLeftTriggerKey})
+            in.keysHeld.erase(k);
         }
         break;
       default:
@@ -264,8 +297,27 @@ void SdlBackend::LoseFocus() {
   engine_.audio().muted = true;
   in.keysReleased.insert("focus_lost");
   in.keysHeld.clear();
-  in.pointerHeld = false;  // let go without clicking whatever lies beneath
-  pointerOwner_ = PointerOwner::None;
+  in.CancelPointers();  // let go without clicking whatever lies beneath
+  fingers_.clear();
+}
+
+bool SdlBackend::ReadSensor(Vec3& gravity) {
+  if (accelerometer_) {
+    float v[3] = {0, 0, 0};
+    if (SDL_SensorGetData(accelerometer_, v, 3) != 0) return false;
+    // SDL gives the device's push against gravity in m/s²; the game wants gravity in g, in screen axes.
+    Vec3 device{-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
+    int angle = 0;
+    switch (SDL_GetDisplayOrientation(0)) {
+      case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the right side up: turned counter-clockwise
+      case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
+      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
+      default: break;
+    }
+    gravity = GravityOnScreen(device, angle);
+    return true;
+  }
+  return motionSensor && motionSensor(gravity);
 }
 
 void SdlBackend::UpdateTilt(float seconds) {
@@ -276,8 +328,19 @@ void SdlBackend::UpdateTilt(float seconds) {
   if (gamepad_) {
     stick = SDL_GameControllerGetAxis(gamepad_, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
     if (std::fabs(stick) < settings_.gamepadDeadZone) stick = 0;
+    // Triggers run 0..32767; pulled past the threshold they hold their key.
+    auto trigger = [&](SDL_GameControllerAxis axis, const char* key) {
+      if (SDL_GameControllerGetAxis(gamepad_, axis) / 32767.0f > settings_.gamepadTriggerThreshold)
+        in.keysHeld.insert(key);
+      else
+        in.keysHeld.erase(key);
+    };
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kRightTriggerKey);
+    trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, kLeftTriggerKey);
   }
-  if (left != right || (!accelerometer_ && stick == 0)) {
+  Vec3 gravity{};
+  bool sensed = ReadSensor(gravity);
+  if (left != right || (!sensed && stick == 0)) {
     // Keys ease the tilt toward full lock and, once let go, back to level.
     float target = left == right ? 0.0f : (left ? -1.0f : 1.0f);
     float step = settings_.keyTiltRate * seconds;
@@ -285,27 +348,8 @@ void SdlBackend::UpdateTilt(float seconds) {
     in.acceleration.x = x < target ? std::min(x + step, target) : std::max(x - step, target);
   } else if (stick != 0) {
     in.acceleration.x = Clamp(stick, -1, 1);
-  } else if (accelerometer_) {
-    float v[3] = {0, 0, 0};
-    if (SDL_SensorGetData(accelerometer_, v, 3) == 0) {
-      // SDL gives the device's push against gravity in m/s²; the game wants gravity in g, in screen axes.
-      float dx = -v[0] / SDL_STANDARD_GRAVITY, dy = -v[1] / SDL_STANDARD_GRAVITY, dz = -v[2] / SDL_STANDARD_GRAVITY;
-      float sx = dx, sy = dy;
-      switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE:
-          sx = -dy, sy = dx;
-          break;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
-          sx = dy, sy = -dx;
-          break;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
-          sx = -dx, sy = -dy;
-          break;
-        default:
-          break;
-      }
-      in.acceleration = {sx, sy, dz};
-    }
+  } else {
+    in.acceleration = gravity;
   }
 }
 
@@ -319,9 +363,10 @@ void SdlBackend::FeedAudio() {
     if (!clip && missingClips_.insert(path).second) engine_.log().Error("No sound clip at \"" + path + "\"");
     return clip;
   };
+  for (const void* source : audio.DrainStops()) mixer_.StopOneShots(source);
   for (OneShot& shot : audio.Drain())
     if (!silent)
-      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch);
+      if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
   for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
     if (!src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
@@ -382,6 +427,15 @@ bool SdlBackend::Frame() {
   width_ = std::max(width_, 1);
   height_ = std::max(height_, 1);
   engine_.SetScreenSize(width_, height_);
+  // Drawn pixels per window point: the device pixel ratio of a browser or a high-density screen.
+  int pointsWide = 1, pointsHigh = 1;
+  SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
+  engine_.SetScreenScale(static_cast<float>(width_) / static_cast<float>(std::max(pointsWide, 1)));
+  if (safeInsets) {
+    ScreenInsets in = safeInsets();
+    float k = engine_.screenScale();
+    engine_.SetSafeInsets({in.left * k, in.top * k, in.right * k, in.bottom * k});
+  }
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);

@@ -1,13 +1,17 @@
-// The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, mouse/touch as the primary pointer,
+// The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, the mouse and every finger as pointers,
 // tilt from an accelerometer, the keyboard or a gamepad, SDL audio through the mixer, PNG screenshots.
 // One Frame() call is one frame of the game, so that a browser can own the loop instead of Run().
 //
 // Window focus: losing it mutes the audio and reports the key "focus_lost" in Input::keysReleased for
 // that frame (the game pauses a race on it); held keys and the held pointer are let go without a click.
+// Gamepad: the left stick tilts; the buttons A, B, X, Y are the keys "gamepad_a" .. "gamepad_y" (held while
+// down, released when let go), the triggers the held keys "gamepad_right_trigger" and "gamepad_left_trigger";
+// Start and Back are released as "escape".
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,6 +50,8 @@ struct WindowSettings {
   /// How fast keyboard tilt eases toward ±1 and back, per second.
   float keyTiltRate = 3.0f;
   float gamepadDeadZone = 0.15f;
+  /// A trigger pulled further than this share of its travel counts as held.
+  float gamepadTriggerThreshold = 0.3f;
   /// Audio output; a bogus SDL_AUDIODRIVER just leaves the game silent.
   bool audio = true;
   RendererSettings renderer;
@@ -81,6 +87,11 @@ class SdlBackend {
   /// Called every frame after the window's own input and before the game's tick (a scripted player sets
   /// its input here).
   std::function<void(Engine&)> beforeTick;
+  /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
+  /// reading. Used when SDL has no accelerometer.
+  std::function<bool(Vec3&)> motionSensor;
+  /// The edges that the device hides (notch, rounded corners), in window points; none when unset.
+  std::function<ScreenInsets()> safeInsets;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
@@ -110,10 +121,14 @@ class SdlBackend {
   void HandleEvents();
   void LoseFocus();
   void UpdateTilt(float seconds);
+  bool ReadSensor(Vec3& gravity);
   void FeedAudio();
   void OpenAudio();
   void ReportScreenshots();
   Vec2 WindowToPixels(float x, float y) const;
+  Vec2 FingerToPixels(float x, float y) const;
+  /// The game's pointer id of an SDL finger (0: none, when not `create`).
+  int64_t FingerPointer(int64_t finger, bool create);
 
  public:
   /// The overlay's text (F3): frame, CPU and GPU times, draw calls, triangles, quality preset, render scale.
@@ -135,8 +150,8 @@ class SdlBackend {
   std::set<std::string> missingClips_;
 
   int width_ = 1, height_ = 1;
-  enum class PointerOwner { None, Mouse, Touch } pointerOwner_ = PointerOwner::None;
-  int64_t pointerFinger_ = 0;
+  std::map<int64_t, int64_t> fingers_;  ///< SDL finger id -> the game's pointer id
+  int64_t nextFingerPointer_ = 1;        ///< 0 is the mouse
   bool quitEvent_ = false;
   bool fullscreen_ = false;
   uint64_t lastCounter_ = 0;

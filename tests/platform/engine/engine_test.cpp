@@ -463,6 +463,22 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   b.SetActive(true);
   clickAt(r.Center());
   EXPECT_EQ(clicks, 2);
+
+  // Each finger clicks on its own: a press that went down beside the button and comes up over it does not
+  // click, a finger held elsewhere neither blocks nor joins a tap, and lifting it clicks nothing.
+  e.input().PressPointer({10, 10}, 1);
+  e.Tick(kFrame);
+  e.input().PressPointer(r.Center(), 2);
+  e.Tick(kFrame);
+  EXPECT_TRUE(b.GetComponent<Button>()->pressed());
+  e.input().ReleasePointer(2);
+  e.Tick(kFrame);
+  EXPECT_EQ(clicks, 3);
+  e.input().MovePointer(r.Center(), 1);
+  e.input().ReleasePointer(1);
+  e.Tick(kFrame);
+  EXPECT_EQ(clicks, 3) << "the finger went down beside the button";
+  EXPECT_TRUE(e.input().pointers.empty());
 }
 
 TEST(RandomSource, SameSeedSameDrawsAndRangeStaysInBounds) {
@@ -491,3 +507,32 @@ TEST(FrameListeners, RunOncePerFrameAfterTheFrameHooksUntilRemoved) {
   EXPECT_EQ(kept, 3);
   EXPECT_EQ(removable, 2);
 }
+
+namespace engine {
+namespace {
+
+// A phone held like a wheel and turned right lowers the screen's right edge: gravity leans to the screen's
+// +x in every orientation, whichever way the phone was turned to landscape.
+TEST(Tilt, TurningTheWheelRightSteersRightInEveryOrientation) {
+  struct Case {
+    int angle;
+    Vec3 device;  ///< gravity in the device's upright axes
+  };
+  const float s = 0.34f, c = -0.94f;  // 20 degrees of turn from level
+  const Case cases[] = {
+      {0, {s, c, 0}},      // upright portrait: down is -y, right is +x
+      {90, {c, -s, 0}},    // top to the left: down is the device's -x, right its -y
+      {270, {-c, s, 0}},   // top to the right: down is the device's +x, right its +y
+      {180, {-s, -c, 0}},  // upside down
+      {-90, {-c, s, 0}},   // the same as 270
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.angle);
+    Vec3 g = GravityOnScreen(k.device, k.angle);
+    EXPECT_NEAR(g.x, s, 1e-6);
+    EXPECT_NEAR(g.y, c, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace engine

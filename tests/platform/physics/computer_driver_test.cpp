@@ -79,6 +79,37 @@ TEST(ComputerDriver, AFieldOfThreeKeepsLappingAndObeysTheControlSwitch) {
   }
 }
 
+TEST(ComputerDriver, PullingOverLeavesTheLineAndParksBesideItWhileOthersDriveOn) {
+  // Told on the straight, in a bend, and from a standstill on the line.
+  const struct {
+    const char* where;
+    float after;  // seconds of racing before the car is told
+  } rows[] = {{"on the straight", 6}, {"in a bend", 9.5f}, {"standing", 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    LoopRace race(2);
+    ComputerDriver& d = *race.drivers[0];
+    ComputerDriver& other = *race.drivers[1];
+    auto& car = *d.object().GetComponent<CarController>();
+    RunSeconds(race.e, r.after);
+    d.PullOver();
+    EXPECT_TRUE(d.pullingOver());
+    RunSeconds(race.e, 15);
+    EXPECT_TRUE(d.parked());
+    EXPECT_FALSE(car.controllable) << "parked: the brakes hold it";
+    EXPECT_LT(std::fabs(car.forwardSpeed()), 0.3f);
+    float off = std::fabs(d.OffsetFromLine(d.object().Position()));
+    EXPECT_GT(off, 3.0f) << "off the line";
+    EXPECT_LT(off, race.track.width / 2 - 0.9f) << "on the road, clear of the wall";
+    EXPECT_GT(d.object().Up().y, 0.95f) << "on its wheels";
+    EXPECT_EQ(d.resets(), 0) << "never put back on the line";
+    double before = other.progress();
+    RunSeconds(race.e, 20);
+    EXPECT_GT(other.progress(), before + 200) << "the other car laps on past it";
+    EXPECT_LT(std::fabs(car.forwardSpeed()), 0.3f);
+  }
+}
+
 TEST(ComputerDriver, ACarPushedOffTheLineIsPutBackOnIt) {
   LoopRace race(1);
   RunSeconds(race.e, 3);

@@ -1,5 +1,7 @@
 #include "platform/render/font.h"
 
+#include "platform/backends/desktop/font_measure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +77,23 @@ TEST(FontAtlas, BreaksLinesAtNewlinesAndBetweenWordsToFitAWidth) {
       EXPECT_LE(font.LayoutLine(l, false, 20, nullptr), word * 2.5f);
     }
   EXPECT_EQ(font.BreakLines("", false, 20, 100).size(), 1u);
+}
+
+TEST(FontAtlas, TheHeadlessMeasureGivesThePaintersWidthsAndHeights) {
+  engine::FontFiles files;
+  engine::FontAtlas font;
+  engine::FontFileMeasure measure;
+  if (!font.Load(files.regular, files.bold, files.fallback) || !measure.Load(files))
+    GTEST_SKIP() << "no font installed";
+  for (bool bold : {false, true})
+    for (float px : {11.3f, 24.0f, 37.6f, 80.0f})
+      for (const char* text :
+           {"KALO RACING", "1,075,000", "TOTAL LAPS: 7", "Şoför İğne", "AVAILABLE \u2192 \U0001F3C1"}) {
+        auto cps = engine::DecodeUtf8(text);
+        EXPECT_FLOAT_EQ(measure.LineWidth(cps, bold, px), font.LayoutLine(cps, bold, px, nullptr)) << text << " " << px;
+        EXPECT_FLOAT_EQ(measure.Metrics(bold, px).lineHeight(), font.Metrics(bold, px).lineHeight());
+        EXPECT_EQ(measure.Lines(text, bold, px, 120).size(), font.BreakLines(text, bold, px, 120).size()) << text;
+      }
 }
 
 TEST(FontAtlas, AFullAtlasStartsAgainRatherThanFailing) {

@@ -41,6 +41,18 @@ TEST(Mixer, OverlappingOneShotsAddUpAndEndOnTheirOwn) {
   EXPECT_EQ(m.oneShotCount(), 0);
 }
 
+TEST(Mixer, StoppingASourceCutsItsOneShotsOnly) {
+  engine::Mixer m = MakeMixer();
+  int a = 0, b = 0;
+  m.Play(Constant(0.25f, 100), 1, 1, &a);
+  m.Play(Constant(0.25f, 100), 1, 1, &a);
+  m.Play(Constant(0.5f, 100), 1, 1, &b);
+  Mix(m, 10);
+  m.StopOneShots(&a);
+  EXPECT_EQ(m.oneShotCount(), 1);
+  EXPECT_FLOAT_EQ(Mix(m, 10)[0], 0.5f);
+}
+
 TEST(Mixer, TooManyOneShotsStopTheOldestAndLoudSumsAreClipped) {
   engine::Mixer m = MakeMixer();
   for (int i = 0; i < 6; ++i) m.Play(Constant(0.5f, 100), 1, 1);

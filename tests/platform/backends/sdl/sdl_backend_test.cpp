@@ -107,6 +107,24 @@ TEST_F(SdlBackendTest, ClickOnAButtonClicksItAndHoldingItDarkensIt) {
   EXPECT_EQ(scene.clicks, 1);
 }
 
+TEST_F(SdlBackendTest, EachFingerIsItsOwnPointer) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  SDL_Point c = CentreOf(*scene.button);
+  PushFinger(SDL_FINGERDOWN, {10, 10}, 3);  // a thumb held on the screen
+  window.backend->Frame();
+  PushFinger(SDL_FINGERDOWN, c, 4);  // the other taps the button
+  PushFinger(SDL_FINGERUP, c, 4);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  ASSERT_EQ(e.input().pointers.size(), 1u) << "the held thumb stays";
+  EXPECT_TRUE(e.input().pointers[0].held);
+  PushFinger(SDL_FINGERUP, {10, 10}, 3);
+  window.backend->Frame();
+  EXPECT_EQ(scene.clicks, 1);
+  window.backend->Frame();
+  EXPECT_TRUE(e.input().pointers.empty());
+}
+
 TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAreIgnored) {
   if (!Start()) GTEST_SKIP() << "no GL ES context here";
   SDL_Point c = CentreOf(*scene.button);
@@ -118,7 +136,7 @@ TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAre
   EXPECT_NEAR(e.input().pointerPosition.x, r.Center().x, 1.5f);
   EXPECT_NEAR(e.input().pointerPosition.y, r.Center().y, 1.5f);
 
-  // A second finger does not take over the pointer.
+  // A second finger is a pointer of its own: it does not take over the first.
   PushFinger(SDL_FINGERDOWN, {10, 10}, 8);
   PushFinger(SDL_FINGERUP, {10, 10}, 8);
   window.backend->Frame();
@@ -319,6 +337,18 @@ TEST_F(SdlBackendTest, WithADeviceOneShotsAndLoopsReachTheMixer) {
   window.backend->Frame();
   EXPECT_EQ(window.backend->mixer().loopCount(), 1);
   EXPECT_GE(window.backend->mixer().oneShotCount(), 1);
+
+  // Stopping a source cuts its one-shots too, not only its loop; another source's sound plays on.
+  auto& other = e.CreateObject("Other").AddComponent<engine::AudioSource>();
+  other.PlayOneShot("Sfx/Long");
+  window.backend->Frame();
+  int sounding = window.backend->mixer().oneShotCount();
+  src.Stop();
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().oneShotCount(), sounding - 1);
+  EXPECT_EQ(window.backend->mixer().loopCount(), 0);
+  src.loop = src.playing = true;
+  window.backend->Frame();
 
   // The game's sound switch pauses everything.
   e.audio().paused = true;

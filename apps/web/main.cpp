@@ -1,0 +1,121 @@
+// The game in a phone's browser. The page turns the address's parameters into the command line, keeps the
+// save folder in IndexedDB and fetches the fonts before main() runs; the browser owns the loop, so every
+// frame (the scripted player's included) is one call from requestAnimationFrame.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/app.h"
+#include "apps/game_state.h"
+#include "platform/backends/sdl/sdl_backend.h"
+#include "platform/backends/web/web_platform.h"
+
+namespace {
+
+struct Session {
+  std::unique_ptr<app::Game> game;
+  std::unique_ptr<engine::SdlBackend> backend;
+  std::unique_ptr<app::AutoplayRun> autoplay;
+  bool drewFirstFrame = false;
+};
+
+Session* session = nullptr;
+
+void Stop(int status) {
+  emscripten_cancel_main_loop();
+  std::printf("kalo: stopped with status %d\n", status);
+  std::fflush(stdout);
+}
+
+void Frame() {
+  Session& s = *session;
+  bool going = s.backend->Frame();
+  if (!s.drewFirstFrame) {
+    s.drewFirstFrame = true;
+    engine::web::ReportFirstFrame();
+  }
+  if (s.autoplay && s.autoplay->done()) {
+    // The career is over; the game goes on for whoever holds the phone.
+    s.autoplay->Finish();
+    s.autoplay.reset();
+  }
+  if (!going) {
+    // --frames or --seconds ended the run: a career still going is cut where it stands, as on the desktop.
+    int status = s.backend->exitStatus();
+    if (s.autoplay) {
+      status = s.autoplay->Finish();
+      s.autoplay.reset();
+    }
+    Stop(status);
+  }
+}
+
+std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, engine::Log& log) {
+  std::string why;
+  if (!engine::web::StorageAvailable(&why)) {
+    log.Error("Progress will not be kept: this browser gives the game no storage (" + why + ")");
+    return std::make_unique<engine::MemorySettingsStore>(&log);
+  }
+  // One file, flushed to the browser's storage after every save that landed.
+  engine::SqliteSettingsOptions so;
+  so.journal = engine::SqliteJournal::Delete;
+  so.afterDurableWrite = [&log] { engine::web::FlushSaves(log); };
+  return engine::OpenSqliteSettings(dir + "/settings.db", log, so);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::ParseResult parsed = app::ParseOptions(args);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "kalo: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  app::Options options = parsed.options;
+  options.headless = false;
+  options.dataDir = engine::web::kSaveFolder;
+
+  app::StartHooks hooks;
+  hooks.logFile = false;          // the browser's console has the log
+  hooks.lockDataFolder = false;  // the page keeps a second tab away
+  hooks.openStore = OpenBrowserStore;
+  hooks.installServices = engine::web::InstallWebServices;
+
+  session = new Session();  // lives as long as the page
+  app::StartRefusal refusal;
+  session->game = app::StartGame(options, &refusal, hooks);
+  if (!session->game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    return refusal.status;
+  }
+  engine::Engine& e = *session->game->engine;
+
+  engine::WindowSettings ws;
+  // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
+  ws.width = options.windowWidth;
+  ws.height = options.windowHeight;
+  if (options.frames) ws.frameLimit = *options.frames;
+  if (options.seconds) ws.gameSecondsLimit = *options.seconds;
+  session->backend = std::make_unique<engine::SdlBackend>(e, ws);
+  session->backend->motionSensor = engine::web::ReadTilt;
+  session->backend->safeInsets = engine::web::SafeInsets;
+  if (session->backend->Open() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return 1;
+  }
+  if (!options.autoplay.empty()) {
+    session->autoplay = app::AutoplayRun::Start(*session->game);
+    if (!session->autoplay) return 2;
+    // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
+    session->backend->beforeTick = [](engine::Engine&) {
+      if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
+    };
+  }
+  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, engine::web::PixelRatio()); });
+  emscripten_set_main_loop(Frame, 0, 1);
+  return 0;
+}

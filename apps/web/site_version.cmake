@@ -1,0 +1,11 @@
+# Writes SITE/sw.js from TEMPLATE with a version made from the files the offline copy keeps.
+set(text "")
+foreach(file kalo.js kalo.wasm index.html page.js manifest.webmanifest)
+  if(EXISTS "${SITE}/${file}")
+    file(SHA256 "${SITE}/${file}" hash)
+    string(APPEND text "${hash}")
+  endif()
+endforeach()
+string(SHA256 version "${text}")
+string(SUBSTRING "${version}" 0 16 KALO_SITE_VERSION)
+configure_file("${TEMPLATE}" "${SITE}/sw.js" @ONLY)

@@ -1,0 +1,197 @@
+#include "content/settings_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/screen_layout.h"
+#include "menus/ui_settings.h"
+#include "services/sfx_manager.h"
+
+namespace content {
+
+namespace {
+
+using engine::Color;
+using engine::Object;
+using engine::Rect;
+using engine::Weak;
+
+constexpr Color kShade{0, 0, 0, 0.65f};
+constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.97f};
+constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
+constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
+constexpr Color kCaption{0.8f, 0.85f, 0.95f, 1};
+
+struct Row {
+  Weak<Object> row, caption;
+  /// One wide button (a switch), or a minus, a value and a plus (a stepper).
+  Weak<Object> button, down, value, up;
+};
+
+struct SettingsWidgets {
+  Weak<Object> shade, window, title, close;
+  std::vector<Row> rows;
+};
+
+Object& Node(engine::Engine& e, Object& parent, const std::string& name) {
+  Object& o = e.CreateObject(name, &parent);
+  o.AddComponent<engine::RectLayout>();
+  return o;
+}
+
+engine::Label& Caption(engine::Engine& e, Object& parent, const std::string& name, std::string text, float size,
+                       engine::TextAlign align = engine::TextAlign::Center, Color color = {1, 1, 1, 1}) {
+  auto& l = Node(e, parent, name).AddComponent<engine::Label>();
+  l.text = std::move(text);
+  l.fontSize = size;
+  l.align = align;
+  l.color = color;
+  l.bold = true;
+  return l;
+}
+
+void Click() {
+  if (kalo::SFXManager* sfx = kalo::SFXManager::instance.Get()) sfx->PlaySound("click");
+}
+
+engine::Button& MakeButton(engine::Engine& e, Object& parent, const std::string& name, const std::string& text,
+                           Color color, std::function<void()> action) {
+  Object& o = Node(e, parent, name);
+  auto& img = o.AddComponent<engine::Image>();
+  img.color = color;
+  img.cornerRadius = 28;
+  auto& b = o.AddComponent<engine::Button>();
+  b.AddListener(Click);
+  b.AddListener(std::move(action));
+  Object& t = Node(e, o, "Text");
+  auto& l = *t.GetComponent<engine::RectLayout>();
+  l.anchorMin = {0, 0};
+  l.anchorMax = {1, 1};
+  l.size = {-20, 0};
+  auto& label = t.AddComponent<engine::Label>();
+  label.text = text;
+  label.fontSize = 48;
+  label.bold = true;
+  return b;
+}
+
+template <class F>
+std::function<void()> Call(kalo::UI_Settings& s, F member) {
+  Weak<kalo::UI_Settings> weak(&s);
+  return [weak, member] {
+    if (kalo::UI_Settings* c = weak.Get()) (c->*member)();
+  };
+}
+
+void Put(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize = 0) {
+  Place(o, r);
+  if (fontSize > 0)
+    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr) FitText(*label, fontSize, {r.width, r.height}, f);
+}
+
+void PutButton(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize) {
+  Place(o, r);
+  if (Object* text = o ? o->FindChild("Text") : nullptr)
+    if (auto* label = text->GetComponent<engine::Label>()) FitText(*label, fontSize, {r.width - 20, r.height}, f);
+}
+
+/// One column of rows where the screen is tall enough (portrait), else two side by side.
+void ArrangeSettings(const SettingsWidgets& w, const ScreenFrame& f) {
+  const float t = f.touch, pad = 30, gap = 20, colGap = 40;
+  const float head = t + 2 * pad;
+  const int n = static_cast<int>(w.rows.size());
+  const int cols = head + n * (t + gap) + pad <= f.safe.height ? 1 : 2;
+  const int perCol = (n + cols - 1) / cols;
+  const float colW = std::min(900.0f, (f.safe.width - 2 * pad - (cols - 1) * colGap) / cols);
+  const float valueW = 130, controlW = 2 * t + valueW;
+  const float captionW = std::max(0.0f, colW - controlW - gap);
+  const float width = cols * colW + (cols - 1) * colGap + 2 * pad;
+  const float height = std::min(f.safe.height, head + perCol * (t + gap) - gap + pad);
+  Put(w.shade, {0, 0, f.width, f.height}, f);
+  Rect card = Centered(f.safe.Center(), {width, height});
+  Put(w.window, card, f);
+  Put(w.title, {pad, height - pad - t, width - 3 * pad - t, t}, f, 72);
+  Put(w.close, {width - pad - t, height - pad - t, t, t}, f);
+  for (int k = 0; k < n; ++k) {
+    const Row& r = w.rows[k];
+    const int col = k / perCol, line = k % perCol;
+    const float x = pad + col * (colW + colGap), y = height - head - (line + 1) * t - line * gap;
+    Put(r.row, {x, y, colW, t}, f);
+    Put(r.caption, {0, 0, captionW, t}, f, 44);
+    const float cx = colW - controlW;
+    if (r.button) PutButton(r.button, {cx, 0, controlW, t}, f, 44);
+    if (r.down) {
+      PutButton(r.down, {cx, 0, t, t}, f, 64);
+      Put(r.value, {cx + t, 0, valueW, t}, f, 44);
+      PutButton(r.up, {cx + t + valueW, 0, t, t}, f, 64);
+    }
+  }
+}
+
+}  // namespace
+
+kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
+  Object& root = e.CreateObject(kSettingsPanelName);
+  auto& canvas = root.AddComponent<engine::Canvas>();
+  canvas.sortOrder = 80;  // over the menus and the race display, under the store's and the games service's dialogs
+  auto& settings = root.AddComponent<kalo::UI_Settings>();
+  auto widgets = std::make_shared<SettingsWidgets>();
+  SettingsWidgets& w = *widgets;
+
+  Object& shade = Node(e, root, "Shade");
+  shade.AddComponent<engine::Image>().color = kShade;  // catches every touch the window leaves
+  w.shade = &shade;
+  Object& window = Node(e, root, "Window");
+  auto& card = window.AddComponent<engine::Image>();
+  card.color = kCard;
+  card.cornerRadius = 36;
+  w.window = &window;
+  w.title = &Caption(e, window, "Text_Title", "SETTINGS", 72, engine::TextAlign::Left).object();
+  auto& close = MakeButton(e, window, "Button_Close", "X", kButtonAlt, Call(settings, &kalo::UI_Settings::Close));
+  close.cancel = true;  // the back key closes it
+  w.close = &close.object();
+
+  using S = kalo::UI_Settings;
+  auto switchRow = [&](const char* name, const char* caption, void (S::*action)(), Weak<engine::Label>& value) {
+    Row r;
+    Object& row = Node(e, window, std::string("Row_") + name);
+    r.row = &row;
+    r.caption = &Caption(e, row, "Text_Caption", caption, 44, engine::TextAlign::Left, kCaption).object();
+    auto& b = MakeButton(e, row, "Button", "", kButton, Call(settings, action));
+    r.button = &b.object();
+    value = b.object().FindChild("Text")->GetComponent<engine::Label>();
+    w.rows.push_back(r);
+  };
+  auto stepperRow = [&](const char* name, const char* caption, void (S::*down)(), void (S::*up)(),
+                        Weak<engine::Label>& value) {
+    Row r;
+    Object& row = Node(e, window, std::string("Row_") + name);
+    r.row = &row;
+    r.caption = &Caption(e, row, "Text_Caption", caption, 44, engine::TextAlign::Left, kCaption).object();
+    r.down = &MakeButton(e, row, "Button_Down", "-", kButtonAlt, Call(settings, down)).object();
+    engine::Label& v = Caption(e, row, "Text_Value", "", 44);
+    r.value = &v.object();
+    value = &v;
+    r.up = &MakeButton(e, row, "Button_Up", "+", kButtonAlt, Call(settings, up)).object();
+    w.rows.push_back(r);
+  };
+  switchRow("Sound", "SOUND", &S::ButtonSound, settings.textSound);
+  switchRow("Steering", "STEERING", &S::ButtonSteerMode, settings.textSteerMode);
+  stepperRow("Sensitivity", "TILT SENSITIVITY", &S::ButtonSensitivityDown, &S::ButtonSensitivityUp,
+             settings.textSensitivity);
+  stepperRow("Deadzone", "DEAD ZONE", &S::ButtonDeadzoneDown, &S::ButtonDeadzoneUp, settings.textDeadzone);
+  switchRow("Calibrate", "STRAIGHT AHEAD", &S::ButtonCalibrate, settings.textCalibration);
+  switchRow("AutoAccelerate", "AUTO GAS", &S::ButtonAutoAccelerate, settings.textAutoAccelerate);
+  switchRow("Quality", "GRAPHICS", &S::ButtonQuality, settings.textQuality);
+
+  auto& layout = root.AddComponent<ScreenLayout>();
+  layout.arrange = [widgets](const ScreenFrame& f) { ArrangeSettings(*widgets, f); };
+  root.SetActive(false);
+  return settings;
+}
+
+}  // namespace content

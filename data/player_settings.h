@@ -1,0 +1,43 @@
+// The player's own settings of the controls and the picture, as the settings store keeps them: steering by
+// tilt or buttons, tilt sensitivity, dead zone and calibrated zero, auto-accelerate and graphics quality.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/engine.h"
+#include "race/race_rules.h"
+
+namespace kalo {
+
+struct PlayerSettings {
+  // Stored whole numbers, the ranges a value must lie in, and their defaults.
+  static constexpr const char* kSteerModeKey = "Kalo_SteerMode";              ///< 0 tilt, 1 buttons
+  static constexpr const char* kTiltSensitivityKey = "Kalo_TiltSensitivity";  ///< percent, 25..300
+  static constexpr const char* kTiltDeadzoneKey = "Kalo_TiltDeadzone";        ///< percent of g, 0..30
+  static constexpr const char* kTiltZeroKey = "Kalo_TiltZero";                ///< thousandths of g, -1000..1000
+  static constexpr const char* kAutoAccelerateKey = "Kalo_AutoAccelerate";    ///< 0 or 1
+  static constexpr const char* kQualityKey = "Kalo_Quality";                  ///< 0 low, 1 medium, 2 high
+
+  static constexpr int32_t kSensitivityMin = 25, kSensitivityMax = 300, kSensitivityStep = 25;
+  static constexpr int32_t kDeadzoneMax = 30, kDeadzoneStep = 2;
+  static constexpr int32_t kQualityDefault = 2;
+
+  int32_t steerMode = 0;
+  int32_t tiltSensitivity = 100;
+  int32_t tiltDeadzone = 0;
+  int32_t tiltZero = 0;
+  int32_t autoAccelerate = 0;
+  int32_t quality = kQualityDefault;
+
+  /// Reads every key; a stored value out of its range gives its default and one error line.
+  static PlayerSettings Load(engine::Engine& engine);
+  /// Writes every key in one batch.
+  void Save(engine::Engine& engine) const;
+  /// The controls' view of these settings.
+  SteerSettings Steer() const;
+};
+
+/// "LOW", "MEDIUM", "HIGH".
+const char* QualityName(int32_t quality);
+
+}  // namespace kalo

@@ -1,0 +1,170 @@
+#include "platform/backends/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "platform/backends/desktop/desktop.h"
+#include "platform/services/links.h"
+
+// The page's own script keeps its state in window.kaloPage (see page/index.html).
+
+EM_JS(int, kalo_storage_ok, (), { return (window.kaloPage && window.kaloPage.storage && window.kaloPage.storage.ok) ? 1 : 0; });
+
+EM_JS(char*, kalo_storage_problem, (), {
+  var why = (window.kaloPage && window.kaloPage.storage && window.kaloPage.storage.why) || "no storage";
+  var size = lengthBytesUTF8(why) + 1;
+  var out = _malloc(size);
+  stringToUTF8(why, out, size);
+  return out;
+});
+
+// The page writes the save folder to IndexedDB (and reports a failure through kalo_flush_failed).
+EM_JS(void, kalo_flush_saves, (), {
+  if (window.kaloPage && window.kaloPage.flush) window.kaloPage.flush();
+});
+
+EM_JS(void, kalo_open_link, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener");
+});
+
+EM_JS(int, kalo_read_motion, (float* out), {
+  var m = window.kaloPage && window.kaloPage.motion;
+  if (!m) return 0;
+  var angle = 0;
+  if (screen.orientation && typeof screen.orientation.angle === "number") angle = screen.orientation.angle;
+  else if (typeof window.orientation === "number") angle = window.orientation;
+  HEAPF32[out >> 2] = m.x;
+  HEAPF32[(out >> 2) + 1] = m.y;
+  HEAPF32[(out >> 2) + 2] = m.z;
+  HEAPF32[(out >> 2) + 3] = angle;
+  return 1;
+});
+
+EM_JS(void, kalo_request_motion, (), {
+  if (window.kaloPage && window.kaloPage.requestMotion) window.kaloPage.requestMotion();
+});
+
+EM_JS(void, kalo_publish_state, (), {
+  window.kalo = window.kalo || {};
+  window.kalo.state = function() {
+    var text = UTF8ToString(_kalo_state_json());
+    return JSON.parse(text);
+  };
+});
+
+EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+
+EM_JS(void, kalo_safe_insets, (float* out), {
+  var probe = window.kaloPage && window.kaloPage.safeInsets && window.kaloPage.safeInsets();
+  var v = probe || [0, 0, 0, 0];
+  for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i] || 0;
+});
+
+EM_JS(void, kalo_first_frame, (), {
+  if (window.kaloPage && window.kaloPage.onFirstFrame) window.kaloPage.onFirstFrame();
+});
+
+extern "C" void kalo_web_keep_helpers();
+
+namespace engine::web {
+
+namespace {
+
+Log* flushLog = nullptr;
+std::function<std::string()> stateFunction;
+std::string stateText;
+
+/// PNG encoding where no worker thread may start: done at once, answered on the next frame.
+class InlinePngEncoder : public PngEncoder {
+ public:
+  void Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) override {
+    ready_.push_back({picture ? EncodePng(*picture) : std::vector<uint8_t>{}, std::move(done)});
+  }
+  void Deliver() {
+    auto ready = std::move(ready_);
+    ready_.clear();
+    for (auto& [bytes, done] : ready)
+      if (done) done(std::move(bytes));
+  }
+
+ private:
+  std::vector<std::pair<std::vector<uint8_t>, std::function<void(std::vector<uint8_t>)>>> ready_;
+};
+
+}  // namespace
+
+bool StorageAvailable(std::string* why) {
+  if (kalo_storage_ok()) return true;
+  if (why) {
+    char* text = kalo_storage_problem();
+    *why = text;
+    std::free(text);
+  }
+  return false;
+}
+
+void FlushSaves(Log& log) {
+  flushLog = &log;
+  kalo_flush_saves();
+}
+
+void InstallWebServices(Engine& engine, bool openLinks) {
+  kalo_web_keep_helpers();
+  auto* encoder = static_cast<InlinePngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<InlinePngEncoder>()));
+  engine.AddFrameListener([encoder] { encoder->Deliver(); });
+  if (!openLinks) return;
+  engine.AddFrameListener([&engine] {
+    DeliverLinks(engine, [&engine](const std::string& url) {
+      engine.log().Info("Opening link " + url);
+      kalo_open_link(url.c_str());
+    });
+  });
+}
+
+bool ReadTilt(Vec3& gravity) {
+  float m[4] = {0, 0, 0, 0};
+  if (!kalo_read_motion(m)) return false;
+  // The browser gives the device's push against gravity in m/s² along its upright axes.
+  constexpr float kG = 9.80665f;
+  gravity = GravityOnScreen({-m[0] / kG, -m[1] / kG, -m[2] / kG}, static_cast<int>(m[3]));
+  return true;
+}
+
+void RequestMotionPermission() { kalo_request_motion(); }
+
+void PublishState(std::function<std::string()> state) {
+  stateFunction = std::move(state);
+  kalo_publish_state();
+}
+
+double PixelRatio() { return kalo_pixel_ratio(); }
+
+ScreenInsets SafeInsets() {
+  float v[4] = {0, 0, 0, 0};
+  kalo_safe_insets(v);
+  return {v[0], v[1], v[2], v[3]};
+}
+
+void ReportFirstFrame() { kalo_first_frame(); }
+
+}  // namespace engine::web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* kalo_state_json() {
+  using namespace engine::web;
+  stateText = stateFunction ? stateFunction() : std::string("{}");
+  return stateText.c_str();
+}
+
+/// The page's report that IndexedDB refused a flush (a full quota): said once in the log.
+EMSCRIPTEN_KEEPALIVE void kalo_flush_failed(const char* why) {
+  static bool said = false;
+  if (said || !engine::web::flushLog) return;
+  said = true;
+  engine::web::flushLog->Error(std::string("Progress cannot be saved in this browser's storage (") + why +
+                               "); the game goes on, but what happens now may be lost");
+}
+
+}  // extern "C"
