@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/render/quality.h"
 
 namespace app {
 
-inline constexpr const char* kQualityKey = "Kalo_Quality";
-inline constexpr engine::Quality kDefaultQuality = engine::Quality::Medium;
+// The player's settings panel writes the key; a value it cannot read shows as its default.
+inline constexpr const char* kQualityKey = kalo::PlayerSettings::kQualityKey;
+inline constexpr engine::Quality kDefaultQuality = static_cast<engine::Quality>(kalo::PlayerSettings::kQualityDefault);
 
 /// What the store holds under kQualityKey.
 struct StoredQuality {

@@ -62,8 +62,8 @@ TEST(QualityKeeper, ABadStoredValueGivesTheDefaultWithOneErrorLine) {
     EXPECT_FALSE(k.measuring()) << "a bad value is not a first start";
     t.Run(k, 300, 5);
     ASSERT_EQ(t.errors.size(), 1u);
-    EXPECT_EQ(t.errors[0], text ? "Kalo_Quality holds \"ultra\", not 0, 1 or 2; using the medium quality preset"
-                                : "Kalo_Quality holds 7, not 0, 1 or 2; using the medium quality preset");
+    EXPECT_EQ(t.errors[0], text ? "Kalo_Quality holds \"ultra\", not 0, 1 or 2; using the high quality preset"
+                                : "Kalo_Quality holds 7, not 0, 1 or 2; using the high quality preset");
     EXPECT_TRUE(t.e.settings().HasKey(app::kQualityKey)) << "the player's value is left as it was";
   }
 }
@@ -104,7 +104,7 @@ TEST(QualityKeeper, APresetStoredWhileRunningTakesOverWithinASecond) {
   EXPECT_EQ(k.current(), Quality::Low);
   EXPECT_FALSE(t.Run(k, 300, 16)) << "asked once";
   // Over a --quality of this run too, and a bad value falls back with its one error line.
-  app::QualityKeeper forced(t.e, "high");
+  app::QualityKeeper forced(t.e, "low");
   t.e.settings().SetInt(app::kQualityKey, 9);
   EXPECT_EQ(t.Run(forced, app::QualityKeeper::kPollFrames, 16), app::kDefaultQuality);
   EXPECT_FALSE(t.Run(forced, 300, 16));
