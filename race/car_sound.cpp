@@ -51,8 +51,8 @@ float ThudVolume(float impact) {
 
 float SquealVolume(float sideways, bool grounded) {
   sideways = std::fabs(Finite(sideways, 0));
-  if (!grounded || sideways < 3) return 0;
-  return engine::Clamp(0.15f + 0.6f * (sideways - 3) / 7, 0, 0.75f);
+  if (!grounded || sideways < 2) return 0;
+  return engine::Clamp(0.15f + 0.6f * (sideways - 2) / 8, 0, 0.75f);
 }
 
 void CarSound::OnStart() {

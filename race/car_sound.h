@@ -36,7 +36,7 @@ EngineVoice EngineVoiceFor(float rpm, float throttle, bool playerCar, float list
 float ImpactSpeed(engine::Vec3 before, engine::Vec3 after, float seconds);
 /// A thud's volume for an impact (0: no thud below 2 m/s; full at 14 m/s).
 float ThudVolume(float impactMetresPerSecond);
-/// The squeal's volume for the sideways speed of a car whose wheels touch the road (0 below 3 m/s).
+/// The squeal's volume for the sideways speed of a car whose wheels touch the road (0 below 2 m/s).
 float SquealVolume(float sidewaysMetresPerSecond, bool grounded);
 
 // ---- the component ----

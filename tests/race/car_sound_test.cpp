@@ -58,7 +58,7 @@ TEST(CarSoundLevels, ThudsFollowTheImpactAndSquealsTheSlide) {
   };
   for (Case c : {Case{0, 0}, {1.9f, 0}, {2, 0.25f}, {8, 0.625f}, {14, 1}, {40, 1}, {NAN, 0}})
     EXPECT_NEAR(ThudVolume(c.in), c.want, 1e-4f) << c.in << " m/s";
-  for (Case c : {Case{0, 0}, {2.9f, 0}, {3, 0.15f}, {-10, 0.75f}, {30, 0.75f}, {NAN, 0}})
+  for (Case c : {Case{0, 0}, {1.9f, 0}, {2, 0.15f}, {6, 0.45f}, {-10, 0.75f}, {30, 0.75f}, {NAN, 0}})
     EXPECT_NEAR(SquealVolume(c.in, true), c.want, 1e-4f) << c.in << " m/s sideways";
   EXPECT_EQ(SquealVolume(10, false), 0) << "in the air the tyres are silent";
 }
@@ -92,6 +92,28 @@ TEST(CarSound, EveryCarIdlesOnTheGridAndThePlayersEngineRevsUpWhenItDrives) {
   w.RunSeconds(3.5 + 5);
   EXPECT_GT(mine->pitch, 1.3f) << "revving on the way round";
   EXPECT_GT(mine->volume, 0.45f);
+  // A clean drive round the loop neither squeals nor thuds.
+  engine::AudioSource* squeal = SourceOf(w.e, *m.playerCarObject, "Sounds/squeal");
+  ASSERT_TRUE(squeal);
+  auto thuds = [&] {
+    int n = 0;
+    for (const std::string& c : w.e.audio().history()) n += c == "Sounds/thud";
+    return n;
+  };
+  int squealFrames = 0;
+  for (int i = 0; i < 600; ++i) {
+    w.backend.RunFrames(1);
+    squealFrames += squeal->playing;
+  }
+  EXPECT_EQ(squealFrames, 0);
+  EXPECT_EQ(thuds(), 0);
+  // Knocked sideways at 9 m/s: a thud, and the tyres squeal while the car slides.
+  auto* body = m.playerCarObject->GetComponent<engine::RigidBody>();
+  body->SetVelocity(body->velocity() + m.playerCarObject->Right() * 9);
+  w.backend.RunFrames(1);
+  EXPECT_EQ(thuds(), 1);
+  EXPECT_TRUE(squeal->playing);
+  EXPECT_GT(squeal->volume, 0.3f);
   // A held game holds its engines quiet; the sound switch pauses all output on top of that.
   w.e.SetGameSpeed(0);
   w.backend.RunFrames(1);
