@@ -108,10 +108,27 @@ engine::SoundClip Thud() {
   return c;
 }
 
+engine::SoundClip Squeal() {
+  // Half a second of rubber: two high partials with whole cycles in the clip and a wobble of their
+  // loudness at a whole number of beats, so it loops without a seam; a thin hiss over it.
+  auto c = Clip(0.5f);
+  Noise n;
+  float hiss = 0;
+  for (size_t i = 0; i < c.samples.size(); ++i) {
+    float t = static_cast<float>(i) / kRate;
+    float wobble = 0.75f + 0.25f * std::sin(kTau * 14 * t);
+    float s = std::sin(kTau * 1100 * t) + 0.5f * std::sin(kTau * 1650 * t + 0.4f);
+    hiss += 0.5f * (n.Next() - hiss);
+    c.samples[i] = wobble * s + 0.25f * (n.Next() - hiss);
+  }
+  Normalise(c, 0.5f);
+  return c;
+}
+
 }  // namespace
 
 std::vector<std::string> ClipNames() {
-  return {kClickClip, kNosClip, kEngineClip, kCountdownClip, kCountdownGoClip, kThudClip};
+  return {kClickClip, kNosClip, kEngineClip, kCountdownClip, kCountdownGoClip, kThudClip, kSquealClip};
 }
 
 engine::SoundClip MakeClip(const std::string& name) {
@@ -121,6 +138,7 @@ engine::SoundClip MakeClip(const std::string& name) {
   if (name == kCountdownClip) return Beep(880, 0.22f);
   if (name == kCountdownGoClip) return Beep(1320, 0.6f);
   if (name == kThudClip) return Thud();
+  if (name == kSquealClip) return Squeal();
   return {};
 }
 

@@ -1,4 +1,5 @@
-// The game's synthesised sound clips: button click, nitro burst, engine loop, countdown beeps, crash thud.
+// The game's synthesised sound clips: button click, nitro burst, engine loop, countdown beeps, crash thud,
+// tyre squeal.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ inline constexpr const char* kEngineClip = "engine";
 inline constexpr const char* kCountdownClip = "countdown";
 inline constexpr const char* kCountdownGoClip = "countdown_go";
 inline constexpr const char* kThudClip = "thud";
+/// Tyres sliding; a seamless loop.
+inline constexpr const char* kSquealClip = "squeal";
 
 std::vector<std::string> ClipNames();
 engine::SoundClip MakeClip(const std::string& name);

@@ -5,6 +5,7 @@
 #include "data/game.h"
 #include "data/game_data.h"
 #include "data/player_settings.h"
+#include "race/car_sound.h"
 #include "race/race_car_script.h"
 #include "race/race_keys.h"
 #include "race/race_rules.h"
@@ -148,6 +149,7 @@ void RaceManager::CreateUserCar() {
   record->distanceToPreviousWaypoint = 0;
   // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
+  car->AddComponent<CarSound>().playerCar = true;
   // 7.
   raceCars.push_back(record);
   // 8.
@@ -187,6 +189,7 @@ void RaceManager::CreateAICars() {
     clone->thisCarObject = car;
     // 8.
     car->AddComponent<RaceCarScript>().thisCar = clone;
+    car->AddComponent<CarSound>();
     // 9.
     FaceTowards(*car, WaypointZero());
     // 10.

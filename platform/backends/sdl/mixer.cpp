@@ -16,7 +16,15 @@ void Mixer::Play(std::shared_ptr<const SoundClip> clip, float volume, float pitc
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0 || !(pitch > 0) || !(volume > 0)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (paused_) return;
-  if (static_cast<int>(oneShots_.size()) >= settings_.maxOneShots) oneShots_.erase(oneShots_.begin());
+  if (settings_.maxOneShots <= 0) return;
+  if (static_cast<int>(oneShots_.size()) >= settings_.maxOneShots) {
+    // The quietest voice gives way (the first, so the oldest, of equals); a newcomer quieter than all
+    // of them is the one dropped.
+    auto quietest = std::min_element(oneShots_.begin(), oneShots_.end(),
+                                     [](const Voice& a, const Voice& b) { return a.volume < b.volume; });
+    if (volume < quietest->volume) return;
+    oneShots_.erase(quietest);
+  }
   Voice v;
   v.clip = std::move(clip);
   v.volume = v.gain = std::min(volume, 4.0f);
@@ -46,6 +54,11 @@ void Mixer::SetLoops(const std::vector<LoopState>& loops) {
     v.pitch = std::isfinite(s.pitch) ? Clamp(s.pitch, 0.05f, 8) : 1;
     next.push_back(std::move(v));
   }
+  const auto cap = static_cast<size_t>(std::max(settings_.maxLoops, 0));
+  if (next.size() > cap) {
+    std::stable_sort(next.begin(), next.end(), [](const Voice& a, const Voice& b) { return a.volume > b.volume; });
+    next.resize(cap);
+  }
   loops_.swap(next);
 }
 
@@ -67,6 +80,11 @@ int Mixer::oneShotCount() const {
 int Mixer::loopCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(loops_.size());
+}
+
+float Mixer::limiterGain() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return limiterGain_;
 }
 
 float Mixer::Sample(const SoundClip& clip, double pos, bool wrap) {
@@ -112,8 +130,24 @@ void Mixer::Mix(float* out, int frames) {
     }
     v.gain = g1;
   }
+  // A peak limiter: the gain drops at once to what keeps this frame within the ceiling and glides back
+  // up afterwards, so a loud pile-up is turned down instead of clipped into a buzz.
   const float master = settings_.masterVolume;
-  for (int i = 0; i < frames * 2; ++i) out[i] = Clamp(out[i] * master, -1, 1);
+  const float ceiling = Clamp(settings_.ceiling, 0.01f, 1);
+  const float release = 1 - std::exp(-1.0f / (static_cast<float>(rate) * std::max(settings_.releaseSeconds, 0.001f)));
+  float g = limiterGain_;
+  for (int f = 0; f < frames; ++f) {
+    float& l = out[f * 2];
+    float& r = out[f * 2 + 1];
+    l = std::isfinite(l) ? l * master : 0;
+    r = std::isfinite(r) ? r * master : 0;
+    float peak = std::max(std::fabs(l), std::fabs(r));
+    float target = peak > ceiling ? ceiling / peak : 1;
+    g = target < g ? target : g + (target - g) * release;
+    l = Clamp(l * g, -ceiling, ceiling);
+    r = Clamp(r * g, -ceiling, ceiling);
+  }
+  limiterGain_ = g;
 }
 
 }  // namespace engine

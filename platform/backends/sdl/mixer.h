@@ -1,5 +1,6 @@
 // A small software mixer: overlapping one-shots and pitched loops of mono clips into stereo float
-// frames, with a global pause. The game's thread feeds it; the audio device's thread pulls from it.
+// frames, with a global pause, a cap on voices and a limiter that keeps the sum within [-1, 1]. The
+// game's thread feeds it; the audio device's thread pulls from it.
 #pragma once
 
 #include <memory>
@@ -19,8 +20,11 @@ struct LoopState {
 
 struct MixerSettings {
   int outputRate = 44100;  ///< frames per second
-  int maxOneShots = 32;    ///< the oldest one-shot stops when more start
+  int maxOneShots = 32;    ///< past this the quietest one-shot (the oldest of equals) gives way
+  int maxLoops = 8;        ///< past this only the loudest loops sound
   float masterVolume = 0.8f;
+  float ceiling = 0.98f;         ///< the limiter holds every output sample within +-ceiling
+  float releaseSeconds = 0.25f;  ///< how fast the limiter's gain recovers once the sum drops
 };
 
 class Mixer {
@@ -44,6 +48,8 @@ class Mixer {
 
   int oneShotCount() const;
   int loopCount() const;
+  /// The limiter's gain now: 1 when the sum fits, lower while it holds a loud sum down.
+  float limiterGain() const;
 
  private:
   struct Voice {
@@ -60,6 +66,7 @@ class Mixer {
   std::vector<Voice> oneShots_;
   std::vector<Voice> loops_;
   bool paused_ = false;
+  float limiterGain_ = 1;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -46,19 +47,85 @@ TEST(Mixer, StoppingASourceCutsItsOneShotsOnly) {
   int a = 0, b = 0;
   m.Play(Constant(0.25f, 100), 1, 1, &a);
   m.Play(Constant(0.25f, 100), 1, 1, &a);
-  m.Play(Constant(0.5f, 100), 1, 1, &b);
+  m.Play(Constant(0.4f, 100), 1, 1, &b);
   Mix(m, 10);
   m.StopOneShots(&a);
   EXPECT_EQ(m.oneShotCount(), 1);
-  EXPECT_FLOAT_EQ(Mix(m, 10)[0], 0.5f);
+  EXPECT_FLOAT_EQ(Mix(m, 10)[0], 0.4f);  // the sum stayed under the limiter's ceiling
 }
 
-TEST(Mixer, TooManyOneShotsStopTheOldestAndLoudSumsAreClipped) {
-  engine::Mixer m = MakeMixer();
-  for (int i = 0; i < 6; ++i) m.Play(Constant(0.5f, 100), 1, 1);
+std::shared_ptr<const engine::SoundClip> Sine(float hz, int samples, int rate = 1000) {
+  auto c = std::make_shared<engine::SoundClip>();
+  c->sampleRate = rate;
+  for (int i = 0; i < samples; ++i) c->samples.push_back(std::sin(6.2831853f * hz * i / rate));
+  return c;
+}
+
+TEST(Mixer, TheQuietestOneShotGivesWayWhenTooManyStart) {
+  engine::Mixer m = MakeMixer();  // four one-shots at most
+  int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  auto clip = Constant(0.1f, 100);
+  m.Play(clip, 0.5f, 1, &a);
+  m.Play(clip, 0.2f, 1, &b);
+  m.Play(clip, 0.5f, 1, &c);
+  m.Play(clip, 0.2f, 1, &d);
+  m.Play(clip, 0.3f, 1, &e);  // b goes: the quietest, and older than d
   EXPECT_EQ(m.oneShotCount(), 4);
+  m.StopOneShots(&b);
+  EXPECT_EQ(m.oneShotCount(), 4) << "b was already gone";
+  m.Play(clip, 0.1f, 1, &f);  // quieter than every voice: f itself is dropped
+  m.StopOneShots(&f);
+  EXPECT_EQ(m.oneShotCount(), 4);
+  m.StopOneShots(&d);
+  EXPECT_EQ(m.oneShotCount(), 3);
+  for (int i = 0; i < 50; ++i) m.Play(clip, 1, 1);
+  EXPECT_EQ(m.oneShotCount(), 4) << "the cap holds under a burst";
+}
+
+TEST(Mixer, OnlyTheLoudestLoopsSoundPastTheLoopCap) {
+  engine::Mixer m({.outputRate = 1000, .maxOneShots = 4, .maxLoops = 2, .masterVolume = 1});
+  auto clip = Constant(0.5f, 100);
+  int a = 0, b = 0, c = 0;
+  m.SetLoops({{&a, clip, 0.2f, 1}, {&b, clip, 0.9f, 1}, {&c, clip, 0.5f, 1}});
+  EXPECT_EQ(m.loopCount(), 2);
+  Mix(m, 10);  // volumes glide in over the first buffer
+  EXPECT_NEAR(Mix(m, 10)[0], (0.9f + 0.5f) * 0.5f, 1e-6f);
+}
+
+TEST(Mixer, ManyLoudVoicesNeverLeaveTheCeilingAndTheLevelRecoversAfter) {
+  // Full-scale voices at every cap and odd buffer sizes, as a crash pile-up with every engine revving.
+  for (float master : {0.8f, 1.0f, 3.0f}) {
+    engine::Mixer m({.outputRate = 1000, .maxOneShots = 32, .maxLoops = 8, .masterVolume = master});
+    for (int i = 0; i < 40; ++i) m.Play(i % 2 ? Constant(1, 300) : Sine(37 + i, 300), 4, 1 + i * 0.05f);
+    std::vector<int> keys(10);
+    std::vector<engine::LoopState> loops;
+    for (int& k : keys) loops.push_back({&k, Sine(50 + 7 * (&k - keys.data()), 200), 4, 1});
+    m.SetLoops(loops);
+    float peak = 0;
+    for (int frames : {1, 7, 64, 128, 255, 512}) {
+      auto out = Mix(m, frames);
+      for (float v : out) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, 1.0f) << "master " << master;
+    EXPECT_GT(peak, 0.9f) << "held down, not silenced";
+    EXPECT_LT(m.limiterGain(), 0.5f);
+    // Once the loud voices are gone a quiet one plays at its own level again.
+    m.SetLoops({});
+    Mix(m, 2000);
+    m.Play(Constant(0.1f, 100), 1, 1);
+    EXPECT_NEAR(Mix(m, 1)[0], 0.1f * master, 0.002f);
+  }
+}
+
+TEST(Mixer, BrokenSamplesComeOutSilentNotAsNoise) {
+  engine::Mixer m = MakeMixer();
+  auto c = std::make_shared<engine::SoundClip>();
+  c->sampleRate = 1000;
+  c->samples = {NAN, INFINITY, -INFINITY, 0.25f};
+  m.Play(c, 1, 1);
   auto out = Mix(m, 4);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  for (float v : out) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
+  EXPECT_FLOAT_EQ(out[6], 0.25f);
 }
 
 TEST(Mixer, LoopsArePitchedAndKeepTheirPlaceAcrossFrames) {
