@@ -138,29 +138,12 @@ void Engine::FlushDestroyed() {
   }
 }
 
-std::vector<Component*> Engine::AllComponents(bool includeInactive) const {
-  std::vector<Component*> out;
-  for (auto* o : AllObjects(includeInactive))
-    for (auto& c : o->components_)
-      if (!c->destroyed_) out.push_back(c.get());
-  return out;
-}
-
 std::vector<Object*> Engine::AllObjects(bool includeInactive) const {
   std::vector<Object*> out;
-  std::vector<Object*> ordered;
-  // Kept roots first, then the scene's, each subtree in pre-order.
-  for (auto* r : roots_)
-    if (r->keptAcrossScenes_) ordered.push_back(r);
-  for (auto* r : roots_)
-    if (!r->keptAcrossScenes_) ordered.push_back(r);
-  auto walk = [&](auto&& self, Object* o) -> void {
-    if (o->destroyed_) return;
-    if (!includeInactive && !o->activeSelf_) return;
-    out.push_back(o);
-    for (auto* ch : o->children_) self(self, ch);
-  };
-  for (auto* r : ordered) walk(walk, r);
+  VisitObjects(includeInactive, [&](const Object* o) {
+    out.push_back(const_cast<Object*>(o));
+    return false;
+  });
   return out;
 }
 
@@ -171,25 +154,29 @@ size_t Engine::liveObjectCount() const {
 }
 
 Object* Engine::Find(std::string_view name) const {
-  if (name.find('/') != std::string_view::npos) {
-    size_t slash = name.find('/');
-    std::string_view first = name.substr(0, slash);
-    for (auto* o : AllObjects(false))
-      if (!o->parent_ && o->name_ == first) {
-        Object* found = o->FindChild(name.substr(slash + 1));
-        if (found && found->activeInHierarchy()) return found;
+  const Object* found = nullptr;
+  size_t slash = name.find('/');
+  if (slash != std::string_view::npos) {
+    std::string_view first = name.substr(0, slash), rest = name.substr(slash + 1);
+    for (int kept = 1; kept >= 0 && !found; --kept)
+      for (Object* r : roots_) {
+        if (r->keptAcrossScenes_ != (kept == 1) || r->destroyed_ || !r->activeSelf_ || r->name_ != first) continue;
+        Object* o = r->FindChild(rest);
+        if (o && o->activeInHierarchy()) {
+          found = o;
+          break;
+        }
       }
-    return nullptr;
+  } else {
+    VisitObjects(false, [&](const Object* o) { return o->name_ == name && (found = o); });
   }
-  for (auto* o : AllObjects(false))
-    if (o->name_ == name) return o;
-  return nullptr;
+  return const_cast<Object*>(found);
 }
 
 Object* Engine::FindWithTag(std::string_view tag) const {
-  for (auto* o : AllObjects(false))
-    if (o->tag_ == tag) return o;
-  return nullptr;
+  const Object* found = nullptr;
+  VisitObjects(false, [&](const Object* o) { return o->tag_ == tag && (found = o); });
+  return const_cast<Object*>(found);
 }
 
 std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {

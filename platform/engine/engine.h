@@ -150,15 +150,24 @@ class Engine {
   template <class T>
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (auto* c : AllComponents(includeInactive))
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    VisitObjects(includeInactive, [&](const Object* o) {
+      for (auto& c : o->components_)
+        if (!c->destroyed_)
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      return false;
+    });
     return out;
   }
   template <class T>
   T* FindComponent(bool includeInactive = false) const {
-    for (auto* c : AllComponents(includeInactive))
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    T* found = nullptr;
+    VisitObjects(includeInactive, [&](const Object* o) {
+      for (auto& c : o->components_)
+        if (!c->destroyed_)
+          if (auto* t = dynamic_cast<T*>(c.get())) return (found = t) != nullptr;
+      return false;
+    });
+    return found;
   }
   /// Live (not destroyed) components of the class, active or not.
   template <class T>
@@ -218,7 +227,23 @@ class Engine {
     SceneBuilder builder;
   };
 
-  std::vector<Component*> AllComponents(bool includeInactive) const;
+  /// Live objects in hierarchy order (kept roots first, then the scene's; each subtree in pre-order, inactive
+  /// subtrees left out unless asked for) until `visit` returns true; returns whether it did.
+  template <class F>
+  bool VisitObjects(bool includeInactive, F&& visit) const {
+    for (int kept = 1; kept >= 0; --kept)
+      for (Object* r : roots_)
+        if (r->keptAcrossScenes_ == (kept == 1) && VisitSubtree(r, includeInactive, visit)) return true;
+    return false;
+  }
+  template <class F>
+  static bool VisitSubtree(Object* o, bool includeInactive, F& visit) {
+    if (o->destroyed_ || (!includeInactive && !o->activeSelf_)) return false;
+    if (visit(static_cast<const Object*>(o))) return true;
+    for (Object* ch : o->children_)
+      if (VisitSubtree(ch, includeInactive, visit)) return true;
+    return false;
+  }
   void EndBuild();
   void ComponentAttached(Component& c);
   void RunCreateAndEnable(Component& c);

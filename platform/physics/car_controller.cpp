@@ -13,7 +13,7 @@ constexpr float kIdleRpm = 900;
 constexpr float kRedlineRpm = 7000;
 constexpr float kReverseTopSpeed = 30 / 3.6f;  // m/s
 constexpr float kReferenceSpeed = 300 / 3.6f;  // m/s, where downforce reaches its setting
-constexpr float kRollingResistance = 0.012f;    // share of the load
+constexpr float kRollingResistance = 0.012f;   // share of the load
 constexpr int kCurveSamples = 24;
 
 float Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
@@ -173,13 +173,14 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
     float pull = std::max(0.0f, 1 - std::max(0.0f, -forwardSpeed_) / kReverseTopSpeed);
     driveForce = -mass * tuning_.driveAcceleration * 0.6f * brakeIn * pull;
   } else if (controllable) {
-    if (forwardSpeed_ < -1.0f && gasIn > 0.05f) brakeShare = gasIn;  // gas while rolling back brakes first
-    else driveForce = mass * tuning_.driveAcceleration * gasIn * DriveShare(forwardSpeed_);
+    if (forwardSpeed_ < -1.0f && gasIn > 0.05f)
+      brakeShare = gasIn;  // gas while rolling back brakes first
+    else
+      driveForce = mass * tuning_.driveAcceleration * gasIn * DriveShare(forwardSpeed_);
     brakeShare = std::max(brakeShare, brakeIn);
   }
 
   // Suspension: one ray per wheel from its top mount straight down the car's up axis.
-  SolidRaycaster caster(world.impl().world, b);
   float springRate = mass * 0.25f * std::pow(2 * std::numbers::pi_v<float> * suspensionFrequency, 2.0f);
   float damping = 2 * suspensionDampingRatio * std::sqrt(springRate * mass * 0.25f);
   float rayLength = suspensionRestLength + wheelRadius;
@@ -193,20 +194,20 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
   for (int i = 0; i < 4; ++i) {
     Wheel& w = wheels_[i];
     Vec3 mount = origin + rot.Rotate(w.center + Vec3{0, suspensionRestLength, 0});
-    btVehicleRaycaster::btVehicleRaycasterResult hit;
-    w.grounded = caster.castRay(ToBt(mount), ToBt(mount - up * rayLength), hit) != nullptr;
+    SolidHit hit;
+    w.grounded = world.impl().CastSolid(mount, mount - up * rayLength, b, nullptr, hit);
     if (!w.grounded) {
       w.suspension = suspensionRestLength;
       continue;
     }
-    float length = hit.m_distFraction * rayLength - wheelRadius;
+    float length = hit.fraction * rayLength - wheelRadius;
     float compression = suspensionRestLength - std::max(length, 0.0f);
     w.suspension = std::max(length, 0.0f);
     Vec3 pointVel = vel + Cross(spin, mount - com);
     float force = springRate * compression - damping * Dot(pointVel, up);
     if (length < 0) force += springRate * 4 * -length;  // bump stop
     force = std::max(force, 0.0f);
-    contacts[i] = {FromBt(hit.m_hitPointInWorld), Normalize(FromBt(hit.m_hitNormalInWorld)), force, compression};
+    contacts[i] = {hit.point, hit.normal, force, compression};
     b->applyForce(ToBt(up * force), ToBt(mount - com));
     totalLoad += force;
     ++grounded;
@@ -291,8 +292,10 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
 
   // Gear and revs for the display and sound.
   float v = std::fabs(forwardSpeed_);
-  if (reversing && forwardSpeed_ < -0.3f) gear_ = -1;
-  else if (v < 0.3f && gasIn < 0.05f) gear_ = 0;
+  if (reversing && forwardSpeed_ < -0.3f)
+    gear_ = -1;
+  else if (v < 0.3f && gasIn < 0.05f)
+    gear_ = 0;
   else {
     gear_ = static_cast<int>(gearTopSpeeds_.size());
     for (size_t g = 0; g < gearTopSpeeds_.size(); ++g)
@@ -336,7 +339,8 @@ void CarController::OnLateFrame() {
     if (!o) continue;
     o->localPosition = w.center + Vec3{0, suspensionRestLength - w.suspension, 0};
     Quat turn = w.front ? Quat::AxisAngle({0, 1, 0}, steerAngleNow) : Quat{};
-    o->localRotation = turn * Quat::AxisAngle({1, 0, 0}, std::fmod(w.spin, 2 * std::numbers::pi_v<float>)) * w.baseRotation;
+    o->localRotation =
+        turn * Quat::AxisAngle({1, 0, 0}, std::fmod(w.spin, 2 * std::numbers::pi_v<float>)) * w.baseRotation;
   }
 }
 

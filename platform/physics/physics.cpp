@@ -21,45 +21,7 @@ bool Finite(Vec3 p, Quat q) {
          std::isfinite(q.z) && std::isfinite(q.w) && (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 0);
 }
 
-/// Closest solid hit that skips triggers (by group) and one collision object or one scene object.
-struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
-  SolidRayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
-    m_collisionFilterGroup = kGroupDynamic;
-    m_collisionFilterMask = kSolidMask;
-    // The default sub-simplex cast is off by centimetres on large boxes; wheels need better.
-    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  }
-  const btCollisionObject* ignoreBody = nullptr;
-  const Object* ignoreObject = nullptr;
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (obj == ignoreBody) return false;
-    if (ignoreObject) {
-      auto* rec = static_cast<const PhysicsRecord*>(obj->getUserPointer());
-      if (rec && rec->object == ignoreObject) return false;
-    }
-    return true;
-  }
-};
-
 }  // namespace
-
-// ---- ray caster ----
-
-void* SolidRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
-  SolidRayCallback cb(from, to);
-  cb.ignoreBody = ignore_;
-  world_.rayTest(from, to, cb);
-  lastHit_ = nullptr;
-  if (!cb.hasHit()) return nullptr;
-  lastHit_ = cb.m_collisionObject;
-  result.m_hitPointInWorld = cb.m_hitPointWorld;
-  result.m_hitNormalInWorld = cb.m_hitNormalWorld;
-  result.m_hitNormalInWorld.normalize();
-  result.m_distFraction = cb.m_closestHitFraction;
-  return const_cast<btCollisionObject*>(cb.m_collisionObject);
-}
 
 // ---- the world ----
 
@@ -131,17 +93,13 @@ void PhysicsWorld::Step(float stepSeconds) {
 }
 
 bool PhysicsWorld::Raycast(Vec3 from, Vec3 to, RayHit& hit, const Object* ignore) const {
-  impl_->Flush();
-  btVector3 a = ToBt(from), b = ToBt(to);
-  SolidRayCallback cb(a, b);
-  cb.ignoreObject = ignore;
-  impl_->world.rayTest(a, b, cb);
-  if (!cb.hasHit()) return false;
-  auto* rec = static_cast<const PhysicsRecord*>(cb.m_collisionObject->getUserPointer());
+  SolidHit h;
+  if (!impl_->CastSolid(from, to, nullptr, ignore, h)) return false;
+  auto* rec = static_cast<const PhysicsRecord*>(h.object->getUserPointer());
   hit.object = rec ? rec->object : nullptr;
-  hit.point = FromBt(cb.m_hitPointWorld);
-  hit.normal = Normalize(FromBt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * Distance(from, to);
+  hit.point = h.point;
+  hit.normal = h.normal;
+  hit.distance = h.fraction * Distance(from, to);
   return true;
 }
 
@@ -342,12 +300,16 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderRecord& r) {
     body->setUserPointer(static_cast<PhysicsRecord*>(&r));
     world.addRigidBody(body.get(), kGroupStatic, kGroupDynamic);
     r.standalone = std::move(body);
+    rays.MarkStale();
   }
   r.built = true;
 }
 
 void PhysicsWorld::Impl::RemoveStandalone(ColliderRecord& r) {
-  if (r.standalone) world.removeCollisionObject(r.standalone.get());
+  if (r.standalone) {
+    world.removeCollisionObject(r.standalone.get());
+    rays.MarkStale();
+  }
   r.standalone.reset();
   r.shape.reset();
   r.triangles.reset();
@@ -410,6 +372,10 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
   info.m_restitution = first->restitution;
   r.body = std::make_unique<btRigidBody>(info);
   r.compound = std::move(compound);
+  btVector3 boundLo, boundHi;
+  r.compound->getAabb(btTransform::getIdentity(), boundLo, boundHi);
+  r.boundCentre = (boundLo + boundHi) * 0.5f;
+  r.boundRadius = (boundHi - boundLo).length() * 0.5f;
   r.body->setUserPointer(static_cast<PhysicsRecord*>(&r));
   r.body->setActivationState(DISABLE_DEACTIVATION);
   if (rb.isKinematic) {
@@ -443,7 +409,8 @@ void PhysicsWorld::Impl::Teleport(BodyRecord& r, Vec3 position, Quat rotation, b
   Object& o = *r.object;
   if (!Finite(position, rotation)) {
     // A pose that is not a number would poison the whole world: keep the body where it was.
-    owner.engine().log().Error("Body " + o.name() + " was given a position or rotation that is not a number; left where it was");
+    owner.engine().log().Error("Body " + o.name() +
+                               " was given a position or rotation that is not a number; left where it was");
     if (r.body) {
       WriteBack(r);
     } else {
@@ -500,6 +467,7 @@ void PhysicsWorld::Impl::TakeMovedObjects() {
     if (auto* box = dynamic_cast<BoxCollider*>(r.component)) center = Scale(o.LossyScale(), box->center);
     r.standalone->setWorldTransform(btTransform(ToBt(q), ToBt(p + q.Rotate(center))));
     world.updateSingleAabb(r.standalone.get());
+    if (r.kind == PhysicsRecord::Kind::Static) rays.MarkStale();
   }
 }
 
@@ -534,7 +502,8 @@ void PhysicsWorld::Impl::DeliverTriggerEntries() {
     for (int j = 0; j < m->getNumContacts() && !contact; ++j) contact = m->getContactPoint(j).getDistance() <= 0;
     if (!contact) continue;
     auto key = std::make_pair(a->serial, b->serial);
-    if (now.insert(key).second && !touching.count(key)) entries.emplace_back(Weak<Object>(b->object), Weak<Object>(a->object));
+    if (now.insert(key).second && !touching.count(key))
+      entries.emplace_back(Weak<Object>(b->object), Weak<Object>(a->object));
   }
   touching.swap(now);
   for (auto& [body, trigger] : entries)
@@ -609,10 +578,18 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
   if (!b || isKinematic) return;
   float m = 1.0f / b->getInvMass();
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(ToBt(force)); break;
-    case ForceMode::Acceleration: b->applyCentralForce(ToBt(force * m)); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(ToBt(force)); break;
-    case ForceMode::VelocityChange: b->applyCentralImpulse(ToBt(force * m)); break;
+    case ForceMode::Force:
+      b->applyCentralForce(ToBt(force));
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(ToBt(force * m));
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(ToBt(force));
+      break;
+    case ForceMode::VelocityChange:
+      b->applyCentralImpulse(ToBt(force * m));
+      break;
   }
 }
 
@@ -624,10 +601,18 @@ void RigidBody::AddForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) 
   float m = 1.0f / b->getInvMass();
   btVector3 rel = ToBt(worldPoint) - b->getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: b->applyForce(ToBt(force), rel); break;
-    case ForceMode::Acceleration: b->applyForce(ToBt(force * m), rel); break;
-    case ForceMode::Impulse: b->applyImpulse(ToBt(force), rel); break;
-    case ForceMode::VelocityChange: b->applyImpulse(ToBt(force * m), rel); break;
+    case ForceMode::Force:
+      b->applyForce(ToBt(force), rel);
+      break;
+    case ForceMode::Acceleration:
+      b->applyForce(ToBt(force * m), rel);
+      break;
+    case ForceMode::Impulse:
+      b->applyImpulse(ToBt(force), rel);
+      break;
+    case ForceMode::VelocityChange:
+      b->applyImpulse(ToBt(force * m), rel);
+      break;
   }
 }
 
@@ -653,7 +638,8 @@ void RigidBody::Teleport(Vec3 position, Quat rotation, bool keepVelocity) {
     return;
   }
   world_->impl().Flush();
-  if (BodyRecord* r = world_->impl().Find(*this)) world_->impl().Teleport(*r, position, Normalize(rotation), keepVelocity);
+  if (BodyRecord* r = world_->impl().Find(*this))
+    world_->impl().Teleport(*r, position, Normalize(rotation), keepVelocity);
 }
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 // The Bullet side of PhysicsWorld, shared by the physics and vehicle sources of this folder only.
 #pragma once
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/Vehicle/btVehicleRaycaster.h>
 
 #include <memory>
 #include <set>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/physics/physics.h"
+#include "platform/physics/solid_rays.h"
 
 namespace engine {
 
@@ -30,7 +31,7 @@ enum CollisionGroup : int {
 /// What a Bullet collision object stands for (its user pointer).
 struct PhysicsRecord {
   enum class Kind { Body, Static, Trigger } kind = Kind::Static;
-  uint64_t serial = 0;      // stable order and identity (pair keys)
+  uint64_t serial = 0;       // stable order and identity (pair keys)
   Object* object = nullptr;  // the body's or collider's object
 };
 
@@ -40,6 +41,9 @@ struct BodyRecord : PhysicsRecord {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::unique_ptr<btRigidBody> body;
   bool needsBuild = true;
+  // A sphere around the body's shapes, in the body's frame: rays that pass it by are not asked of Bullet.
+  btVector3 boundCentre{0, 0, 0};
+  float boundRadius = 0;
   // The object's local pose as the world last wrote it; any other value means it was moved by hand.
   Vec3 writtenPosition{};
   Quat writtenRotation{};
@@ -62,18 +66,14 @@ struct ColliderRecord : PhysicsRecord {
   bool failed = false;  // bad shape data: logged once, kept out of the world
 };
 
-/// Ray caster for wheels and Raycast: the closest solid hit, never a trigger, never the ignored body.
-class SolidRaycaster : public btVehicleRaycaster {
- public:
-  SolidRaycaster(const btCollisionWorld& world, const btCollisionObject* ignore) : world_(world), ignore_(ignore) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
-  /// The collision object hit by the last castRay, or null.
-  const btCollisionObject* lastHit() const { return lastHit_; }
-
- private:
-  const btCollisionWorld& world_;
-  const btCollisionObject* ignore_;
-  const btCollisionObject* lastHit_ = nullptr;
+/// Bullet's closest ray hit on solid objects (never a trigger, by group), precise on boxes.
+struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
+  SolidRayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+    m_collisionFilterGroup = kGroupDynamic;
+    m_collisionFilterMask = kSolidMask;
+    // The default sub-simplex cast is off by centimetres on large boxes; wheels need better.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
 };
 
 struct PhysicsWorld::Impl {
@@ -87,11 +87,18 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
-  std::vector<std::unique_ptr<BodyRecord>> bodies;        // registration order
+  std::vector<std::unique_ptr<BodyRecord>> bodies;         // registration order
   std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
   bool dirty = false;
   uint64_t nextSerial = 1;
   std::set<std::pair<uint64_t, uint64_t>> touching;  // (trigger serial, body serial) in contact last step
+  SolidRays rays;
+
+  /// Closest solid hit of the segment (wheels, Raycast), skipping one Bullet object and one scene object.
+  bool CastSolid(Vec3 from, Vec3 to, const btCollisionObject* ignoreBody, const Object* ignoreObject, SolidHit& hit) {
+    Flush();
+    return rays.Cast(colliders, bodies, from, to, ignoreBody, ignoreObject, hit);
+  }
 
   void AddBody(RigidBody& body);
   void RemoveBody(RigidBody& body);
