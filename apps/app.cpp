@@ -89,9 +89,9 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
       if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string(), {.minimum = shown}))
         e.log().AddSink(std::move(sink));
     if (!game->folderLock && hooks.lockDataFolder) e.log().Error("Cannot lock the data folder (" + lockProblem + ")");
-    store = hooks.openStore ? hooks.openStore(dir, e.log())
-                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(),
-                                                         SaveOptions(options));
+    store = hooks.openStore
+                ? hooks.openStore(dir, e.log())
+                : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(), SaveOptions(options));
   }
   e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
                std::to_string(game->options.seed) + ")");

@@ -22,7 +22,7 @@ class AutoPlayer;
 
 /// What a started game holds; the backend runs its frames.
 struct Game {
-  Options options;  ///< as given, with the seed this run uses (a fresh one when --seed was not given)
+  Options options;      ///< as given, with the seed this run uses (a fresh one when --seed was not given)
   std::string dataDir;  ///< empty when running without one
   /// Keeps a second copy of the game off this data folder while this one runs.
   std::unique_ptr<engine::DataFolderLock> folderLock;

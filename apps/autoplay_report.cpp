@@ -41,14 +41,16 @@ std::string JsonString(const std::string& s) {
 std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int levelCount, std::string& error) {
   int first = 0, last = 0;
   size_t dash = text.find('-');
-  bool ok = dash == std::string_view::npos ? ParseNumber(text, first) && ParseNumber(text, last)
-                                           : ParseNumber(text.substr(0, dash), first) && ParseNumber(text.substr(dash + 1), last);
+  bool ok = dash == std::string_view::npos
+                ? ParseNumber(text, first) && ParseNumber(text, last)
+                : ParseNumber(text.substr(0, dash), first) && ParseNumber(text.substr(dash + 1), last);
   if (!ok) {
     error = "levels must be a number or a range like 1-5, not \"" + std::string(text) + "\"";
     return std::nullopt;
   }
   if (first < 1 || last > levelCount || first > last) {
-    error = "levels run from 1 to " + std::to_string(levelCount) + " and a range goes upwards: \"" + std::string(text) + "\"";
+    error = "levels run from 1 to " + std::to_string(levelCount) + " and a range goes upwards: \"" + std::string(text) +
+            "\"";
     return std::nullopt;
   }
   std::vector<int> out;

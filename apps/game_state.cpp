@@ -45,8 +45,9 @@ json RaceJson(engine::Engine& e, kalo::RaceManager& rm, json& buttons, double ra
   auto* ui = rm.raceUI.Get();
   auto* car = rm.myCarController.Get();
   bool finished = rm.myCar && std::find(rm.raceWinners.begin(), rm.raceWinners.end(), rm.myCar) != rm.raceWinners.end();
-  if (ui) finished = finished || (ui->wonPanel && ui->wonPanel->activeInHierarchy()) ||
-                     (ui->lostPanel && ui->lostPanel->activeInHierarchy());
+  if (ui)
+    finished = finished || (ui->wonPanel && ui->wonPanel->activeInHierarchy()) ||
+               (ui->lostPanel && ui->lostPanel->activeInHierarchy());
   bool driving = ui && ui->ingamePanel && ui->ingamePanel->activeInHierarchy() && !finished;
   if (driving && rm.halfX > 0 && rm.halfY > 0) {
     float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());

@@ -15,7 +15,8 @@ void BM_FrameWithObjectsAndRoutines(benchmark::State& state) {
   const int routines = static_cast<int>(state.range(1));
   engine::Engine e;
   std::vector<Spinner*> spinners;
-  for (int i = 0; i < objects; ++i) spinners.push_back(&e.CreateObject("Obj " + std::to_string(i)).AddComponent<Spinner>());
+  for (int i = 0; i < objects; ++i)
+    spinners.push_back(&e.CreateObject("Obj " + std::to_string(i)).AddComponent<Spinner>());
   // Routines that re-arm themselves far in the future, so the count stays constant while the scheduler
   // still looks at every one each frame.
   for (int i = 0; i < routines; ++i) spinners[i % objects]->StartRoutine("Wait", 1e6f, [] {});

@@ -41,7 +41,6 @@ double CpuSeconds() {
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-
 /// A stand-in for the player: full gas with a brake pulse every 7 s, steering at the next waypoint.
 class ScriptedInputs : public Component {
  protected:
@@ -172,7 +171,8 @@ struct BareField {
       waypoints.push_back(p);
       auto gate = std::make_unique<btCollisionObject>();
       gate->setCollisionShape(&gateShape);
-      gate->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), std::atan2(h.x, h.z)), btVector3(p.x, 1.5f, p.z)));
+      gate->setWorldTransform(
+          btTransform(btQuaternion(btVector3(0, 1, 0), std::atan2(h.x, h.z)), btVector3(p.x, 1.5f, p.z)));
       gate->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
       world.addCollisionObject(gate.get(), 16, 1);
       gates.push_back(std::move(gate));
@@ -236,7 +236,8 @@ double KitMinute(double& metresPerCar, int& resets, uint64_t& poseHash) {
   poseHash = testing::HashBodyPoses(field.e);
   metresPerCar = 0;
   resets = 0;
-  for (auto* d : field.e.FindComponents<ComputerDriver>()) metresPerCar += d->progress() / kComputerCars, resets += d->resets();
+  for (auto* d : field.e.FindComponents<ComputerDriver>())
+    metresPerCar += d->progress() / kComputerCars, resets += d->resets();
   return cpu;
 }
 
@@ -273,8 +274,10 @@ int main() {
               resets, waypoints);
   std::printf("final poses hash %016llx, %s in all five runs\n", static_cast<unsigned long long>(firstHash),
               sameEveryRound ? "the same" : "NOT the same");
-  std::printf("vehicle kit: %.3f CPU ms per simulated second, %.0f steps/s\n", kit * 1000 / kSimulatedSeconds, kSteps / kit);
-  std::printf("bare Bullet: %.3f CPU ms per simulated second, %.0f steps/s\n", bare * 1000 / kSimulatedSeconds, kSteps / bare);
+  std::printf("vehicle kit: %.3f CPU ms per simulated second, %.0f steps/s\n", kit * 1000 / kSimulatedSeconds,
+              kSteps / kit);
+  std::printf("bare Bullet: %.3f CPU ms per simulated second, %.0f steps/s\n", bare * 1000 / kSimulatedSeconds,
+              kSteps / bare);
   std::printf("kit / bare: %.2f (target at most 1.3)\n", kit / bare);
   std::printf("peak memory: %.1f MB (whole process, getrusage)\n", usage.ru_maxrss / 1024.0);
   return 0;

@@ -12,7 +12,8 @@
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("kalo-settings-bench-" + std::to_string(::getpid()));
+  fs::path dir =
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("kalo-settings-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   engine::Log log;
   auto store = engine::OpenSqliteSettings((dir / "settings.db").string(), log);

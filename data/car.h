@@ -56,7 +56,8 @@ using AvatarRef = std::shared_ptr<UserAvatar>;
 class Level {
  public:
   // The constructor takes the opponent count before the reward, unlike the field order.
-  Level(int32_t trackNumber, std::string title, int32_t difficulty, int32_t opponents, int32_t reward, int32_t totalLaps)
+  Level(int32_t trackNumber, std::string title, int32_t difficulty, int32_t opponents, int32_t reward,
+        int32_t totalLaps)
       : trackNumber(trackNumber),
         title(std::move(title)),
         difficulty(difficulty),

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine.h"
 #include "data/settings_keys.h"
+#include "platform/engine/engine.h"
 
 namespace kalo {
 

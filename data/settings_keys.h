@@ -34,12 +34,12 @@ struct IntKeyFamily {
 namespace keys {
 
 // The player's own settings of the controls and the picture.
-inline constexpr IntKey kSteerMode{"Kalo_SteerMode", 0};              ///< 0 tilt, 1 buttons
+inline constexpr IntKey kSteerMode{"Kalo_SteerMode", 0};                ///< 0 tilt, 1 buttons
 inline constexpr IntKey kTiltSensitivity{"Kalo_TiltSensitivity", 100};  ///< percent, 25..300
-inline constexpr IntKey kTiltDeadzone{"Kalo_TiltDeadzone", 0};        ///< percent of g, 0..30
-inline constexpr IntKey kTiltZero{"Kalo_TiltZero", 0};                ///< thousandths of g, -1000..1000
-inline constexpr IntKey kAutoAccelerate{"Kalo_AutoAccelerate", 0};    ///< 0 or 1
-inline constexpr IntKey kQuality{"Kalo_Quality", 2};                  ///< 0 low, 1 medium, 2 high
+inline constexpr IntKey kTiltDeadzone{"Kalo_TiltDeadzone", 0};          ///< percent of g, 0..30
+inline constexpr IntKey kTiltZero{"Kalo_TiltZero", 0};                  ///< thousandths of g, -1000..1000
+inline constexpr IntKey kAutoAccelerate{"Kalo_AutoAccelerate", 0};      ///< 0 or 1
+inline constexpr IntKey kQuality{"Kalo_Quality", 2};                    ///< 0 low, 1 medium, 2 high
 
 // The profile.
 inline constexpr IntKey kCoins{"Kalo_Coins", 2500};

@@ -38,10 +38,10 @@ class GI_Garage : public engine::Component {
 class OrbitCamera : public engine::Component {
  public:
   engine::Weak<engine::Object> target;
-  float radius = 6.5f;           ///< metres
-  float height = 2.2f;           ///< metres above the target
-  float degreesPerSecond = 9;    ///< turning speed
-  float angleDegrees = 30;       ///< where on the circle it stands now
+  float radius = 6.5f;         ///< metres
+  float height = 2.2f;         ///< metres above the target
+  float degreesPerSecond = 9;  ///< turning speed
+  float angleDegrees = 30;     ///< where on the circle it stands now
 
  protected:
   void OnEnable() override { Place(); }

@@ -42,7 +42,8 @@ void RaceCarScript::UpdateWaypointDistance() {
     if (cw != 0 && cw != -1 && cw - 1 >= 0 && cw - 1 < static_cast<int32_t>(waypoints.size())) {
       engine::Object* car = thisCar->thisCarObject.Get();
       engine::Object* previous = waypoints[cw - 1].Get();
-      if (car && previous) thisCar->distanceToPreviousWaypoint = engine::Distance(car->Position(), previous->Position());
+      if (car && previous)
+        thisCar->distanceToPreviousWaypoint = engine::Distance(car->Position(), previous->Position());
     }
     UpdateWaypointDistance();
   });

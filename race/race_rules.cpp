@@ -10,28 +10,40 @@ namespace kalo {
 
 std::vector<int32_t> RosterForDifficulty(int32_t difficulty) {
   switch (difficulty) {
-    case 0: return {0, 1};
-    case 1: return {1};
-    case 2: return {1, 2, 0};  // this order decides which car a random index picks
+    case 0:
+      return {0, 1};
+    case 1:
+      return {1};
+    case 2:
+      return {1, 2, 0};  // this order decides which car a random index picks
     case 3:
-    case 4: return {2, 3};
-    case 5: return {3, 4};
-    case 6: return {1, 2, 3, 4};
+    case 4:
+      return {2, 3};
+    case 5:
+      return {3, 4};
+    case 6:
+      return {1, 2, 3, 4};
     case 7:
     case 8:
     case 9:
     case 10:
-    case 11: return {3, 4, 5, 6};
+    case 11:
+      return {3, 4, 5, 6};
     case 12:
-    case 13: return {4, 5, 6, 7};
-    case 14: return {7, 8, 9};
+    case 13:
+      return {4, 5, 6, 7};
+    case 14:
+      return {7, 8, 9};
     case 15:
     case 16:
-    case 17: return {3, 4, 5, 6, 7, 8, 9};
+    case 17:
+      return {3, 4, 5, 6, 7, 8, 9};
     case 18:
     case 19:
-    case 20: return {8, 9};
-    default: return {0, 1, 2, 3, 4, 5};
+    case 20:
+      return {8, 9};
+    default:
+      return {0, 1, 2, 3, 4, 5};
   }
 }
 
@@ -178,9 +190,12 @@ ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, i
 
 CameraFraming CameraFramingFor(int32_t index) {
   switch (index) {
-    case 1: return {1.6f, 0.9f, 0.6f};
-    case 2: return {5.0f, 3.0f, 0.6f};
-    default: return {4.5f, 2.0f, 1.4f};
+    case 1:
+      return {1.6f, 0.9f, 0.6f};
+    case 2:
+      return {5.0f, 3.0f, 0.6f};
+    default:
+      return {4.5f, 2.0f, 1.4f};
   }
 }
 

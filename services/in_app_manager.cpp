@@ -21,9 +21,7 @@ void InAppManager::OnStart() {
   if (m_StoreController.expired()) InitializePurchasing();
 }
 
-bool InAppManager::IsInitialized() const {
-  return !m_StoreController.expired() && !m_StoreExtensionProvider.expired();
-}
+bool InAppManager::IsInitialized() const { return !m_StoreController.expired() && !m_StoreExtensionProvider.expired(); }
 
 void InAppManager::InitializePurchasing() {
   if (IsInitialized()) return;

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   options.dataDir = engine::web::kSaveFolder;
 
   app::StartHooks hooks;
-  hooks.logFile = false;          // the browser's console has the log
+  hooks.logFile = false;         // the browser's console has the log
   hooks.lockDataFolder = false;  // the page keeps a second tab away
   hooks.openStore = OpenBrowserStore;
   hooks.installServices = engine::web::InstallWebServices;

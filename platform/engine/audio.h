@@ -26,9 +26,9 @@ struct OneShot {
 /// Plays clips for the object it sits on. A looping clip sounds while `playing` is set.
 class AudioSource : public Component {
  public:
-  std::string clip;   ///< resource path of the looping clip
-  float volume = 1;   ///< 0..1
-  float pitch = 1;    ///< playback-rate factor
+  std::string clip;  ///< resource path of the looping clip
+  float volume = 1;  ///< 0..1
+  float pitch = 1;   ///< playback-rate factor
   bool loop = false;
   bool playing = false;
 

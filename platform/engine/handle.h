@@ -21,7 +21,7 @@ class Tracked {
   bool IsAlive() const { return life_->alive; }
   const std::shared_ptr<Liveness>& liveness() const { return life_; }
 
- /// Makes every Weak to this read as empty; the memory may go later.
+  /// Makes every Weak to this read as empty; the memory may go later.
   void MarkDead() { life_->alive = false; }
 
  private:
@@ -43,7 +43,8 @@ class Weak {
 
   void Reset(T* target = nullptr) {
     ptr_ = target;
-    life_ = target ? std::weak_ptr<Liveness>(static_cast<const Tracked*>(target)->liveness()) : std::weak_ptr<Liveness>();
+    life_ =
+        target ? std::weak_ptr<Liveness>(static_cast<const Tracked*>(target)->liveness()) : std::weak_ptr<Liveness>();
   }
 
   /// The target, or null when there is none or it has been destroyed.

@@ -29,10 +29,14 @@ struct Pointer {
 /// then steers the same way in both landscape orientations.
 inline Vec3 GravityOnScreen(Vec3 device, int angle) {
   switch (((angle % 360) + 360) % 360) {
-    case 90: return {-device.y, device.x, device.z};
-    case 180: return {-device.x, -device.y, device.z};
-    case 270: return {device.y, -device.x, device.z};
-    default: return device;
+    case 90:
+      return {-device.y, device.x, device.z};
+    case 180:
+      return {-device.x, -device.y, device.z};
+    case 270:
+      return {device.y, -device.x, device.z};
+    default:
+      return device;
   }
 }
 

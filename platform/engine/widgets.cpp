@@ -104,7 +104,8 @@ void WidgetSystem::Unpress(size_t index) {
   Button* b = pressed_[index].button.Get();
   pressed_.erase(pressed_.begin() + static_cast<std::ptrdiff_t>(index));
   // A button stays shown as pressed while any other pointer still holds it.
-  if (b) b->pressed_ = std::any_of(pressed_.begin(), pressed_.end(), [b](const Press& p) { return p.button.Get() == b; });
+  if (b)
+    b->pressed_ = std::any_of(pressed_.begin(), pressed_.end(), [b](const Press& p) { return p.button.Get() == b; });
 }
 
 Button* WidgetSystem::CancelButton() const {

@@ -49,7 +49,8 @@ Object& BuildCarObject(Engine& engine, const CarBuildSettings& in, Object* paren
   CarBuildSettings s = in;
   CarBuildSettings defaults;
   if (!(s.mass > 0)) {
-    engine.log().Error("Car " + s.name + " has mass " + std::to_string(s.mass) + "; using " + std::to_string(defaults.mass));
+    engine.log().Error("Car " + s.name + " has mass " + std::to_string(s.mass) + "; using " +
+                       std::to_string(defaults.mass));
     s.mass = defaults.mass;
   }
   if (!(s.size.x > 0 && s.size.y > 0 && s.size.z > 0)) {

@@ -138,11 +138,11 @@ enum class ForceMode {
 /// world took the body in). Settings are read then too. A body with no collider stays out of the world.
 class RigidBody : public Component {
  public:
-  float mass = 1;  ///< kilograms
-  float linearDamping = 0.05f;   ///< fraction of velocity lost per second
-  float angularDamping = 0.1f;   ///< fraction of spin lost per second
-  Vec3 centerOfMassOffset{};  ///< metres, in the object's space
-  bool isKinematic = false;   ///< moved only by its object's transform; pushes dynamic bodies
+  float mass = 1;               ///< kilograms
+  float linearDamping = 0.05f;  ///< fraction of velocity lost per second
+  float angularDamping = 0.1f;  ///< fraction of spin lost per second
+  Vec3 centerOfMassOffset{};    ///< metres, in the object's space
+  bool isKinematic = false;     ///< moved only by its object's transform; pushes dynamic bodies
   /// Called instead of the world's own put-back when the body falls below the kill height.
   std::function<void(RigidBody&)> onFellOut;
 

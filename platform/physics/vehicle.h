@@ -16,10 +16,10 @@ enum class DrivenWheels { Front, Rear, All };
 
 /// What the controller makes of its four game values (see CarController::TuningFor).
 struct CarTuning {
-  float topSpeedKmh = 150;         ///< steady speed on a long flat straight
-  float driveAcceleration = 3;     ///< metres per second squared at full gas from standstill
-  float brakeDeceleration = 9;     ///< metres per second squared at full brake (before tyre grip limits it)
-  float steerLockDegrees = 22;     ///< front wheels' largest angle at low speed
+  float topSpeedKmh = 150;      ///< steady speed on a long flat straight
+  float driveAcceleration = 3;  ///< metres per second squared at full gas from standstill
+  float brakeDeceleration = 9;  ///< metres per second squared at full brake (before tyre grip limits it)
+  float steerLockDegrees = 22;  ///< front wheels' largest angle at low speed
 };
 
 /// Drives a car on four raycast wheels: sits on the car's root object beside its RigidBody, which is
@@ -56,10 +56,10 @@ class CarController : public Component, public PhysicsAction {
   // ---- settings the game writes ----
   /// No driving input of any source acts while this is off; the car then holds still under its brakes.
   bool controllable = true;
-  float maxSpeed = 300;        ///< game units; see the mapping above
-  float engineTorque = 6000;   ///< game units
-  float brakeTorque = 4000;    ///< game units
-  float steerAngle = 35;       ///< base steering angle, game units
+  float maxSpeed = 300;                 ///< game units; see the mapping above
+  float engineTorque = 6000;            ///< game units
+  float brakeTorque = 4000;             ///< game units
+  float steerAngle = 35;                ///< base steering angle, game units
   bool speedSensitiveSteering = false;  ///< less steering lock as speed grows
   DrivenWheels drivenWheels = DrivenWheels::Rear;
   /// The child that holds the car's visible body.
@@ -69,14 +69,14 @@ class CarController : public Component, public PhysicsAction {
   void RebuildTorqueCurves();
 
   // ---- chassis settings (read at each step) ----
-  float wheelRadius = 0.34f;           ///< metres
-  float suspensionRestLength = 0.3f;   ///< metres of travel from fully out to fully in
-  float suspensionFrequency = 2.0f;    ///< hertz, the car bouncing on its springs (stiff: low cars clear the road)
-  float suspensionDampingRatio = 0.5f; ///< 1 = critically damped
-  float frontGrip = 1.25f;             ///< tyre friction coefficient
-  float rearGrip = 1.45f;              ///< higher than the front: the car runs wide instead of spinning
-  float antiRoll = 0.6f;               ///< 0..1, share of the spring rate that resists roll
-  float downforce = 0.5f;              ///< extra load at 300 km/h, in car weights (grows with speed squared)
+  float wheelRadius = 0.34f;            ///< metres
+  float suspensionRestLength = 0.3f;    ///< metres of travel from fully out to fully in
+  float suspensionFrequency = 2.0f;     ///< hertz, the car bouncing on its springs (stiff: low cars clear the road)
+  float suspensionDampingRatio = 0.5f;  ///< 1 = critically damped
+  float frontGrip = 1.25f;              ///< tyre friction coefficient
+  float rearGrip = 1.45f;               ///< higher than the front: the car runs wide instead of spinning
+  float antiRoll = 0.6f;                ///< 0..1, share of the spring rate that resists roll
+  float downforce = 0.5f;               ///< extra load at 300 km/h, in car weights (grows with speed squared)
   int gearCount = 5;
 
   // ---- inputs (whoever drives writes these every frame) ----
@@ -128,7 +128,7 @@ class CarController : public Component, public PhysicsAction {
   PhysicsWorld* world_ = nullptr;
   CarTuning tuning_{};
   std::array<float, 4> builtFrom_{-1, -1, -1, -1};
-  std::vector<float> gearTopSpeeds_;          // m/s, per gear
+  std::vector<float> gearTopSpeeds_;            // m/s, per gear
   std::vector<std::vector<float>> gearCurves_;  // per gear: pull share sampled over its speed range
   std::array<Wheel, 4> wheels_{};
   bool wheelsFound_ = false;
@@ -165,12 +165,12 @@ class ComputerDriver : public Component {
   float skill = 0.8f;
   /// Where the path comes from: the children of this object in order (their world positions).
   std::string pathContainer = "Waypoints Container";
-  float stuckSeconds = 1.5f;     ///< nearly still while wanting to go: start reversing
-  float reverseSeconds = 1.5f;   ///< how long one reverse lasts
-  float resetSeconds = 7;        ///< no progress along the path for this long: put back on the path
-  float offPathDistance = 40;    ///< metres from the line: put back on the path
-  float roadWidth = 10;          ///< metres, where the path's points carry no trigger volume to read it from
-  float pullOverMargin = 2.5f;   ///< metres between a pulled-over car's centre and the road's edge
+  float stuckSeconds = 1.5f;          ///< nearly still while wanting to go: start reversing
+  float reverseSeconds = 1.5f;        ///< how long one reverse lasts
+  float resetSeconds = 7;             ///< no progress along the path for this long: put back on the path
+  float offPathDistance = 40;         ///< metres from the line: put back on the path
+  float roadWidth = 10;               ///< metres, where the path's points carry no trigger volume to read it from
+  float pullOverMargin = 2.5f;        ///< metres between a pulled-over car's centre and the road's edge
   float pullOverDeceleration = 3.5f;  ///< metres per second squared while pulling over
   float pullOverCrawl = 4;            ///< metres per second it keeps until it has reached the side
 
@@ -208,9 +208,9 @@ class ComputerDriver : public Component {
 
   DrivingPath path_;
   std::vector<Vec3> line_;
-  std::vector<float> lineWidth_;   // road width at each sample, metres
-  std::vector<float> lineS_;       // distance along the line at each sample
-  std::vector<float> lineSpeed_;   // m/s the driver aims for at each sample
+  std::vector<float> lineWidth_;  // road width at each sample, metres
+  std::vector<float> lineS_;      // distance along the line at each sample
+  std::vector<float> lineSpeed_;  // m/s the driver aims for at each sample
   float lineLength_ = 0;
   CarTuning profileFor_{};
   float profileSkill_ = -1;
@@ -238,8 +238,8 @@ class ComputerDriver : public Component {
 class ChaseCamera : public Component {
  public:
   Weak<Object> target;
-  float distance = 2.6f;  ///< metres behind the back of the target (the back face of its box collider)
-  float height = 1.09f;   ///< metres above the target's origin
+  float distance = 2.6f;         ///< metres behind the back of the target (the back face of its box collider)
+  float height = 1.09f;          ///< metres above the target's origin
   float lookHeight = 0.6f;       ///< metres above the target's origin the camera looks at
   float turnSmoothing = 6;       ///< per second: how fast the camera swings round behind the target
   float groundClearance = 0.4f;  ///< metres the camera keeps above the ground
@@ -276,16 +276,16 @@ class BodyLean : public Component {
 /// when the suspension is fully out; +z is forward, +x right, +y up.
 struct CarBuildSettings {
   std::string name = "Car";
-  float mass = 1200;                       ///< kilograms
-  Vec3 size{1.8f, 0.8f, 4.2f};             ///< collision box: width, height, length, metres
-  Vec3 boxCenter{0, 0.75f, 0};             ///< centre of the collision box, car space
-  Vec3 centerOfMass{0, 0.45f, 0};          ///< car space; low keeps it on its wheels
-  float wheelRadius = 0.34f;               ///< metres
-  float wheelWidth = 0.25f;                ///< metres (the generated wheel mesh)
-  float suspensionRestLength = 0.3f;       ///< metres
+  float mass = 1200;                  ///< kilograms
+  Vec3 size{1.8f, 0.8f, 4.2f};        ///< collision box: width, height, length, metres
+  Vec3 boxCenter{0, 0.75f, 0};        ///< centre of the collision box, car space
+  Vec3 centerOfMass{0, 0.45f, 0};     ///< car space; low keeps it on its wheels
+  float wheelRadius = 0.34f;          ///< metres
+  float wheelWidth = 0.25f;           ///< metres (the generated wheel mesh)
+  float suspensionRestLength = 0.3f;  ///< metres
   /// Wheel centres, car space, in kWheelNames order (FL, FR, RL, RR), suspension fully out.
-  std::array<Vec3, 4> wheelPositions{{{-0.8f, 0.34f, 1.35f}, {0.8f, 0.34f, 1.35f}, {-0.8f, 0.34f, -1.3f},
-                                      {0.8f, 0.34f, -1.3f}}};
+  std::array<Vec3, 4> wheelPositions{
+      {{-0.8f, 0.34f, 1.35f}, {0.8f, 0.34f, 1.35f}, {-0.8f, 0.34f, -1.3f}, {0.8f, 0.34f, -1.3f}}};
   /// The visible body, on the child "Body" (car space); none: no renderer on the body.
   std::shared_ptr<const Mesh> bodyMesh;
   Material bodyMaterial{};

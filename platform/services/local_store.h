@@ -93,7 +93,7 @@ class LocalStore : public PurchasingService {
   Weak<Object> dialog_;
   bool dialogOpened_ = false;
   std::vector<std::function<void(StoreListener&)>> deliveries_;
-  std::vector<std::pair<std::string, std::string>> completed_;  // product id, transaction id
+  std::vector<std::pair<std::string, std::string>> completed_;   // product id, transaction id
   std::vector<std::pair<std::string, std::string>> unfinished_;  // answered Pending
 };
 

@@ -18,9 +18,26 @@
 namespace fs = std::filesystem;
 
 TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
-  auto ok = app::ParseOptions({"--headless", "--data-dir", "/tmp/x", "--seed", "7", "--frames", "3", "--seconds", "1.5",
-                               "--window", "960x540", "--autoplay", "1-5", "--tries", "2", "--verbose",
-                               "--kill-after-saves", "4", "--quality", "low"});
+  auto ok = app::ParseOptions({"--headless",
+                               "--data-dir",
+                               "/tmp/x",
+                               "--seed",
+                               "7",
+                               "--frames",
+                               "3",
+                               "--seconds",
+                               "1.5",
+                               "--window",
+                               "960x540",
+                               "--autoplay",
+                               "1-5",
+                               "--tries",
+                               "2",
+                               "--verbose",
+                               "--kill-after-saves",
+                               "4",
+                               "--quality",
+                               "low"});
   ASSERT_TRUE(ok.ok()) << ok.error;
   EXPECT_TRUE(ok.options.headless);
   EXPECT_EQ(ok.options.dataDir, "/tmp/x");

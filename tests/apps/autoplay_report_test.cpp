@@ -15,8 +15,17 @@ TEST(AutoplayLevels, RangesCountLikeTheTitles) {
 }
 
 TEST(AutoplayReport, JsonCarriesEveryFieldAndTheTotals) {
-  app::RaceRecord a{.level = 1, .levelIndex = 0, .track = 0, .car = "Hydra \"1\"", .place = 1, .fieldSize = 3,
-                    .raceSeconds = 61.5, .coinsBefore = 2500, .coinsAfter = 3000, .won = true, .finished = true};
+  app::RaceRecord a{.level = 1,
+                    .levelIndex = 0,
+                    .track = 0,
+                    .car = "Hydra \"1\"",
+                    .place = 1,
+                    .fieldSize = 3,
+                    .raceSeconds = 61.5,
+                    .coinsBefore = 2500,
+                    .coinsAfter = 3000,
+                    .won = true,
+                    .finished = true};
   app::RaceRecord b = a;
   b.won = false;
   b.place = 2;

@@ -24,9 +24,9 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
 }
 
 TEST(RaceContents, LandscapeLayoutFitsPhoneScreens) {
-  const char* hud[] = {"Race/RaceUI/IngamePanel/Image_Info", "Race/RaceUI/IngamePanel/Image_Timer",
-                       "Race/RaceUI/IngamePanel/Button_Pause", "Race/RaceUI/IngamePanel/Button_Camera",
-                       "Race/RaceUI/IngamePanel/Button_Reset", "Race/RaceUI/IngamePanel/Button_NOS",
+  const char* hud[] = {"Race/RaceUI/IngamePanel/Image_Info",    "Race/RaceUI/IngamePanel/Image_Timer",
+                       "Race/RaceUI/IngamePanel/Button_Pause",  "Race/RaceUI/IngamePanel/Button_Camera",
+                       "Race/RaceUI/IngamePanel/Button_Reset",  "Race/RaceUI/IngamePanel/Button_NOS",
                        "Race/RaceUI/IngamePanel/Image_NOSBack", "Race/RaceUI/StartLights"};
   const int screens[][2] = {{1920, 1080}, {2340, 1080}, {1280, 720}, {960, 540}};
   for (auto& s : screens) {
@@ -40,7 +40,8 @@ TEST(RaceContents, LandscapeLayoutFitsPhoneScreens) {
       EXPECT_TRUE(Inside(rects.back(), s[0], s[1])) << path;
     }
     for (size_t a = 0; a < rects.size(); ++a)
-      for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(Overlap(rects[a], rects[b])) << hud[a] << " / " << hud[b];
+      for (size_t b = a + 1; b < rects.size(); ++b)
+        EXPECT_FALSE(Overlap(rects[a], rects[b])) << hud[a] << " / " << hud[b];
     // The nitro button stands above the touch pedals of the bottom third.
     EXPECT_GE(RectOf(w, "Race/RaceUI/IngamePanel/Button_NOS").y, s[1] / 3.0f);
   }

@@ -84,9 +84,12 @@ TEST_F(ProfileFixture, FirstRunStoresExactlyTheFirstRunKeys) {
   EXPECT_TRUE(game().user.isSoundEnabled);
   EXPECT_FALSE(e.audio().paused);
   using V = SettingsStore::Value;
-  std::map<std::string, V, std::less<>> want = {
-      {"Kalo_CarsOwned", V{std::string("0,")}}, {"Kalo_Car", V{0}},           {"Kalo_AvatarsOwned", V{std::string("0,")}},
-      {"Kalo_Avatar", V{0}},                     {"isLevel0Unlocked", V{1}}, {"Kalo_SoundEnabled", V{1}}};
+  std::map<std::string, V, std::less<>> want = {{"Kalo_CarsOwned", V{std::string("0,")}},
+                                                {"Kalo_Car", V{0}},
+                                                {"Kalo_AvatarsOwned", V{std::string("0,")}},
+                                                {"Kalo_Avatar", V{0}},
+                                                {"isLevel0Unlocked", V{1}},
+                                                {"Kalo_SoundEnabled", V{1}}};
   EXPECT_EQ(store->Snapshot(), want);
 }
 

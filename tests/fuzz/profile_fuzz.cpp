@@ -11,9 +11,9 @@
 
 namespace {
 
-const char* const kKeys[] = {"Kalo_CarsOwned", "Kalo_Car",       "Kalo_AvatarsOwned", "Kalo_Avatar",
-                             "Kalo_Coins",     "Kalo_SoundEnabled", "Kalo_Level",      "Kalo_TrackNumber",
-                             "Kalo_Difficulty", "Kalo_TotalLaps", "isLevel0Unlocked",  "isLevel7Unlocked"};
+const char* const kKeys[] = {"Kalo_CarsOwned",  "Kalo_Car",          "Kalo_AvatarsOwned", "Kalo_Avatar",
+                             "Kalo_Coins",      "Kalo_SoundEnabled", "Kalo_Level",        "Kalo_TrackNumber",
+                             "Kalo_Difficulty", "Kalo_TotalLaps",    "isLevel0Unlocked",  "isLevel7Unlocked"};
 
 struct Reader {
   const uint8_t* p;

@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kPanel = "Canvas/PANEL_CARSELECTION/";
 
 struct CarSelectionWorld : MenuWorld {
-  explicit CarSelectionWorld(MenuWorldOptions o = {}) : MenuWorld(std::move(o)) { Press(std::string(kBar) + "Button_Race"); }
+  explicit CarSelectionWorld(MenuWorldOptions o = {}) : MenuWorld(std::move(o)) {
+    Press(std::string(kBar) + "Button_Race");
+  }
   UI_CarSelection& panel() const { return *e.FindComponent<UI_CarSelection>(); }
   bool lockShown() const { return Shown(std::string(kPanel) + "Image_Locked"); }
   bool buyShown() const { return Shown(std::string(kBar) + "Button_BuyCar"); }

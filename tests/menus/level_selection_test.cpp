@@ -33,7 +33,8 @@ TEST(LevelSelection, FreshProfileStoresLevelOneAndLocksLevelTwo) {
   EXPECT_FALSE(w.locked());
   EXPECT_TRUE(w.raceShown());
   EXPECT_EQ(w.selection(), (std::vector<int>{0, 0, 1, 2}));
-  EXPECT_EQ(w.At(std::string(kPanel) + "Card/Image_Track")->GetComponent<engine::Image>()->picture, "TrackThumbnails/0");
+  EXPECT_EQ(w.At(std::string(kPanel) + "Card/Image_Track")->GetComponent<engine::Image>()->picture,
+            "TrackThumbnails/0");
   w.Press(std::string(kPanel) + "Button_Next");
   EXPECT_EQ(w.panel().currentLevel, 1);
   EXPECT_TRUE(w.locked());
@@ -82,14 +83,16 @@ TEST(LevelSelection, TheRaceButtonRacesTheLevelShownEvenWhenTheStoreHoldsAnother
 
 TEST(LevelSelection, BrowsingWrapsAndLabelsFollowTheLevel) {
   LevelWorld w({.save = [](engine::SettingsStore& s) { s.SetInt("isLevel49Unlocked", 1); }});
-  EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount, 0.05f);
+  EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount,
+                  0.05f);
   w.Press(std::string(kPanel) + "Button_Previous");
   EXPECT_EQ(w.panel().currentLevel, 49);
   EXPECT_EQ(w.text("Text_Title"), "LEVEL 50");
   EXPECT_EQ(w.At(std::string(kPanel) + "Card/Info/Reward/Text_Reward")->GetComponent<engine::Label>()->text, "50,000");
   EXPECT_EQ(w.text("Text_TotalLaps"), "TOTAL LAPS: 5");
   EXPECT_EQ(w.text("Text_Opponents"), "OPPONENTS: 10");
-  EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount, 1);
+  EXPECT_FLOAT_EQ(w.At(std::string(kPanel) + "Card/Info/Difficulty/Fill")->GetComponent<engine::Image>()->fillAmount,
+                  1);
   EXPECT_EQ(w.selection(), (std::vector<int>{49, 4, 20, 5}));
   w.Press(std::string(kPanel) + "Button_Previous");
   EXPECT_EQ(w.text("Text_TotalLaps"), "TOTAL LAPS: 7");

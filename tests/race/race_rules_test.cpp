@@ -17,12 +17,30 @@ TEST(Roster, PoolsFollowTheDifficultyTable) {
     std::vector<int32_t> pool;
   };
   const Row rows[] = {
-      {0, {0, 1}},          {1, {1}},          {2, {1, 2, 0}},       {3, {2, 3}},
-      {4, {2, 3}},          {5, {3, 4}},       {6, {1, 2, 3, 4}},    {7, {3, 4, 5, 6}},
-      {8, {3, 4, 5, 6}},    {9, {3, 4, 5, 6}}, {10, {3, 4, 5, 6}},   {11, {3, 4, 5, 6}},
-      {12, {4, 5, 6, 7}},   {13, {4, 5, 6, 7}}, {14, {7, 8, 9}},     {15, {3, 4, 5, 6, 7, 8, 9}},
-      {16, {3, 4, 5, 6, 7, 8, 9}}, {17, {3, 4, 5, 6, 7, 8, 9}}, {18, {8, 9}}, {19, {8, 9}},
-      {20, {8, 9}},         {21, {0, 1, 2, 3, 4, 5}}, {-1, {0, 1, 2, 3, 4, 5}}, {1000, {0, 1, 2, 3, 4, 5}},
+      {0, {0, 1}},
+      {1, {1}},
+      {2, {1, 2, 0}},
+      {3, {2, 3}},
+      {4, {2, 3}},
+      {5, {3, 4}},
+      {6, {1, 2, 3, 4}},
+      {7, {3, 4, 5, 6}},
+      {8, {3, 4, 5, 6}},
+      {9, {3, 4, 5, 6}},
+      {10, {3, 4, 5, 6}},
+      {11, {3, 4, 5, 6}},
+      {12, {4, 5, 6, 7}},
+      {13, {4, 5, 6, 7}},
+      {14, {7, 8, 9}},
+      {15, {3, 4, 5, 6, 7, 8, 9}},
+      {16, {3, 4, 5, 6, 7, 8, 9}},
+      {17, {3, 4, 5, 6, 7, 8, 9}},
+      {18, {8, 9}},
+      {19, {8, 9}},
+      {20, {8, 9}},
+      {21, {0, 1, 2, 3, 4, 5}},
+      {-1, {0, 1, 2, 3, 4, 5}},
+      {1000, {0, 1, 2, 3, 4, 5}},
   };
   for (const Row& r : rows) EXPECT_EQ(RosterForDifficulty(r.difficulty), r.pool) << "difficulty " << r.difficulty;
 }
@@ -36,9 +54,9 @@ TEST(CarValues, PlayerCarsMatchTheTuningTable) {
     int maxSpeed, engineTorque, brakeTorque, steerAngle, nitro;
   };
   const Row rows[] = {
-      {0, 300, 6000, 4000, 35, 0},    {1, 350, 7000, 5600, 28, 30},    {2, 450, 9000, 7200, 49, 50},
-      {3, 500, 10000, 8000, 49, 70},  {4, 500, 10000, 8800, 49, 80},   {5, 600, 12000, 9600, 56, 100},
-      {6, 650, 13000, 14400, 21, 20}, {7, 750, 15000, 8000, 28, 80},   {8, 800, 16000, 13600, 70, 150},
+      {0, 300, 6000, 4000, 35, 0},     {1, 350, 7000, 5600, 28, 30},  {2, 450, 9000, 7200, 49, 50},
+      {3, 500, 10000, 8000, 49, 70},   {4, 500, 10000, 8800, 49, 80}, {5, 600, 12000, 9600, 56, 100},
+      {6, 650, 13000, 14400, 21, 20},  {7, 750, 15000, 8000, 28, 80}, {8, 800, 16000, 13600, 70, 150},
       {9, 900, 18000, 14400, 98, 180},
   };
   for (const Row& r : rows) {
@@ -77,11 +95,20 @@ TEST(WaypointNames, NumberIsReadAfterRemovingTheWord) {
     int number;
   };
   const Row rows[] = {
-      {"Waypoint 0", true, 0},     {"Waypoint 7", true, 7},       {"Waypoint7", true, 7},
-      {" Waypoint 12 ", true, 12}, {"WaypointWaypoint 3", true, 3}, {"Waypoint -1", true, -1},
-      {"3", true, 3},              {"Waypoint ", false, 0},       {"Waypoint x", false, 0},
-      {"Waypoint 1 2", false, 0},  {"waypoint 4", false, 0},      {"Waypoint 99999999999", false, 0},
-      {"Waypoint 2a", false, 0},   {"", false, 0},
+      {"Waypoint 0", true, 0},
+      {"Waypoint 7", true, 7},
+      {"Waypoint7", true, 7},
+      {" Waypoint 12 ", true, 12},
+      {"WaypointWaypoint 3", true, 3},
+      {"Waypoint -1", true, -1},
+      {"3", true, 3},
+      {"Waypoint ", false, 0},
+      {"Waypoint x", false, 0},
+      {"Waypoint 1 2", false, 0},
+      {"waypoint 4", false, 0},
+      {"Waypoint 99999999999", false, 0},
+      {"Waypoint 2a", false, 0},
+      {"", false, 0},
   };
   for (const Row& r : rows) {
     int32_t n = -99;
@@ -144,11 +171,18 @@ TEST(Ranking, KeysAreLapThenWaypointsThenDistanceAndTiesKeepOrder) {
     int playerPosition;
   };
   std::vector<Row> rows;
-  rows.push_back({"all equal at the start: added order", {Racer("P", 0, 0, 0, true), Racer("a", 0, 0, 0), Racer("b", 0, 0, 0)}, "Pab", 1});
+  rows.push_back({"all equal at the start: added order",
+                  {Racer("P", 0, 0, 0, true), Racer("a", 0, 0, 0), Racer("b", 0, 0, 0)},
+                  "Pab",
+                  1});
   rows.push_back({"lap beats waypoints", {Racer("P", 0, 5, 9, true), Racer("a", 1, 0, 0)}, "aP", 2});
   rows.push_back({"waypoints beat distance", {Racer("P", 1, 2, 50, true), Racer("a", 1, 3, 1)}, "aP", 2});
-  rows.push_back({"larger distance first", {Racer("a", 1, 3, 4), Racer("P", 1, 3, 7, true), Racer("b", 1, 3, 5)}, "Pba", 1});
-  rows.push_back({"equal on all keys: previous order", {Racer("b", 2, 1, 3), Racer("a", 2, 1, 3), Racer("P", 0, 0, 0, true)}, "baP", 3});
+  rows.push_back(
+      {"larger distance first", {Racer("a", 1, 3, 4), Racer("P", 1, 3, 7, true), Racer("b", 1, 3, 5)}, "Pba", 1});
+  rows.push_back({"equal on all keys: previous order",
+                  {Racer("b", 2, 1, 3), Racer("a", 2, 1, 3), Racer("P", 0, 0, 0, true)},
+                  "baP",
+                  3});
   rows.push_back({"no player", {Racer("a", 0, 0, 0), Racer("b", 0, 1, 0)}, "ba", 0});
   for (const Row& r : rows) {
     std::vector<CarRef> before = r.cars;
@@ -311,8 +345,8 @@ TEST(TimeTexts, TimeStringAndTimerLabel) {
     const char* label;
   };
   const Row rows[] = {
-      {0, "0:00", "00:00"},     {1, "0:01", "00:01"},     {59, "0:59", "00:59"},   {75, "1:15", "01:15"},
-      {600, "10:00", "10:00"},  {3599, "59:59", "59:59"}, {3600, "60:00", "00:00"}, {3661, "61:01", "01:01"},
+      {0, "0:00", "00:00"},    {1, "0:01", "00:01"},     {59, "0:59", "00:59"},    {75, "1:15", "01:15"},
+      {600, "10:00", "10:00"}, {3599, "59:59", "59:59"}, {3600, "60:00", "00:00"}, {3661, "61:01", "01:01"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(GetTimeString(r.t), r.timeString) << r.t;

@@ -56,7 +56,8 @@ class RaceTestWorld {
   /// Builds the car templates "Cars/0".."Cars/9"; BuildStillCar unless a test gives its own.
   using CarTemplate = std::function<engine::Object&(engine::Engine&, int id)>;
   /// physics: install the physics world and build driving cars (needs the vehicle kit).
-  explicit RaceTestWorld(TrackLayout track = {}, CarTemplate cars = BuildStillCar, bool physics = false, uint64_t seed = 7);
+  explicit RaceTestWorld(TrackLayout track = {}, CarTemplate cars = BuildStillCar, bool physics = false,
+                         uint64_t seed = 7);
   ~RaceTestWorld();
 
   engine::Engine e;
@@ -98,7 +99,8 @@ inline void BuildDrivableTrack(engine::Engine& e, const TrackLayout& layout) {
   engine::Object& slots = e.CreateObject("StartPositions");
   for (int n = 0; n < layout.startSlots; ++n) {
     float side = (n % 2 == 0) ? -2.5f : 2.5f;
-    e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {loop.radius + side, 0.3f, -4.0f - 5.0f * (n / 2)};
+    e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {loop.radius + side, 0.3f,
+                                                                          -4.0f - 5.0f * (n / 2)};
   }
   e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
 }
@@ -156,8 +158,10 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
   for (int id = 0; id < 10; ++id)
     e.resources().RegisterTemplate("Cars/" + std::to_string(id),
                                    [this, id](engine::Engine& en) -> engine::Object& { return cars_(en, id); });
-  e.resources().RegisterTemplate("Misc/BlueTarget", [](engine::Engine& en) -> engine::Object& { return en.CreateObject("BlueTarget"); });
-  e.resources().RegisterTemplate("Misc/RedTarget", [](engine::Engine& en) -> engine::Object& { return en.CreateObject("RedTarget"); });
+  e.resources().RegisterTemplate("Misc/BlueTarget",
+                                 [](engine::Engine& en) -> engine::Object& { return en.CreateObject("BlueTarget"); });
+  e.resources().RegisterTemplate("Misc/RedTarget",
+                                 [](engine::Engine& en) -> engine::Object& { return en.CreateObject("RedTarget"); });
   e.RegisterScene("Menu", [](engine::Engine& en) {
     en.CreateObject("GameData").AddComponent<GameData>();
     en.CreateObject("GAME").AddComponent<GAME>();

@@ -123,7 +123,8 @@ State ReadDatabase(const fs::path& db, std::string& integrity) {
   sqlite3_finalize(s);
   sqlite3_prepare_v2(h, "SELECT key, value FROM settings", -1, &s, nullptr);
   while (sqlite3_step(s) == SQLITE_ROW)
-    out[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    out[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
+        reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
   sqlite3_finalize(s);
   sqlite3_close(h);
   return out;

@@ -161,9 +161,10 @@ TEST(InAppManager, CancelledAndFailedPurchasesPayNothing) {
   struct Case {
     PurchaseOutcome outcome;
     const char* line;
-  } cases[] = {
-      {PurchaseOutcome::Cancelled, "OnPurchaseFailed: FAIL. Product: 'iap_45000_coins', PurchaseFailureReason: UserCancelled"},
-      {PurchaseOutcome::Failed, "OnPurchaseFailed: FAIL. Product: 'iap_45000_coins', PurchaseFailureReason: PaymentDeclined"}};
+  } cases[] = {{PurchaseOutcome::Cancelled,
+                "OnPurchaseFailed: FAIL. Product: 'iap_45000_coins', PurchaseFailureReason: UserCancelled"},
+               {PurchaseOutcome::Failed,
+                "OnPurchaseFailed: FAIL. Product: 'iap_45000_coins', PurchaseFailureReason: PaymentDeclined"}};
   for (auto& c : cases) {
     ShopWorld w;
     w.Connect();
@@ -202,7 +203,9 @@ TEST(InAppManager, OddPackagesAndAmountsBuyNothing) {
   EXPECT_EQ(w.storedCoins(), 2500);
   InAppManager::instance->BuyNonConsumable();
   InAppManager::instance->BuySubscription();
-  EXPECT_EQ(w.log.Count("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase"), 2);
+  EXPECT_EQ(
+      w.log.Count("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase"),
+      2);
 }
 
 TEST(InAppManager, FailedConnectionStaysFailed) {
@@ -236,7 +239,8 @@ TEST(InAppManager, RestoreRunsOnlyOnApplePlatforms) {
   InAppManager::instance->RestorePurchases();
   w.Frames(1);
   EXPECT_EQ(w.log.Count("RestorePurchases started ..."), 1);
-  EXPECT_EQ(w.log.Count("RestorePurchases continuing: True. If no further messages, no purchases available to restore."), 1);
+  EXPECT_EQ(
+      w.log.Count("RestorePurchases continuing: True. If no further messages, no purchases available to restore."), 1);
 }
 
 TEST(LocalStore, DialogAsksThePlayerAndItsButtonsSettleThePurchase) {

@@ -309,10 +309,17 @@ bool SdlBackend::ReadSensor(Vec3& gravity) {
     Vec3 device{-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
     int angle = 0;
     switch (SDL_GetDisplayOrientation(0)) {
-      case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the right side up: turned counter-clockwise
-      case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
-      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
-      default: break;
+      case SDL_ORIENTATION_LANDSCAPE:
+        angle = 90;
+        break;  // the right side up: turned counter-clockwise
+      case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        angle = 180;
+        break;
+      case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+        angle = 270;
+        break;
+      default:
+        break;
     }
     gravity = GravityOnScreen(device, angle);
     return true;

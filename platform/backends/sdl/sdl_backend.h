@@ -151,7 +151,7 @@ class SdlBackend {
 
   int width_ = 1, height_ = 1;
   std::map<int64_t, int64_t> fingers_;  ///< SDL finger id -> the game's pointer id
-  int64_t nextFingerPointer_ = 1;        ///< 0 is the mouse
+  int64_t nextFingerPointer_ = 1;       ///< 0 is the mouse
   bool quitEvent_ = false;
   bool fullscreen_ = false;
   uint64_t lastCounter_ = 0;

@@ -40,17 +40,19 @@ inline Object& AddFlatGround(Engine& e, float halfSize = 3000) {
 /// A flat rounded rectangle: two straights along z joined by half circles, driven anticlockwise seen
 /// from above (left turns), with walls on both edges and waypoint triggers spread along it.
 struct LoopTrackSettings {
-  float straight = 60;           ///< metres, each straight
-  float radius = 25;             ///< metres, centre line of the bends
-  float width = 12;              ///< metres, wall to wall
-  float wallHeight = 1.2f;       ///< metres
-  float segmentLength = 3;       ///< metres between cross-sections
-  int lateralDivisions = 1;      ///< road strips across
+  float straight = 60;       ///< metres, each straight
+  float radius = 25;         ///< metres, centre line of the bends
+  float width = 12;          ///< metres, wall to wall
+  float wallHeight = 1.2f;   ///< metres
+  float segmentLength = 3;   ///< metres between cross-sections
+  int lateralDivisions = 1;  ///< road strips across
   int waypoints = 8;
-  Vec3 triggerSize{0, 5, 2};     ///< x 0: the road width plus a metre each side
+  Vec3 triggerSize{0, 5, 2};  ///< x 0: the road width plus a metre each side
 };
 
-inline float LoopLength(const LoopTrackSettings& s) { return 2 * s.straight + 2 * std::numbers::pi_v<float> * s.radius; }
+inline float LoopLength(const LoopTrackSettings& s) {
+  return 2 * s.straight + 2 * std::numbers::pi_v<float> * s.radius;
+}
 
 /// Centre-line point and heading at distance d along the loop (0: the middle of the right straight).
 inline void LoopPose(const LoopTrackSettings& s, float d, Vec3& point, Vec3& heading) {

@@ -44,7 +44,8 @@ TEST(ChaseCamera, SitsBehindAndAboveTheCarLookingAtIt) {
 TEST(ChaseCamera, SwingsRoundSmoothlyWhenTheCarTurns) {
   CameraScene s;
   RunSeconds(s.e, 1);
-  s.car->GetComponent<RigidBody>()->Teleport(s.car->Position(), Quat::AxisAngle({0, 1, 0}, std::numbers::pi_v<float> / 2));
+  s.car->GetComponent<RigidBody>()->Teleport(s.car->Position(),
+                                             Quat::AxisAngle({0, 1, 0}, std::numbers::pi_v<float> / 2));
   s.e.Tick(testing::kFrame);
   Vec3 offset = s.camera->object().Position() - s.car->Position();
   EXPECT_LT(offset.z, -3) << "still mostly behind the old heading after one frame";

@@ -38,7 +38,8 @@ struct LoopRace {
       s.steerAngle = 63;
       s.speedSensitiveSteering = true;
       s.drivenWheels = DrivenWheels::Front;
-      Object& car = testing::BuildTestCar(e, p + right * (i % 2 ? 2.5f : -2.5f) + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s);
+      Object& car =
+          testing::BuildTestCar(e, p + right * (i % 2 ? 2.5f : -2.5f) + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s);
       car.SetName("Car " + std::to_string(i));
       auto& d = car.AddComponent<ComputerDriver>();
       d.skill = skill;
