@@ -7,7 +7,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential g++ clang cmake ninja-build pkg-config git
+  build-essential g++ clang clang-format cmake ninja-build pkg-config git
   libsqlite3-dev libbullet-dev libsdl2-dev libgles-dev libegl-dev libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   fonts-play fonts-dejavu-core xvfb xauth
