@@ -44,7 +44,8 @@ TEST(ChaseCamera, SitsBehindAndAboveTheCarLookingAtIt) {
 TEST(ChaseCamera, SwingsRoundSmoothlyWhenTheCarTurns) {
   CameraScene s;
   RunSeconds(s.e, 1);
-  s.car->GetComponent<RigidBody>()->Teleport(s.car->Position(), Quat::AxisAngle({0, 1, 0}, std::numbers::pi_v<float> / 2));
+  s.car->GetComponent<RigidBody>()->Teleport(s.car->Position(),
+                                             Quat::AxisAngle({0, 1, 0}, std::numbers::pi_v<float> / 2));
   s.e.Tick(testing::kFrame);
   Vec3 offset = s.camera->object().Position() - s.car->Position();
   EXPECT_LT(offset.z, -3) << "still mostly behind the old heading after one frame";
@@ -69,6 +70,17 @@ TEST(ChaseCamera, WithoutATargetItStaysPut) {
   s.e.Destroy(*s.car);
   RunSeconds(s.e, 0.5f);
   EXPECT_EQ(s.camera->object().Position(), (Vec3{1, 2, 3}));
+}
+
+TEST(ChaseCamera, WhenNothingIsDrawnItDoesNoWorkAndPicksUpOnceFramesAreDrawnAgain) {
+  CameraScene s;
+  s.e.SetDrawsFrames(false);  // as the headless backend does
+  s.camera->object().localPosition = {1, 2, 3};
+  RunSeconds(s.e, 0.5f);
+  EXPECT_EQ(s.camera->object().Position(), (Vec3{1, 2, 3}));
+  s.e.SetDrawsFrames(true);
+  s.e.Tick(testing::kFrame);
+  EXPECT_NEAR(s.camera->object().Position().z, s.car->Position().z - 2.1f - 2.6f, 0.05f);
 }
 
 }  // namespace
