@@ -309,10 +309,17 @@ bool SdlBackend::ReadSensor(Vec3& gravity) {
     Vec3 device{-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
     int angle = 0;
     switch (SDL_GetDisplayOrientation(0)) {
-      case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the right side up: turned counter-clockwise
-      case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
-      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
-      default: break;
+      case SDL_ORIENTATION_LANDSCAPE:
+        angle = 90;
+        break;  // the right side up: turned counter-clockwise
+      case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        angle = 180;
+        break;
+      case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+        angle = 270;
+        break;
+      default:
+        break;
     }
     gravity = GravityOnScreen(device, angle);
     return true;
@@ -485,6 +492,13 @@ bool SdlBackend::Frame() {
   }
   SDL_GL_SwapWindow(window_);
   uint64_t end = SDL_GetPerformanceCounter();
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - settings_.startedAt).count();
+    char line[80];
+    std::snprintf(line, sizeof line, "First frame shown %.0f ms after the start", ms);
+    engine_.log().Debug(line);
+  }
 
   times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), gpuWait};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;

@@ -10,6 +10,7 @@
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ struct WindowSettings {
   /// Audio output; a bogus SDL_AUDIODRIVER just leaves the game silent.
   bool audio = true;
   RendererSettings renderer;
+  /// When the program started: the first frame's debug line says how long after it the frame was shown
+  /// (default: from the backend's creation).
+  std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
 };
 
 enum class OpenResult {
@@ -151,13 +155,14 @@ class SdlBackend {
 
   int width_ = 1, height_ = 1;
   std::map<int64_t, int64_t> fingers_;  ///< SDL finger id -> the game's pointer id
-  int64_t nextFingerPointer_ = 1;        ///< 0 is the mouse
+  int64_t nextFingerPointer_ = 1;       ///< 0 is the mouse
   bool quitEvent_ = false;
   bool fullscreen_ = false;
   uint64_t lastCounter_ = 0;
   bool captureNext_ = false;
   std::vector<uint8_t> capture_;
   bool screenshotTaken_ = false;
+  bool firstFrameShown_ = false;
   int exitStatus_ = 0;
   FrameTimes times_;
   double smoothedFrameMs_ = 0;
