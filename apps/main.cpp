@@ -1,5 +1,6 @@
 // The game's executable: a window when it can open one, headless on request.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@
 
 namespace {
 
+const auto kStarted = std::chrono::steady_clock::now();  // as the program starts, before main
+
 int RunWindow(app::Game& game) {
   const app::Options& o = game.options;
   engine::WindowSettings ws;
+  ws.startedAt = kStarted;
   ws.width = o.windowWidth;
   ws.height = o.windowHeight;
   ws.fullscreen = o.fullscreen;

@@ -1,6 +1,7 @@
 // A headless race of eleven cars on every track, driven to the result panel by the scripted player:
-// simulated seconds per CPU second, CPU ms per frame (median, p99) and peak resident memory.
-// Usage: race_bench [laps]
+// simulated seconds per CPU second (each race's frames, then the whole process with start-up and every
+// scene's building), CPU ms per frame (median, p99) and peak resident memory.
+// Usage: race_bench [laps]   (bench/torcs_compare.sh runs it beside TORCS)
 #include <sys/resource.h>
 #include <time.h>
 
@@ -22,6 +23,12 @@ double ThreadCpuMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 double PeakResidentMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -35,6 +42,7 @@ int main(int argc, char** argv) {
   constexpr int kFullField = 46;  // "LEVEL 47": ten opponents
   std::printf("%-7s %8s %10s %12s %12s %9s %s\n", "track", "frames", "game s", "sim s/CPU s", "ms/frame", "p99 ms",
               "result");
+  double totalGameSeconds = 0;
   for (int track = 0; track < 8; ++track) {
     engine::Engine e({.seed = 11, .screenWidth = 1280, .screenHeight = 720});
     engine::PhysicsWorld::Install(e);
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
       frameMs.push_back(ThreadCpuMs() - t0);
     }
     double gameSeconds = e.clock().gameTime - start;
+    totalGameSeconds += gameSeconds;
     double cpuMs = 0;
     for (double ms : frameMs) cpuMs += ms;
     std::vector<double> sorted = frameMs;
@@ -66,6 +75,10 @@ int main(int argc, char** argv) {
                 gameSeconds / (cpuMs / 1000.0), sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], result,
                 player.races().empty() ? 0 : player.races()[0].place);
   }
+  // The whole process, start-up and every scene's building included, as one compares with another program.
+  double cpu = ProcessCpuSeconds();
+  std::printf("whole process: %.1f simulated seconds in %.2f CPU seconds: %.1f simulated seconds per CPU second\n",
+              totalGameSeconds, cpu, totalGameSeconds / cpu);
   std::printf("peak resident memory %.1f MB\n", PeakResidentMb());
   return 0;
 }

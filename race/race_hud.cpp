@@ -69,8 +69,10 @@ void RaceHud::BuildMap() {
 }
 
 void RaceHud::OnFrame() {
-  engine::Object* mo = engine().Find("RaceManager");
-  RaceManager* m = mo ? mo->GetComponent<RaceManager>() : nullptr;
+  if (!manager_)
+    if (engine::Object* mo = engine().Find("RaceManager"))
+      manager_ = engine::Weak<RaceManager>(mo->GetComponent<RaceManager>());
+  RaceManager* m = manager_.Get();
   RaceUI* ui = object().GetComponent<RaceUI>();
   if (!m || !ui) return;
   if (!mapped_) BuildMap();

@@ -8,6 +8,8 @@
 
 namespace kalo {
 
+class RaceManager;
+
 class RaceHud : public engine::Component {
  public:
   engine::Weak<engine::Label> textSpeed;    ///< km/h of the player's car
@@ -26,6 +28,7 @@ class RaceHud : public engine::Component {
 
  private:
   bool mapped_ = false;
+  engine::Weak<RaceManager> manager_;  // found once, not looked up by name every frame
   float minX_ = 0, minZ_ = 0, span_ = 1;
   int32_t lastLap_ = 0;
   double lapStart_ = 0;

@@ -112,6 +112,10 @@ class Engine {
   const std::string& dataFolder() const { return dataFolder_; }
   void SetDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
   void Quit() { requests_.quit = true; }
+  /// Whether a backend draws the frames. Off (headless), work done only for the picture can be left out:
+  /// cameras following, visual leans and wheels. On unless a backend says otherwise.
+  bool drawsFrames() const { return drawsFrames_; }
+  void SetDrawsFrames(bool draws) { drawsFrames_ = draws; }
 
   /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...).
   template <class T>
@@ -275,6 +279,7 @@ class Engine {
   ScreenInsets safeInsets_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   PhysicsSystem* physics_ = nullptr;
+  bool drawsFrames_ = true;
 
   std::vector<std::unique_ptr<Object>> objects_;  // every object, in creation order
   std::vector<Object*> roots_;

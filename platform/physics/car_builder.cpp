@@ -123,6 +123,7 @@ void BodyLean::OnStart() {
 }
 
 void BodyLean::OnLateFrame() {
+  if (!engine().drawsFrames()) return;  // only for the picture
   RigidBody* b = body_.Get();
   if (!b || !object().IsDescendantOf(b->object())) return;
   float dt = engine().clock().gameDelta;

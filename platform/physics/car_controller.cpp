@@ -332,7 +332,8 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
 }
 
 void CarController::OnLateFrame() {
-  // Wheel visuals follow the suspension and the steering.
+  // Wheel visuals follow the suspension and the steering (when anything is drawn).
+  if (!engine().drawsFrames()) return;
   float steerAngleNow = steerNow_ * steerLockNow();
   for (auto& w : wheels_) {
     Object* o = w.object.Get();

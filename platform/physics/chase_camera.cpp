@@ -6,6 +6,7 @@
 namespace engine {
 
 void ChaseCamera::OnLateFrame() {
+  if (!engine().drawsFrames()) return;  // nobody looks: no following, no ground ray
   Object* t = target.Get();
   if (!t) return;
   Vec3 tp = t->Position();

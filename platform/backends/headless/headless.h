@@ -14,7 +14,10 @@ struct HeadlessSettings {
 
 class HeadlessBackend {
  public:
-  explicit HeadlessBackend(Engine& engine, HeadlessSettings settings = {}) : engine_(engine), settings_(settings) {}
+  /// Nothing is drawn: the engine is told so (Engine::drawsFrames).
+  explicit HeadlessBackend(Engine& engine, HeadlessSettings settings = {}) : engine_(engine), settings_(settings) {
+    engine.SetDrawsFrames(false);
+  }
 
   /// One frame: what a backend does around Engine::Tick (here: drop audio, forget links and screenshots).
   void Frame();

@@ -492,6 +492,13 @@ bool SdlBackend::Frame() {
   }
   SDL_GL_SwapWindow(window_);
   uint64_t end = SDL_GetPerformanceCounter();
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - settings_.startedAt).count();
+    char line[80];
+    std::snprintf(line, sizeof line, "First frame shown %.0f ms after the start", ms);
+    engine_.log().Debug(line);
+  }
 
   times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), gpuWait};
   smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;

@@ -10,6 +10,7 @@
 // Links are the desktop services' business (they drain the requests during the frame), not the window's.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ struct WindowSettings {
   /// Audio output; a bogus SDL_AUDIODRIVER just leaves the game silent.
   bool audio = true;
   RendererSettings renderer;
+  /// When the program started: the first frame's debug line says how long after it the frame was shown
+  /// (default: from the backend's creation).
+  std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
 };
 
 enum class OpenResult {
@@ -158,6 +162,7 @@ class SdlBackend {
   bool captureNext_ = false;
   std::vector<uint8_t> capture_;
   bool screenshotTaken_ = false;
+  bool firstFrameShown_ = false;
   int exitStatus_ = 0;
   FrameTimes times_;
   double smoothedFrameMs_ = 0;

@@ -72,5 +72,16 @@ TEST(ChaseCamera, WithoutATargetItStaysPut) {
   EXPECT_EQ(s.camera->object().Position(), (Vec3{1, 2, 3}));
 }
 
+TEST(ChaseCamera, WhenNothingIsDrawnItDoesNoWorkAndPicksUpOnceFramesAreDrawnAgain) {
+  CameraScene s;
+  s.e.SetDrawsFrames(false);  // as the headless backend does
+  s.camera->object().localPosition = {1, 2, 3};
+  RunSeconds(s.e, 0.5f);
+  EXPECT_EQ(s.camera->object().Position(), (Vec3{1, 2, 3}));
+  s.e.SetDrawsFrames(true);
+  s.e.Tick(testing::kFrame);
+  EXPECT_NEAR(s.camera->object().Position().z, s.car->Position().z - 2.1f - 2.6f, 0.05f);
+}
+
 }  // namespace
 }  // namespace engine

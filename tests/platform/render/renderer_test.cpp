@@ -299,6 +299,42 @@ TEST_P(RendererFrame, TexturedUnlitGlowingAndFoggedMaterialsLookTheirPart) {
   EXPECT_NEAR(g.b, behind.b, 4);
 }
 
+TEST(RendererTextures, APictureDrawnSmallShowsTheAverageOfItsTexels) {
+  engine::Engine e;
+  OffscreenWindow window;
+  if (!window.Open(e, 320, 240)) GTEST_SKIP() << "no GL ES context here";
+  // A 1-texel red and blue checkerboard, odd-sized so that the mipmap chain folds a row and column in.
+  for (int size : {64, 63}) {
+    auto checker = std::make_shared<engine::Picture>();
+    checker->width = checker->height = size;
+    checker->rgba.resize(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        uint8_t* p = &checker->rgba[(static_cast<size_t>(y) * size + x) * 4];
+        bool red = (x + y) % 2 == 0;
+        p[0] = red ? 255 : 0, p[1] = 0, p[2] = red ? 0 : 255, p[3] = 255;
+      }
+    std::string path = "Test/Checker" + std::to_string(size);
+    e.resources().RegisterPicture(path, checker);
+    engine::Object& canvas = e.CreateObject("Canvas" + std::to_string(size));
+    canvas.AddComponent<engine::Canvas>();
+    engine::Object& o = e.CreateObject("Small", &canvas);
+    auto& l = o.AddComponent<engine::RectLayout>();
+    l.anchorMin = l.anchorMax = l.pivot = {0.5f, 0.5f};
+    l.size = {60, 60};  // canvas units: a few pixels on this small screen
+    o.AddComponent<engine::Image>().picture = path;
+    window.Shoot();
+    engine::Rect r = e.widgets().ScreenRect(o);
+    ASSERT_GT(r.width, 3) << "drawn over a few pixels";
+    ASSERT_LT(r.width, size / 3.0f) << "and well under the picture's size";
+    Pixel mid = window.Mean(static_cast<int>(r.Center().x), 240 - static_cast<int>(r.Center().y), 1);
+    EXPECT_NEAR(mid.r, 128, 24) << size;
+    EXPECT_NEAR(mid.b, 128, 24) << size;
+    EXPECT_LT(mid.g, 10) << size;
+    e.Destroy(canvas);
+  }
+}
+
 TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
   auto drawsWith = [](int cars, engine::RenderStats* stats) {
     engine::Engine e;
