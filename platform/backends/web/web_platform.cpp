@@ -9,8 +9,9 @@
 
 // The page's own script keeps its state in window.kaloPage (see page/index.html).
 
-EM_JS(int, kalo_storage_ok, (),
-      { return (window.kaloPage && window.kaloPage.storage && window.kaloPage.storage.ok) ? 1 : 0; });
+// JavaScript, kept out of the C++ formatter.
+// clang-format off
+EM_JS(int, kalo_storage_ok, (), { return (window.kaloPage && window.kaloPage.storage && window.kaloPage.storage.ok) ? 1 : 0; });
 
 EM_JS(char*, kalo_storage_problem, (), {
   var why = (window.kaloPage && window.kaloPage.storage && window.kaloPage.storage.why) || "no storage";
@@ -25,16 +26,16 @@ EM_JS(void, kalo_flush_saves, (), {
   if (window.kaloPage && window.kaloPage.flush) window.kaloPage.flush();
 });
 
-EM_JS(void, kalo_open_link, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+EM_JS(void, kalo_open_link, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener");
+});
 
 EM_JS(int, kalo_read_motion, (float* out), {
   var m = window.kaloPage && window.kaloPage.motion;
   if (!m) return 0;
   var angle = 0;
-  if (screen.orientation&& typeof screen.orientation.angle == = "number")
-    angle = screen.orientation.angle;
-  else if (typeof window.orientation == = "number")
-    angle = window.orientation;
+  if (screen.orientation && typeof screen.orientation.angle == "number") angle = screen.orientation.angle;
+  else if (typeof window.orientation == "number") angle = window.orientation;
   HEAPF32[out >> 2] = m.x;
   HEAPF32[(out >> 2) + 1] = m.y;
   HEAPF32[(out >> 2) + 2] = m.z;
@@ -58,13 +59,14 @@ EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 
 EM_JS(void, kalo_safe_insets, (float* out), {
   var probe = window.kaloPage && window.kaloPage.safeInsets && window.kaloPage.safeInsets();
-  var v = probe || [ 0, 0, 0, 0 ];
+  var v = probe || [0, 0, 0, 0];
   for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i] || 0;
 });
 
 EM_JS(void, kalo_first_frame, (), {
   if (window.kaloPage && window.kaloPage.onFirstFrame) window.kaloPage.onFirstFrame();
 });
+// clang-format on
 
 extern "C" void kalo_web_keep_helpers();
 
