@@ -103,8 +103,12 @@ int main(int argc, char** argv) {
   ws.height = options.windowHeight;
   if (options.frames) ws.frameLimit = *options.frames;
   if (options.seconds) ws.gameSecondsLimit = *options.seconds;
-  // The picture's quality: the stored choice, or on the first start one measured on this phone.
-  session->quality = std::make_unique<app::QualityKeeper>(e, options.quality);
+  // The picture's quality: the address's, else the stored choice, else low. A phone's first frames are the
+  // menu's, which cost far less than a race, so they cannot tell how much a race may ask; the player raises
+  // the quality in the settings panel.
+  std::string quality = options.quality;
+  if (quality.empty() && !e.settings().HasKey(app::kQualityKey)) quality = "low";
+  session->quality = std::make_unique<app::QualityKeeper>(e, quality);
   ws.renderer = engine::WithQuality(ws.renderer, session->quality->current());
   ws.finishEachFrame = session->quality->measuring();
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
