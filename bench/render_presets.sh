@@ -6,6 +6,8 @@
 #
 # Usage: bench/render_presets.sh [path/to/render_bench] [runs] [frames]
 set -euo pipefail
+# Two cores to run on (the machine may be shared: pick two that nobody else is pinned to).
+cores="${CORES:-0,1}"
 bench="${1:-build/release/bench/render_bench}"
 runs="${2:-3}"
 frames="${3:-150}"
@@ -15,7 +17,7 @@ for size in 960x540 1920x1080; do
   declare -A whole=() cpu=() scene=()
   for run in $(seq "$runs"); do
     for q in low medium high; do
-      out="$(taskset -c 0,1 "$bench" "$frames" race --quality "$q" --size "$size" 2>/dev/null)"
+      out="$(taskset -c "$cores" "$bench" "$frames" race --quality "$q" --size "$size" 2>/dev/null)"
       whole[$q]+="$(sed -nE 's/.*whole frame, median +([0-9.]+) ms.*/\1/p' <<<"$out") "
       cpu[$q]+="$(sed -nE 's/.*CPU of all threads, median +([0-9.]+) ms.*/\1/p' <<<"$out") "
       scene[$q]="$(sed -nE 's/.*\(3D at ([0-9x]+)\).*/\1/p' <<<"$out")"

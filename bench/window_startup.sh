@@ -6,6 +6,8 @@
 #
 # Usage: bench/window_startup.sh [path/to/kalo] [runs] [--race] [--quality low|medium|high]
 set -euo pipefail
+# Two cores to run on (the machine may be shared: pick two that nobody else is pinned to).
+cores="${CORES:-0,1}"
 kalo="${1:-build/release/apps/kalo}"
 runs="${2:-5}"
 shift $(( $# >= 2 ? 2 : $# ))
@@ -24,7 +26,7 @@ firsts=()
 peaks=()
 for _ in $(seq "$runs"); do
   dir="$(mktemp -d)"
-  out="$(/usr/bin/time -f 'peak %M' taskset -c 0,1 "$kalo" --verbose --data-dir "$dir" --window 960x540 \
+  out="$(/usr/bin/time -f 'peak %M' taskset -c "$cores" "$kalo" --verbose --data-dir "$dir" --window 960x540 \
            --quality "$quality" --frames 1 2>&1)"
   firsts+=("$(sed -nE 's/.*First frame shown ([0-9]+) ms after the start.*/\1/p' <<<"$out")")
   peaks+=("$(sed -nE 's/^peak ([0-9]+)$/\1/p' <<<"$out")")
@@ -34,7 +36,7 @@ printf 'first frame at 960x540, %s: median %s ms after the start (runs: %s); pea
   "$(median "${firsts[@]}")" "$(echo "${firsts[@]}" | tr ' ' '/')" "$(median "${peaks[@]}" | awk '{print $1 / 1024}')"
 if [ "$race" = 1 ]; then
   dir="$(mktemp -d)"
-  out="$(/usr/bin/time -f 'peak %M' taskset -c 0,1 "$kalo" --data-dir "$dir" --window 960x540 --quality "$quality" \
+  out="$(/usr/bin/time -f 'peak %M' taskset -c "$cores" "$kalo" --data-dir "$dir" --window 960x540 --quality "$quality" \
            --autoplay 1 2>&1)"
   rm -rf "$dir"
   printf 'a rendered race (autoplay of level 1) at 960x540, %s: peak memory %.1f MB (%s)\n' "$quality" \
