@@ -8,6 +8,8 @@
 # Usage: bench/torcs_compare.sh [path/to/race_bench] [runs]
 # Needs Debian's torcs package (apt-get install torcs); it is for this comparison only, not for the game.
 set -euo pipefail
+# Two cores to run on (the machine may be shared: pick two that nobody else is pinned to).
+cores="${CORES:-0,1}"
 bench="${1:-build/release/bench/race_bench}"
 runs="${2:-3}"
 torcs="$(command -v torcs || true)"
@@ -85,7 +87,7 @@ for run in $(seq "$runs"); do
   # TORCS keeps its settings and results under $HOME/.torcs: a fresh one each run.
   home="$work/home$run"
   mkdir -p "$home"
-  HOME="$home" /usr/bin/time -f "%U %S" -o "$work/torcs.time" taskset -c 0,1 "$torcs" -r "$race" > "$work/torcs.out" 2>&1
+  HOME="$home" /usr/bin/time -f "%U %S" -o "$work/torcs.time" taskset -c "$cores" "$torcs" -r "$race" > "$work/torcs.out" 2>&1
   results="$(find "$home/.torcs/results" -name '*.xml' | head -1)"
   # The race lasts until its last car is classified: the longest race time among the ranked.
   sim="$(sed -n '/<section name="Rank">/,/<\/section>/p' "$results" | grep 'name="time"' |
@@ -95,7 +97,7 @@ for run in $(seq "$runs"); do
   trate="$(awk -v s="$sim" -v c="$tcpu" 'BEGIN{printf "%.1f", s / c}')"
   torcs_rates+=("$trate")
 
-  /usr/bin/time -f "%U %S" -o "$work/game.time" taskset -c 0,1 "$bench" 3 > "$work/game.out" 2>&1
+  /usr/bin/time -f "%U %S" -o "$work/game.time" taskset -c "$cores" "$bench" 3 > "$work/game.out" 2>&1
   gsim="$(sed -nE 's/^whole process: ([0-9.]+) simulated seconds.*/\1/p' "$work/game.out")"
   gcpu="$(cpu_of "$work/game.time")"
   grate="$(awk -v s="$gsim" -v c="$gcpu" 'BEGIN{printf "%.1f", s / c}')"

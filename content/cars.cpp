@@ -1,6 +1,9 @@
 #include "content/cars.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "content/mesh_builder.h"
 #include "platform/engine/engine.h"
@@ -245,7 +248,22 @@ class ShowWheelsWhenAlone : public engine::Component {
 
 }  // namespace
 
-Object& BuildCar(Engine& e, int id) {
+namespace {
+
+// A model's meshes, shared by every car of that model while any of them lives: built once, uploaded once,
+// drawn with one instanced call for the whole field.
+struct CarMeshes {
+  std::shared_ptr<const engine::Mesh> hull, glow, wheel, flame;
+};
+
+CarMeshes MeshesOf(int id) {
+  struct Kept {
+    std::weak_ptr<const engine::Mesh> hull, glow, wheel, flame;
+  };
+  static std::map<int, Kept> kept;
+  Kept& k = kept[id];
+  CarMeshes m{k.hull.lock(), k.glow.lock(), k.wheel.lock(), k.flame.lock()};
+  if (m.hull && m.glow && m.wheel && m.flame) return m;
   const CarLook& c = LookOf(id);
   MeshBuilder hull, glow;
   std::vector<Section> sections;
@@ -254,6 +272,16 @@ Object& BuildCar(Engine& e, int id) {
   Wings(hull, c, sections);
   for (Vec3 p : Exhausts(c)) hull.Box(p + Vec3{0, 0, 0.04f}, {0.055f, 0.055f, 0.08f}, kRim);
   Lamps(glow, c, sections);
+  m = {hull.Finish(), glow.Finish(), WheelMesh(c), FlameMesh(c)};
+  k = {m.hull, m.glow, m.wheel, m.flame};
+  return m;
+}
+
+}  // namespace
+
+Object& BuildCar(Engine& e, int id) {
+  const CarLook& c = LookOf(id);
+  CarMeshes meshes = MeshesOf(id);
 
   engine::CarBuildSettings s;
   s.name = std::to_string(id);  // the garage names its display model after the template: the car's id
@@ -271,9 +299,9 @@ Object& BuildCar(Engine& e, int id) {
     float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;
     s.wheelPositions[i] = {x, c.wheelRadius, z};
   }
-  s.bodyMesh = hull.Finish();
+  s.bodyMesh = meshes.hull;
   s.bodyMaterial.shininess = 0.7f;
-  s.wheelMesh = WheelMesh(c);
+  s.wheelMesh = meshes.wheel;
   s.wheelMaterial = engine::Material{};
   // The hatchback pulls with its front wheels, the truck and the hypercar with all four.
   s.drivenWheels = id == 0                ? engine::DrivenWheels::Front
@@ -284,7 +312,7 @@ Object& BuildCar(Engine& e, int id) {
   Object& body = *car.FindChild("Body");
   Object& lamps = e.CreateObject("Lamps", &body);
   auto& lampRenderer = lamps.AddComponent<engine::MeshRenderer>();
-  lampRenderer.mesh = glow.Finish();
+  lampRenderer.mesh = meshes.glow;
   lampRenderer.material.unlit = true;
   lampRenderer.castShadows = false;
   Object& shown = e.CreateObject("Display Wheels", &body);
@@ -298,7 +326,7 @@ Object& BuildCar(Engine& e, int id) {
 
   Object& nos = e.CreateObject("NOS", &car);
   auto& flame = nos.AddComponent<engine::MeshRenderer>();
-  flame.mesh = FlameMesh(c);
+  flame.mesh = meshes.flame;
   flame.material.color = {1, 1, 1, 0.9f};
   flame.material.unlit = true;
   flame.material.transparent = true;

@@ -58,6 +58,25 @@ const engine::TextMeasure& MeasureOf(engine::Engine& e) {
 
 void FitText(engine::Label& label, float designSize, Vec2 box, const ScreenFrame& frame) {
   const engine::TextMeasure& measure = MeasureOf(label.engine());
+  // Most frames ask again what this label asked last time: answered from its own last answer. (Kept by
+  // the label's address; every input is compared, so a new label at an old address is answered right.)
+  struct Last {
+    const engine::TextMeasure* measure;
+    float designSize, boxX, boxY, scale;
+    bool bold;
+    std::string text;
+    float size;
+  };
+  static std::unordered_map<const engine::Label*, Last> last;
+  auto at = last.find(&label);
+  if (at != last.end()) {
+    const Last& l = at->second;
+    if (l.measure == &measure && l.designSize == designSize && l.boxX == box.x && l.boxY == box.y &&
+        l.scale == frame.scale && l.bold == label.bold && l.text == label.text) {
+      label.fontSize = l.size;
+      return;
+    }
+  }
   // Layouts run every frame with the same few texts: each is measured once per size and box.
   static std::unordered_map<std::string, float> fitted;
   const engine::TextMeasure* by = &measure;
@@ -75,6 +94,8 @@ void FitText(engine::Label& label, float designSize, Vec2 box, const ScreenFrame
     it = fitted.emplace(std::move(key), px / frame.scale).first;
   }
   label.fontSize = it->second;
+  if (last.size() > 4096) last.clear();
+  last[&label] = {&measure, designSize, box.x, box.y, frame.scale, label.bold, label.text, label.fontSize};
 }
 
 }  // namespace content

@@ -118,16 +118,20 @@ class Engine {
   void SetDrawsFrames(bool draws) { drawsFrames_ = draws; }
 
   /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...).
+  /// Looked up often (every frame by some): by a number each class gets, not by the class's name.
   template <class T>
   T* Service() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    size_t slot = ServiceSlot<T>();
+    return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
   }
   template <class T>
   T& SetService(std::unique_ptr<T> service) {
     T& ref = *service;
     services_[std::type_index(typeid(T))] =
         std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    size_t slot = ServiceSlot<T>();
+    if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+    serviceSlots_[slot] = &ref;
     return ref;
   }
   void SetPhysics(PhysicsSystem* physics) { physics_ = physics; }
@@ -277,7 +281,17 @@ class Engine {
   int screenHeight_;
   float screenScale_ = 1;
   ScreenInsets safeInsets_;
-  std::map<std::type_index, std::shared_ptr<void>> services_;
+  std::map<std::type_index, std::shared_ptr<void>> services_;  // owns them
+  std::vector<void*> serviceSlots_;                            // the same, by ServiceSlot
+  static size_t NextServiceSlot() {
+    static size_t next = 0;
+    return next++;
+  }
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
   PhysicsSystem* physics_ = nullptr;
   bool drawsFrames_ = true;
 

@@ -200,8 +200,12 @@ void main() {
   vec3 c;
   if (d.y >= 0.0) c = mix(uHorizon, uTop, pow(d.y, 0.6));
   else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
+  // The sun's disc and glow as s^1024 and s^24 by squaring: two powers cost a software renderer dearly on
+  // the many pixels of sky.
   float s = max(dot(d, uSunDir), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 0.9 + pow(s, 24.0) * 0.12);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
+  float s256 = s64 * s64 * s64 * s64, s1024 = s256 * s256 * s256 * s256;
+  c += uSunColor * (s1024 * 0.9 + s16 * s8 * 0.12);
   outColor = vec4(c, 1.0);
 }
 )";

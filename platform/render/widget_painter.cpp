@@ -19,11 +19,24 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vLocal;
 out vec4 vParams;
+out float vRadialLimit;  // a radial fill's edge as a turn measure, see Turn() in the fragment stage
+const float kTau = 6.28318530718;
+float Turn(vec2 d) {
+  float ax = abs(d.x), ay = abs(d.y);
+  float r = ax / max(ax + ay, 1e-6);
+  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
+  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
+}
 void main() {
   vUv = aUv;
   vColor = aColor;
   vLocal = aLocal;
   vParams = aParams;
+  // The fill's edge (reversed fills keep the other part), once per corner rather than per pixel.
+  bool reversed = aParams.z > 3.5;
+  float share = reversed ? 1.0 - aParams.w : aParams.w;
+  float a = share * kTau;
+  vRadialLimit = share >= 0.9999 ? 4.0 : (share <= 0.0 ? 0.0 : Turn(vec2(sin(a), cos(a))));
   gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -34,10 +47,18 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vLocal;
 in vec4 vParams;
+in float vRadialLimit;
 uniform sampler2D uPicture;
 uniform sampler2D uFont;
 out vec4 outColor;
-const float kTau = 6.28318530718;
+// A measure of the turn clockwise from the top, 0..4, that rises with the angle (cheaper than atan, and
+// the fill's edge is measured the same way): a quarter turn per quadrant.
+float Turn(vec2 d) {
+  float ax = abs(d.x), ay = abs(d.y);
+  float r = ax / max(ax + ay, 1e-6);
+  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
+  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
+}
 void main() {
   vec4 c;
   if (vParams.y > 0.5) {
@@ -53,12 +74,10 @@ void main() {
     float t;
     if (method < 1.5) t = reversed ? 1.0 - vLocal.x : vLocal.x;        // horizontal: from the left
     else if (method < 2.5) t = reversed ? 1.0 - vLocal.y : vLocal.y;   // vertical: from the bottom
-    else {                                                             // radial: clockwise from the top
-      vec2 d = vLocal.xy - 0.5;
-      float a = atan(d.x, d.y);
-      if (a < 0.0) a += kTau;
-      t = a / kTau;
-      if (reversed) t = 1.0 - t;
+    else {  // radial: clockwise from the top (reversed: the part past the edge stays)
+      float turn = Turn(vLocal.xy - 0.5);
+      bool gone = reversed ? turn < vRadialLimit : turn > vRadialLimit;
+      t = gone ? 2.0 : 0.0;
     }
     if (t > amount) discard;
   }

@@ -179,6 +179,11 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   auto& radial = square("Radial", 110);
   radial.fillMethod = engine::FillMethod::Radial360;
   radial.fillAmount = 0.25f;  // clockwise from the top: the top-right quarter
+  auto& back = square("RadialBack", 110);
+  back.fillMethod = engine::FillMethod::Radial360;
+  back.fillAmount = 0.6f;
+  back.fillReversed = true;  // anticlockwise from the top: the left half and a tenth past the bottom
+  e.Find("RadialBack")->GetComponent<engine::RectLayout>()->position = {110, 220};
   // A 2x2 picture: red, green on the top row; blue, white below.
   auto pic = std::make_shared<engine::Picture>();
   pic->width = pic->height = 2;
@@ -218,6 +223,11 @@ TEST_P(RendererFrame, FillsCutImagesAndPicturesShowTheRightWayUp) {
   EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.75f));
   EXPECT_FALSE(magentaAt("Radial", 0.75f, 0.25f));
   EXPECT_FALSE(magentaAt("Radial", 0.25f, 0.25f));
+  EXPECT_TRUE(magentaAt("RadialBack", 0.25f, 0.75f));
+  EXPECT_TRUE(magentaAt("RadialBack", 0.25f, 0.25f));
+  EXPECT_TRUE(magentaAt("RadialBack", 0.6f, 0.1f)) << "just past the bottom";
+  EXPECT_FALSE(magentaAt("RadialBack", 0.75f, 0.75f));
+  EXPECT_FALSE(magentaAt("RadialBack", 0.8f, 0.4f));
 
   engine::Rect r = e.widgets().ScreenRect(*e.Find("Picture"));
   auto at = [&](float fx, float fy) {
