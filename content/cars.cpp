@@ -291,9 +291,9 @@ Object& BuildCar(Engine& e, int id) {
   s.size = {c.width * 0.98f, top - bottom, c.length * 0.98f};
   s.boxCenter = {0, (top + bottom) / 2, 0};
   s.centerOfMass = {0, c.clearance + c.bodyHeight * 0.35f, 0};
-  s.wheelRadius = c.wheelRadius;
+  s.controller.wheelRadius = c.wheelRadius;
   s.wheelWidth = c.wheelWidth;
-  s.suspensionRestLength = c.clearance > 0.3f ? 0.35f : 0.25f;
+  s.controller.suspensionRestLength = c.clearance > 0.3f ? 0.35f : 0.25f;
   for (int i = 0; i < 4; ++i) {
     float x = (i % 2 ? 1 : -1) * (c.width / 2 - c.wheelWidth * 0.45f);
     float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;
@@ -304,9 +304,9 @@ Object& BuildCar(Engine& e, int id) {
   s.wheelMesh = meshes.wheel;
   s.wheelMaterial = engine::Material{};
   // The hatchback pulls with its front wheels, the truck and the hypercar with all four.
-  s.drivenWheels = id == 0                ? engine::DrivenWheels::Front
-                   : (id == 5 || id == 9) ? engine::DrivenWheels::All
-                                          : engine::DrivenWheels::Rear;
+  s.controller.drivenWheels = id == 0                ? engine::DrivenWheels::Front
+                              : (id == 5 || id == 9) ? engine::DrivenWheels::All
+                                                     : engine::DrivenWheels::Rear;
   Object& car = engine::BuildCarObject(e, s);
 
   Object& body = *car.FindChild("Body");

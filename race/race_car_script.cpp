@@ -8,7 +8,7 @@ namespace kalo {
 void RaceCarScript::OnStart() {
   // 1.
   waypoints.clear();
-  if (engine::Object* container = engine().Find("Waypoints Container"))
+  if (engine::Object* container = engine().Find(kWaypointsContainerName))
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   // 2.
   UpdateWaypointDistance();

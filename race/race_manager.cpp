@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "data/player_settings.h"
@@ -16,6 +17,12 @@ namespace kalo {
 engine::CarController* ControllerOf(const Car& car) {
   engine::Object* o = car.thisCarObject.Get();
   return o ? o->GetComponent<engine::CarController>() : nullptr;
+}
+
+engine::ComputerDriver& AddComputerDriver(engine::Object& car) {
+  auto& driver = car.AddComponent<engine::ComputerDriver>();
+  driver.pathContainer = kWaypointsContainerName;
+  return driver;
 }
 
 void RaceManager::OnStart() {
@@ -59,7 +66,7 @@ void RaceManager::OnStart() {
   vehicleCamera = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
   // 11.
   waypoints.clear();
-  if (engine::Object* container = engine().Find("Waypoints Container")) {
+  if (engine::Object* container = engine().Find(kWaypointsContainerName)) {
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   } else {
     engine().log().Error(engine().sceneName() + " has no Waypoints Container");
@@ -181,7 +188,7 @@ void RaceManager::CreateAICars() {
     // 4.
     PlaceCar(*car, GetStartingPosition(), nullptr);
     // 5., 6.
-    car->AddComponent<engine::ComputerDriver>();
+    AddComputerDriver(*car);
     car->SetActive(true);
     // 7.
     CarRef clone = GameData::CloneCarObject(*entry);
@@ -205,13 +212,10 @@ void RaceManager::ApplyCarValues(engine::CarController& controller, const Car& c
   CarValues v = CarValuesFor(car);
   if (v.computerCar) {
     engine().log().Info("AI Car Steering");
-    controller.speedSensitiveSteering = true;
-    controller.drivenWheels = engine::DrivenWheels::Front;
+    controller.settings.speedSensitiveSteering = true;
+    controller.settings.drivenWheels = engine::DrivenWheels::Front;
   }
-  controller.maxSpeed = v.maxSpeed;
-  controller.engineTorque = v.engineTorque;
-  controller.brakeTorque = v.brakeTorque;
-  controller.steerAngle = v.steerAngle;
+  ApplyKitDrive(KitDriveFor(v.maxSpeed, v.engineTorque, v.brakeTorque, v.steerAngle), controller.settings);
   if (!v.computerCar) currentNitroPower = v.nitroPush;
   controller.RebuildTorqueCurves();
 }
