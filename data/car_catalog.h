@@ -1,10 +1,63 @@
-// What the game's car values mean to the vehicle kit: the one place where the race's maximum speed,
-// engine torque, brake torque and base steering angle turn into the kit's SI settings.
+// The car catalog: one row per car holds every fact about it (name, price, ratings, mass, drive, look),
+// and the rest of the game derives from it: the garage's cars and their stat bars, the shop's prices,
+// the kit's settings for each car's template and, through the race's rule, the kit's drive in a race.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
+#include "platform/engine/widgets.h"
 #include "platform/physics/vehicle.h"
 
 namespace kalo {
+
+enum class Wing { None, Lip, Duck, High, Huge };
+
+/// How one car looks and sits, for the car generator. Lengths in metres, along +z (front), +x (right),
+/// +y (up).
+struct CarLook {
+  const char* style;  ///< a word for the shape, for humans ("hatchback", "hypercar")
+  float length, width;
+  float clearance;             ///< underside above the ground
+  float bodyHeight;            ///< from the underside to the beltline
+  float noseHeight;            ///< beltline height at the nose, fraction of bodyHeight
+  float tailHeight;            ///< at the tail, fraction of bodyHeight
+  float cabinStart, cabinEnd;  ///< along the car, -1 (tail) .. 1 (nose)
+  float cabinHeight;
+  float rakeFront, rakeRear;  ///< how far the roof is drawn in from the cabin's ends, metres
+  float wheelRadius, wheelWidth;
+  float wheelbase;  ///< metres between the axles
+  engine::Color paint, trim, stripe;
+  bool stripes;
+  Wing wing;
+  bool openTop;  ///< a roadster: windscreen and roll hoops instead of a roof
+  bool fins;     ///< tail fins and side pods
+};
+
+/// One catalog car. Players' saves hold cars by id and the shop charges `price`: an existing car's id,
+/// name and price never change.
+struct CarSpec {
+  int32_t id;
+  const char* name;
+  int32_t price;  ///< coins
+  /// Ratings 0..20: the garage's bars show rating / 20, the race turns them into the kit's drive
+  /// (CarValuesFor, then KitDriveFor).
+  float topSpeed, nitro, handling, brakes;
+  float massKg;
+  engine::DrivenWheels drivenWheels;  ///< as the player drives it (computer cars pull with the front wheels)
+  CarLook look;
+};
+
+/// Every car, in id order: ids run 0, 1, 2 ... with no gap (the garage browses them by position).
+std::span<const CarSpec> CarCatalog();
+/// The row of a car id; the first car's for an id the catalog does not know.
+const CarSpec& CarSpecOf(int32_t id);
+
+/// What the kit builds a catalog car's template from, all but its meshes and materials: the root named
+/// by the id, mass, collision box and centre of mass from the look, the wheels where the look puts them,
+/// the chassis (wheel radius, suspension travel, driven wheels). The drive stays the kit's default,
+/// which is the first car's, until the race applies the car's values.
+engine::CarBuildSettings KitBuildFor(const CarSpec& car);
 
 /// A car's drive in the kit's units.
 struct KitDrive {
