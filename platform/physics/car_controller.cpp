@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/vehicle.h"
@@ -54,9 +56,39 @@ float TorqueShape(float revShare) {
 
 float Finite(float v) { return std::isfinite(v) ? v : 0; }
 
+std::string Number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 }  // namespace
 
+void CarController::CheckSettings() {
+  const CarControllerSettings defaults;
+  auto check = [&](float& value, float fallback, bool aboveZero, const char* what, const char* unit) {
+    if (std::isfinite(value) && (aboveZero ? value > 0 : value >= 0)) return;
+    engine().log().Error("Car " + object().name() + " has " + what + " " + Number(value) + unit + "; using " +
+                         Number(fallback) + unit);
+    value = fallback;
+  };
+  CarControllerSettings& s = settings;
+  check(s.topSpeed, defaults.topSpeed, true, "top speed", " m/s");
+  check(s.driveAcceleration, defaults.driveAcceleration, false, "drive acceleration", " m/s²");
+  check(s.brakeDeceleration, defaults.brakeDeceleration, false, "brake deceleration", " m/s²");
+  check(s.steerLock, defaults.steerLock, false, "steering lock", " rad");
+  check(s.wheelRadius, defaults.wheelRadius, true, "wheel radius", " m");
+  check(s.suspensionRestLength, defaults.suspensionRestLength, true, "suspension travel", " m");
+  check(s.suspensionFrequency, defaults.suspensionFrequency, true, "suspension frequency", " Hz");
+  check(s.suspensionDampingRatio, defaults.suspensionDampingRatio, false, "suspension damping ratio", "");
+  check(s.frontGrip, defaults.frontGrip, false, "front grip", "");
+  check(s.rearGrip, defaults.rearGrip, false, "rear grip", "");
+  check(s.antiRoll, defaults.antiRoll, false, "anti-roll", "");
+  check(s.downforce, defaults.downforce, false, "downforce", "");
+}
+
 void CarController::RebuildTorqueCurves() {
+  CheckSettings();
   builtTopSpeed_ = settings.topSpeed;
   int gears = std::clamp(settings.gearCount, 1, kMaxGears);
   float top = settings.topSpeed;
@@ -359,6 +391,7 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
   if (!rb) return;
   btRigidBody* b = world.impl().BulletBody(*rb);
   if (!b) return;
+  CheckSettings();
   if (builtTopSpeed_ != settings.topSpeed ||
       static_cast<int>(gearTopSpeeds_.size()) != std::clamp(settings.gearCount, 1, kMaxGears))
     RebuildTorqueCurves();

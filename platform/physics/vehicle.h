@@ -56,6 +56,10 @@ struct CarControllerSettings {
 /// Inputs while `controllable` is off are ignored: gas 0, steering centred, all four brakes hold the
 /// car still. Brake held at (near) standstill without gas drives backwards, up to 30 km/h.
 ///
+/// A setting that is not a usable number (a top speed, wheel radius, suspension travel or spring
+/// frequency not above 0, a negative or non-finite acceleration, lock, grip, anti-roll or downforce) goes
+/// back to its default at the next step, with one error line.
+///
 /// Recovery: every half second with all wheels down and the car upright, the pose is remembered. A car
 /// that falls below the world's kill height goes back to that pose at rest; a car lying on its side or
 /// roof and nearly still for 2.5 s is set back on its wheels where it is.
@@ -134,6 +138,7 @@ class CarController : public Component, public PhysicsAction {
     float load = 0, compression = 0;
   };
   void FindWheels();
+  void CheckSettings();
   void PutBack(RigidBody& body);
   bool Driven(const Wheel& w) const;
   Pedals ReadInputs() const;

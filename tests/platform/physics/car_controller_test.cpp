@@ -301,3 +301,46 @@ TEST(BuildCarObject, MakesTheNamedPartsAndReplacesBadValues) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(CarController, UnusableSettingsFallBackToTheDefaultsWithOneErrorLine) {
+  // Each of these divides or scales the car's forces: left as they are, one step would fill the body's
+  // pose with NaN or fling it away.
+  struct Case {
+    const char* name;
+    void (*spoil)(CarControllerSettings&);
+  } cases[] = {
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = 0; }},
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = -20; }},
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = std::nanf(""); }},
+      {"drive acceleration", [](CarControllerSettings& s) { s.driveAcceleration = INFINITY; }},
+      {"brake deceleration", [](CarControllerSettings& s) { s.brakeDeceleration = -1; }},
+      {"steering lock", [](CarControllerSettings& s) { s.steerLock = std::nanf(""); }},
+      {"wheel radius", [](CarControllerSettings& s) { s.wheelRadius = 0; }},
+      {"suspension travel", [](CarControllerSettings& s) { s.suspensionRestLength = -0.1f; }},
+      {"suspension frequency", [](CarControllerSettings& s) { s.suspensionFrequency = 0; }},
+      {"front grip", [](CarControllerSettings& s) { s.frontGrip = std::nanf(""); }},
+      {"downforce", [](CarControllerSettings& s) { s.downforce = INFINITY; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlatGround f;
+    LogCapture log(f.e.log());
+    CarController& car = f.Car();
+    RunSeconds(f.e, 0.5f);
+    c.spoil(car.settings);  // changed on a live car, as a tuning tool might
+    car.gas = 1;
+    car.steering = 0.5f;
+    RunSeconds(f.e, 3);
+    Vec3 p = car.object().Position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(log.CountContaining(std::string("has ") + c.name), 1);
+    EXPECT_EQ(car.groundedWheels(), 4) << "still on its wheels";
+    EXPECT_GT(car.speedKmh(), 20) << "and driving";
+  }
+}
+
+}  // namespace
+}  // namespace engine
