@@ -207,23 +207,22 @@ float CarController::SteerWheels(float steerIn, float dt) {
   return steerNow_ * steerLockNow();
 }
 
-void CarController::DriveAndBrake(const StepState& s, const Pedals& in, float& driveForce, float& brakeShare,
-                                  bool& reversing) const {
+CarController::Drive CarController::DriveAndBrake(const StepState& s, const Pedals& in) const {
   const float accel = settings.driveAcceleration;
-  reversing =
+  Drive d;
+  d.reversing =
       controllable && in.brake > kPedalThreshold && in.gas < kPedalThreshold && forwardSpeed_ < kReverseBelowSpeed;
-  driveForce = 0;  // along the car, total
-  brakeShare = 0;  // 0..1 of full braking
-  if (reversing) {
+  if (d.reversing) {
     float pull = std::max(0.0f, 1 - std::max(0.0f, -forwardSpeed_) / kReverseTopSpeed);
-    driveForce = -s.mass * accel * kReversePull * in.brake * pull;
+    d.force = -s.mass * accel * kReversePull * in.brake * pull;
   } else if (controllable) {
     if (forwardSpeed_ < kRollingBackSpeed && in.gas > kPedalThreshold)
-      brakeShare = in.gas;  // gas while rolling back brakes first
+      d.brakeShare = in.gas;  // gas while rolling back brakes first
     else
-      driveForce = s.mass * accel * in.gas * DriveShare(forwardSpeed_);
-    brakeShare = std::max(brakeShare, in.brake);
+      d.force = s.mass * accel * in.gas * DriveShare(forwardSpeed_);
+    d.brakeShare = std::max(d.brakeShare, in.brake);
   }
+  return d;
 }
 
 int CarController::Suspension(StepState& s, std::array<Contact, 4>& contacts, float& totalLoad) {
@@ -272,7 +271,7 @@ void CarController::AntiRoll(StepState& s, const std::array<Contact, 4>& contact
 }
 
 void CarController::Tyres(StepState& s, const std::array<Contact, 4>& contacts, float totalLoad, const Pedals& in,
-                          float steerAngle, float driveForce, float brakeShare) {
+                          float steerAngle, const Drive& drive) {
   int drivenGrounded = 0;
   for (const Wheel& w : wheels_) drivenGrounded += Driven(w) && w.grounded;
   Quat steerRot = Quat::AxisAngle(s.up, steerAngle);
@@ -298,12 +297,12 @@ void CarController::Tyres(StepState& s, const std::array<Contact, 4>& contacts, 
 
     // Along: drive shared by the driven wheels on the ground, brakes by load, rolling resistance.
     float lon = 0;
-    if (Driven(w) && drivenGrounded > 0) lon += driveForce / drivenGrounded;
+    if (Driven(w) && drivenGrounded > 0) lon += drive.force / drivenGrounded;
     float stopForce = std::fabs(vLong) * wheelMass / dt;
     if (in.hold) {
       lon = Clamp(-vLong * wheelMass / dt * kSlipRemovedPerStep, -grip, grip);
     } else {
-      float brakeForce = brakeShare * settings.brakeDeceleration * s.mass * share;
+      float brakeForce = drive.brakeShare * settings.brakeDeceleration * s.mass * share;
       if (!w.front && in.hand > 0) brakeForce = std::max(brakeForce, in.hand * grip);
       brakeForce = std::min(brakeForce, stopForce);
       lon -= Sign(vLong) * brakeForce;
@@ -413,17 +412,15 @@ void CarController::BeforeStep(PhysicsWorld& world, float dt) {
 
   Pedals in = ReadInputs();
   float steerAngle = SteerWheels(in.steer, dt);
-  float driveForce = 0, brakeShare = 0;
-  bool reversing = false;
-  DriveAndBrake(s, in, driveForce, brakeShare, reversing);
+  Drive drive = DriveAndBrake(s, in);
 
   std::array<Contact, 4> contacts{};
   float totalLoad = 0;
   int grounded = Suspension(s, contacts, totalLoad);
   AntiRoll(s, contacts);
-  Tyres(s, contacts, totalLoad, in, steerAngle, driveForce, brakeShare);
+  Tyres(s, contacts, totalLoad, in, steerAngle, drive);
   if (grounded > 0) Aerodynamics(s, in.hand);
-  GearAndRevs(reversing, in.gas, dt);
+  GearAndRevs(drive.reversing, in.gas, dt);
   Recovery(s, grounded, *rb);
 }
 

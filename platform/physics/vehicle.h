@@ -132,6 +132,12 @@ class CarController : public Component, public PhysicsAction {
     float gas = 0, brake = 0, hand = 0, steer = 0;
     bool hold = false;  // control off: the brakes hold the car
   };
+  // What the engine and the brakes ask of the tyres this step.
+  struct Drive {
+    float force = 0;       // N along the car, all driven wheels together
+    float brakeShare = 0;  // 0..1 of full braking
+    bool reversing = false;
+  };
   // Where a wheel's ray met the ground and how hard the spring pushes there.
   struct Contact {
     Vec3 point, normal;
@@ -143,11 +149,11 @@ class CarController : public Component, public PhysicsAction {
   bool Driven(const Wheel& w) const;
   Pedals ReadInputs() const;
   float SteerWheels(float steerIn, float dt);
-  void DriveAndBrake(const StepState& s, const Pedals& in, float& driveForce, float& brakeShare, bool& reversing) const;
+  Drive DriveAndBrake(const StepState& s, const Pedals& in) const;
   int Suspension(StepState& s, std::array<Contact, 4>& contacts, float& totalLoad);
   void AntiRoll(StepState& s, const std::array<Contact, 4>& contacts);
   void Tyres(StepState& s, const std::array<Contact, 4>& contacts, float totalLoad, const Pedals& in, float steerAngle,
-             float driveForce, float brakeShare);
+             const Drive& drive);
   void Aerodynamics(StepState& s, float handIn);
   void GearAndRevs(bool reversing, float gasIn, float dt);
   void Recovery(StepState& s, int grounded, RigidBody& rb);
