@@ -329,6 +329,16 @@ struct MenuWidgets {
 
 // ---- the panels ----
 
+/// What the menu's components are handed from the platform where they are set up: the outside services (null
+/// where the platform has none) and the game's configuration.
+struct MenuServices {
+  adservice::AdService* ads = nullptr;
+  engine::services::PurchasingService* purchasing = nullptr;
+  engine::services::GamesService* games = nullptr;
+  engine::ShareDialog* shareDialog = nullptr;
+  kalo::GameConfig config;
+};
+
 void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
   Object& panel = Widget(e, canvas, "PANEL_TOP");
   AddImage(panel, {.color = kBarColor});
@@ -369,13 +379,13 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   w.videoText = Weak<Object>(video.object().FindChild("Text"));
 }
 
-kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w) {
+kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w, const MenuServices& services) {
   Object& panel = Widget(e, canvas, "PANEL_BOTTOM");
   AddImage(panel, {.color = kBarColor});
-  auto& bar = panel.AddComponent<kalo::UI_BottomBar>();
+  auto& bar = panel.AddComponent<kalo::UI_BottomBar>(services.games);
   bar.spriteSoundOn = "UI/SoundOn";
   bar.spriteSoundOff = "UI/SoundOff";
-  if (const auto* config = e.Service<kalo::GameConfig>()) bar.storePageLink = config->storePageLink;
+  bar.storePageLink = services.config.storePageLink;
   w.bar = Weak<Object>(&panel);
 
   using B = kalo::UI_BottomBar;
@@ -807,7 +817,7 @@ void ArrangeMenu(const MenuWidgets& w, const ScreenFrame& f) {
   ArrangeShopPopup(w, between, f);
 }
 
-void InstallLocalServices(Engine& e) {
+MenuServices InstallLocalServices(Engine& e) {
   // Stand-ins for the outside services, unless the platform brought its own.
   if (!e.Service<engine::services::PurchasingService>()) {
     engine::services::LocalStoreSettings settings;
@@ -821,6 +831,14 @@ void InstallLocalServices(Engine& e) {
   // of other games yet, so the menus offer no button for one.
   if (!e.Service<kalo::GameConfig>())
     e.SetService(std::make_unique<kalo::GameConfig>(kalo::GameConfig{kalo::kStorePageLink, "", kalo::kStorePageLink}));
+  // The share client: the platform's, or one that says so when it cannot share.
+  if (!e.Service<engine::ShareDialog>())
+    e.SetService<engine::ShareDialog>(std::make_unique<engine::LocalShareDialog>(e));
+  return {.ads = e.Service<adservice::AdService>(),
+          .purchasing = e.Service<engine::services::PurchasingService>(),
+          .games = e.Service<engine::services::GamesService>(),
+          .shareDialog = e.Service<engine::ShareDialog>(),
+          .config = *e.Service<kalo::GameConfig>()};
 }
 
 /// Just under the top bar, and shown with it: the line that tells the player when progress is not being saved.
@@ -841,11 +859,13 @@ void RegisterMenuTemplates(Engine& e) {
 }
 
 void BuildMenuScene(Engine& e) {
-  InstallLocalServices(e);
+  const MenuServices services = InstallLocalServices(e);
   if (!e.resources().HasTemplate(kAvatarItemTemplate)) RegisterMenuTemplates(e);
 
   // The game's persistent objects first, in start-up order: the catalog exists before the profile loads.
-  e.CreateObject("GameData").AddComponent<kalo::GameData>();
+  auto& data = e.CreateObject("GameData").AddComponent<kalo::GameData>();
+  data.moreGamesLink = services.config.moreGamesLink;
+  data.rateLink = services.config.rateLink;
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
@@ -853,12 +873,12 @@ void BuildMenuScene(Engine& e) {
                                                              {"nos", kNosClip},
                                                              {"countdown", "Sounds/countdown"},
                                                              {"countdown_go", "Sounds/countdown_go"}};
-  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
+  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>(services.games, services.shareDialog);
   Object& adsObject = e.CreateObject("AdsManager");
-  adsObject.AddComponent<kalo::AdsManager>();
+  adsObject.AddComponent<kalo::AdsManager>(services.ads);
   adsObject.AddComponent<kalo::RewardedGosterTest>();
-  e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
-  e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();
+  e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>(services.purchasing);
+  e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>(services.ads);
 
   // The showroom comes before the panels, so that the main panel finds its cameras.
   kalo::GI_Garage& garage = BuildShowroom(e);
@@ -881,7 +901,7 @@ void BuildMenuScene(Engine& e) {
   BuildLevelSelection(e, canvasObject, w.level);
   for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"})
     Widget(e, canvasObject, name, Box::Filling()).SetActive(false);
-  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom);
+  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom, services);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject, w.top, settings);
   if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
