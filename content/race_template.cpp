@@ -46,14 +46,6 @@ engine::Button& HudButton(engine::Engine& e, Object& parent, std::string name, s
                        {.color = color, .cornerRadius = box.size.y * 0.25f}, {std::move(action)}, box);
 }
 
-struct ResultWidgets {
-  engine::Image* imageTrack;
-  engine::Label* textLevelTitle;
-  engine::Label* textReward;
-  engine::Label* textPosition;
-  engine::Label* textTime;
-};
-
 using engine::Rect;
 using engine::Weak;
 
@@ -233,9 +225,11 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   }
 }
 
-// The shared card of the won and lost panels: title, track thumbnail, position, time and reward.
-ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& heading, Color headingColor,
-                         ResultCardWidgets& placed) {
+// The shared card of the won and lost panels: title, track thumbnail, position, time and reward, handed to the
+// panel that fills them in; returns the card.
+Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string& heading, Color headingColor,
+                   ResultCardWidgets& placed) {
+  Object& panel = w.object();
   AddImage(panel, {.color = kPanelDim}).blocksPointer = true;
   Object& card = Widget(e, panel, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
   AddImage(card, {.color = kCard, .cornerRadius = 36});
@@ -243,7 +237,6 @@ ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& he
   placed.heading = &Text(e, card, "Text_Heading", heading, Bold(88, engine::TextAlign::Center, headingColor),
                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -30}, {1100, 110}))
                         .object();
-  ResultWidgets w{};
   w.textLevelTitle =
       &Text(e, card, "Text_LevelTitle", "LEVEL 1", Bold(54), Box::At({0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}));
   placed.title = &w.textLevelTitle->object();
@@ -266,7 +259,7 @@ ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& he
   w.textTime = &row("Text_Time", "TIME", -360);
   w.textReward = &row("Text_Reward", "REWARD", -470);
   w.textReward->color = kGold;
-  return w;
+  return card;
 }
 
 }  // namespace
@@ -446,13 +439,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // Won panel.
   Object& won = Widget(e, uiObject, "WonPanel", Box::Filling());
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
-  ResultWidgets ww = ResultCard(e, won, "YOU WON!", kGold, h.won);
-  win.imageTrack = ww.imageTrack;
-  win.textLevelTitle = ww.textLevelTitle;
-  win.textReward = ww.textReward;
-  win.textPosition = ww.textPosition;
-  win.textTime = ww.textTime;
-  Object& wonCard = *won.FindChild("Card");
+  Object& wonCard = ResultCard(e, win, "YOU WON!", kGold, h.won);
   h.won.buttons.emplace_back(&HudButton(e, wonCard, "Button_Home", "HOME", kButtonAlt,
                                         Call(win, &kalo::UI_WinPanel::Home),
                                         Box::At({0.5f, 0}, {0.5f, 0}, {-370, 50}, {320, 120}))
@@ -477,13 +464,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // Lost panel.
   Object& lost = Widget(e, uiObject, "LostPanel", Box::Filling());
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
-  ResultWidgets lw = ResultCard(e, lost, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
-  lose.imageTrack = lw.imageTrack;
-  lose.textLevelTitle = lw.textLevelTitle;
-  lose.textReward = lw.textReward;
-  lose.textPosition = lw.textPosition;
-  lose.textTime = lw.textTime;
-  Object& lostCard = *lost.FindChild("Card");
+  Object& lostCard = ResultCard(e, lose, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
   h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Home", "HOME", kButtonAlt,
                                          Call(lose, &kalo::UI_LosePanel::Home),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}))
