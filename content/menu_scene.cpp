@@ -97,7 +97,7 @@ RatingRow RatingBar(Engine& e, Object& parent, const std::string& name, const st
   r.row = Weak<Object>(&row);
   r.title = Weak<Object>(&Text(e, row, "Title", title, {.fontSize = 30, .align = engine::TextAlign::Left}).object());
   Object& back = Widget(e, row, "Back");
-  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 8}).blocksPointer = false;
+  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 8, .blocksPointer = false});
   r.back = Weak<Object>(&back);
   auto& img = AddImage(Widget(e, back, "Fill", Box::Filling()),
                        {.color = kBarFill, .picture = "UI/BarFill", .cornerRadius = 8});
@@ -115,10 +115,10 @@ struct LockSign {
 LockSign MakeLockSign(Engine& e, Object& parent) {
   LockSign s;
   Object& plate = Widget(e, parent, "Image_Locked");
-  AddImage(plate, {.color = {0.04f, 0.05f, 0.08f, 0.85f}, .cornerRadius = 36}).blocksPointer = false;
+  AddImage(plate, {.color = {0.04f, 0.05f, 0.08f, 0.85f}, .cornerRadius = 36, .blocksPointer = false});
   s.plate = Weak<Object>(&plate);
   Object& icon = Widget(e, plate, "Image_Lock");
-  AddImage(icon, {.color = kGold, .picture = "UI/Lock"}).blocksPointer = false;
+  AddImage(icon, {.color = kGold, .picture = "UI/Lock", .blocksPointer = false});
   s.icon = Weak<Object>(&icon);
   s.text = Weak<Object>(&Text(e, plate, "Text_Locked", "LOCKED",
                               {.fontSize = 40, .align = engine::TextAlign::Left, .color = kGold, .bold = true})
@@ -362,7 +362,7 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   AddImage(purse, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 55});
   w.purse = Weak<Object>(&purse);
   Object& coin = Widget(e, purse, "Image_Coin");
-  AddImage(coin, {.color = kGold, .picture = "UI/Coin"}).blocksPointer = false;
+  AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.coin = Weak<Object>(&coin);
   auto& coins = Text(e, purse, "Text_Coins", "0", {.fontSize = 56, .color = kGold, .bold = true});
   bar.textCoins = Weak<engine::Label>(&coins);
@@ -401,7 +401,7 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
   auto& buy = MakeButton(e, panel, "Button_BuyCar", Plate(kBuyColor, "UI/Button"), {PlayClick});
   w.buyText = Weak<Object>(&Text(e, buy.object(), "Text_Buy", "BUY", {.fontSize = 36, .bold = true}).object());
   Object& coin = Widget(e, buy.object(), "Image_Coin");
-  AddImage(coin, {.color = kGold, .picture = "UI/Coin"}).blocksPointer = false;
+  AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.buyCoin = Weak<Object>(&coin);
   auto& price =
       Text(e, buy.object(), "Text_Price", "0", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true});
@@ -435,7 +435,7 @@ void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidg
   panel.AddComponent<kalo::UI_MainPanel>().GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.mainPanel = Weak<Object>(&panel);
   Object& hint = Widget(e, panel, "Image_Hint");
-  AddImage(hint, {.color = kPlate, .cornerRadius = 30}).blocksPointer = false;
+  AddImage(hint, {.color = kPlate, .cornerRadius = 30, .blocksPointer = false});
   Text(e, hint, "Text_Hint", "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
   w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
@@ -458,7 +458,7 @@ kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Gar
   w.name = Weak<Object>(&name.object());
 
   Object& stats = Widget(e, panel, "Stats");
-  AddImage(stats, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24}).blocksPointer = false;
+  AddImage(stats, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   w.stats = Weak<Object>(&stats);
   w.ratings[0] = RatingBar(e, stats, "TopSpeed", "TOP SPEED", ui.imageTopSpeed);
   w.ratings[1] = RatingBar(e, stats, "Nitro", "NITRO", ui.imageNitro);
@@ -501,7 +501,7 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
   Object& reward = Widget(e, info, "Reward");
   w.reward = Weak<Object>(&reward);
   Object& rewardCoin = Widget(e, reward, "Image_Coin");
-  AddImage(rewardCoin, {.color = kGold, .picture = "UI/Coin"}).blocksPointer = false;
+  AddImage(rewardCoin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.rewardCoin = Weak<Object>(&rewardCoin);
   auto& rewardText = Text(e, reward, "Text_Reward", "",
                           {.fontSize = 56, .align = engine::TextAlign::Left, .color = kGold, .bold = true});
@@ -509,7 +509,7 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
   w.rewardText = Weak<Object>(&rewardText.object());
   w.difficultyTitle = Weak<Object>(&Text(e, info, "Text_DifficultyTitle", "DIFFICULTY", {.fontSize = 32}).object());
   Object& back = Widget(e, info, "Difficulty");
-  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 10}).blocksPointer = false;
+  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 10, .blocksPointer = false});
   w.difficulty = Weak<Object>(&back);
   auto& fillImage = AddImage(Widget(e, back, "Fill", Box::Filling()),
                              {.color = {0.9f, 0.2f, 0.2f, 1}, .picture = "UI/BarFill", .cornerRadius = 10});
@@ -561,7 +561,7 @@ void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
     ShopPackage& p = w.packages[pack];
     p.button = Weak<Object>(&button.object());
     Object& coin = Widget(e, button.object(), "Image_Coin");
-    AddImage(coin, {.color = kGold, .picture = "UI/Coin"}).blocksPointer = false;
+    AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
     p.coin = Weak<Object>(&coin);
     p.amount = Weak<Object>(&Text(e, button.object(), "Text_Amount", kalo::FormatN0(kalo::kCoinPackages[pack].coins),
                                   {.fontSize = 64, .color = kGold, .bold = true})

@@ -230,7 +230,7 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
 Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string& heading, Color headingColor,
                    ResultCardWidgets& placed) {
   Object& panel = w.object();
-  AddImage(panel, {.color = kPanelDim}).blocksPointer = true;
+  AddImage(panel, {.color = kPanelDim});  // takes the presses meant for the race beneath
   Object& card = Widget(e, panel, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
   AddImage(card, {.color = kCard, .cornerRadius = 36});
   placed.card = &card;
@@ -296,7 +296,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Position and lap, top left; time, top middle.
   Object& infoBack = Widget(e, ingame, "Image_Info", Box::At({0, 1}, {0, 1}, {30, -30}, {420, 200}));
-  AddImage(infoBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24}).blocksPointer = false;
+  AddImage(infoBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   h.info = &infoBack;
   h.positionCaption =
       &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
@@ -313,7 +313,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
                             Box::At({0, 1}, {0, 1}, {170, -100}, {230, 96}));
   h.lap = &ui.textCurrentLap->object();
   Object& timerBack = Widget(e, ingame, "Image_Timer", Box::At({0.5f, 1}, {0.5f, 1}, {0, -30}, {320, 110}));
-  AddImage(timerBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24}).blocksPointer = false;
+  AddImage(timerBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   ui.textTimer =
       &Text(e, timerBack, "Text_Timer", "00:00", Bold(72), Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}));
   h.timerBack = &timerBack;
@@ -326,7 +326,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", Bold(40), Box::At({0, 0}, {0, 0}, {}, {520, 64}));
   h.lapTimes = &hudScript.textLapTime->object();
   Object& map = Widget(e, ingame, "Image_Minimap", Box::At({0, 0}, {0, 0}, {}, {300, 300}));
-  AddImage(map, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 24}).blocksPointer = false;
+  AddImage(map, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 24, .blocksPointer = false});
   hudScript.minimap = &map;
   h.minimap = &map;
 
@@ -343,7 +343,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Nitro gauge and button, right side above the gas zone (the bottom third of the screen).
   Object& gaugeBack = Widget(e, ingame, "Image_NOSBack", Box::At({1, 0.5f}, {1, 0.5f}, {-40, 150}, {300, 36}));
-  AddImage(gaugeBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 18}).blocksPointer = false;
+  AddImage(gaugeBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 18, .blocksPointer = false});
   Object& gauge = Widget(e, gaugeBack, "Image_NOS", Box::Filling());
   auto& gaugeImage = AddImage(gauge, {.color = {0.2f, 0.8f, 1, 1}, .cornerRadius = 18});
   gaugeImage.fillMethod = engine::FillMethod::Horizontal;
@@ -359,20 +359,20 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // Pedal hints over the touch zones; they let touches through. A dark plate keeps the label readable over
   // white kerbs and snow.
   Object& brakeHint = Widget(e, ingame, "Image_Brake", Box::At({0, 0}, {0, 0}, {30, 30}, {300, 150}));
-  AddImage(brakeHint, {.color = {0.35f, 0.04f, 0.04f, 0.7f}, .cornerRadius = 30}).blocksPointer = false;
+  AddImage(brakeHint, {.color = {0.35f, 0.04f, 0.04f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
   h.brake = &brakeHint;
   Object& brakeText = Widget(e, brakeHint, "Text", Box::At({0, 0}, {0, 0}, {}, {300, 150}));
   AddLabel(brakeText, "BRAKE", Bold(56));
   h.brakeText = &brakeText;
   Object& gasHint = Widget(e, ingame, "Image_Gas", Box::At({1, 0}, {1, 0}, {-30, 30}, {300, 150}));
-  AddImage(gasHint, {.color = {0.04f, 0.3f, 0.08f, 0.7f}, .cornerRadius = 30}).blocksPointer = false;
+  AddImage(gasHint, {.color = {0.04f, 0.3f, 0.08f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
   h.gas = &gasHint;
   Object& gasText = Widget(e, gasHint, "Text", Box::At({0, 0}, {0, 0}, {}, {300, 150}));
   AddLabel(gasText, "GAS", Bold(56));
   h.gasText = &gasText;
   auto steerPlate = [&](const char* name, const char* caption, Weak<Object>& plate, Weak<Object>& text) {
     Object& o = Widget(e, ingame, name, Box::At({0, 0}, {0, 0}, {}, {260, 150}));
-    AddImage(o, {.color = {0.1f, 0.16f, 0.3f, 0.7f}, .cornerRadius = 30}).blocksPointer = false;
+    AddImage(o, {.color = {0.1f, 0.16f, 0.3f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
     Object& t = Widget(e, o, "Text", Box::At({0, 0}, {0, 0}, {}, {260, 150}));
     AddLabel(t, caption, Bold(56));
     plate = &o;
@@ -384,22 +384,22 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Start lights: three dark lamps whose red lights come on in turn.
   Object& lights = Widget(e, uiObject, "StartLights", Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
-  AddImage(lights, {.color = {0.05f, 0.05f, 0.05f, 0.85f}, .cornerRadius = 40}).blocksPointer = false;
+  AddImage(lights, {.color = {0.05f, 0.05f, 0.05f, 0.85f}, .cornerRadius = 40, .blocksPointer = false});
   ui.startLights = &lights;
   h.lights = &lights;
   for (int n = 0; n < 3; ++n) {
     Object& lamp = Widget(e, lights, "Lamp " + std::to_string(n + 1),
                           Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {static_cast<float>((n - 1) * 175), 0}, {150, 150}));
     h.lamps.emplace_back(&lamp);
-    AddImage(lamp, {.color = {0.2f, 0.05f, 0.05f, 1}, .cornerRadius = 75}).blocksPointer = false;
+    AddImage(lamp, {.color = {0.2f, 0.05f, 0.05f, 1}, .cornerRadius = 75, .blocksPointer = false});
     Object& on = Widget(e, lamp, "Light " + std::to_string(n + 1), Box::Filling());
-    AddImage(on, {.color = {1, 0.1f, 0.05f, 1}, .cornerRadius = 75}).blocksPointer = false;
+    AddImage(on, {.color = {1, 0.1f, 0.05f, 1}, .cornerRadius = 75, .blocksPointer = false});
     on.SetActive(false);
     ui.lights.emplace_back(&on);
   }
   // Green when the cars go: covers the lamps for a second.
   Object& go = Widget(e, lights, "Light Go", Box::Filling());
-  AddImage(go, {.color = {0.1f, 0.75f, 0.25f, 1}, .cornerRadius = 40}).blocksPointer = false;
+  AddImage(go, {.color = {0.1f, 0.75f, 0.25f, 1}, .cornerRadius = 40, .blocksPointer = false});
   AddLabel(Widget(e, go, "Text", Box::Filling()), "GO!", Bold(130));
   go.SetActive(false);
   ui.goLight = &go;
@@ -483,7 +483,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // The finish moment's banner, drawn over the result panels while their cards wait.
   Object& banner = Widget(e, uiObject, "FinishBanner", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
-  AddImage(banner, {.color = kCard, .cornerRadius = 36}).blocksPointer = false;
+  AddImage(banner, {.color = kCard, .cornerRadius = 36, .blocksPointer = false});
   h.banner = &banner;
   ui.finishBanner = &banner;
   ui.textFinish = &Text(e, banner, "Text_Finish", "", Bold(96, engine::TextAlign::Center, kGold),
