@@ -11,10 +11,6 @@ void GameData::OnCreate() {
   AddDefaultCars();
   AddDefaultAvatars();
   AddDefaultLevels();
-  if (const GameConfig* config = engine().Service<GameConfig>()) {
-    moreGamesLink = config->moreGamesLink;
-    rateLink = config->rateLink;
-  }
 }
 
 CarRef GameData::GetCarById(int id) const {
