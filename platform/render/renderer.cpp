@@ -70,7 +70,9 @@ void main() {
 )";
 
 // What both surface programs take: the vertex stage's outputs and the scene's light, fog and shadows.
-const char* kSurfaceHead = R"(#version 300 es
+// Features a draw may lack (a texture, the shadow map, further lights) are compiled in or out rather
+// than switched by uniforms: a software renderer runs both sides of a branch, even on a uniform.
+const char* kSurfaceHead = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
@@ -88,9 +90,7 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uCameraPos;
 uniform float uShadowStrength;  // 0: neither a shadow map nor baked sunlight this frame
-uniform int uShadowMapOn;       // 1: this draw lies where the shadow map reaches
 uniform int uBaked;             // 1: static shadows come from the sunlight baked into the vertices
-uniform int uTextured;
 uniform float uReceiveShadows;
 out vec4 outColor;
 
@@ -122,23 +122,28 @@ float SunVisibility() {
 
 void main() {
   vec4 base = vColor;
-  if (uTextured == 1) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 color = base.rgb;
   if (uUnlit == 0) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, uSunDir), 0.0);
-    // Conditions on uniforms only: the shadow taps cost nothing where no shadow can fall.
     float sun = 1.0;
     if (uShadowStrength > 0.0) {
       float seen = 1.0;
-      if (uShadowMapOn == 1) seen = SunVisibility();
+#ifdef SHADOW_MAP
+      seen = SunVisibility();
+#endif
       if (uBaked == 1) seen = min(seen, vSun);
       sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
     }
     vec3 light = uAmbient + uSunColor * ndl * sun;
+#ifdef FURTHER_LIGHTS
     for (int i = 0; i < 3; ++i)
       if (i < uLightCount) light += uLightColor[i] * max(dot(n, uLightDir[i]), 0.0);
+#endif
     color = base.rgb * light;
     if (uShininess > 0.0) {
       vec3 v = normalize(uCameraPos - vWorld);
@@ -159,18 +164,20 @@ void main() {
 const char* kMatteFS = R"(
 void main() {
   vec4 base = vColor;
-  if (uTextured == 1) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, uSunDir), 0.0);
   float sun = 1.0;
   if (uShadowStrength > 0.0) {
     float seen = 1.0;
-    if (uShadowMapOn == 1) {
-      vec3 p = vShadowPos.xyz / vShadowPos.w;
-      float tap = texture(uShadowMap, p);
-      seen = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0 ? tap : 1.0;
-    }
+#ifdef SHADOW_MAP
+    vec3 p = vShadowPos.xyz / vShadowPos.w;
+    float tap = texture(uShadowMap, p);
+    seen = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0 ? tap : 1.0;
+#endif
     if (uBaked == 1) seen = min(seen, vSun);
     sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
   }
@@ -313,6 +320,21 @@ struct Renderer::Sunlight {
   float furtherDirs[kMaxFurtherLights * 3] = {}, furtherColors[kMaxFurtherLights * 3] = {};
 };
 
+/// What every surface program takes the same all frame, set on a program when it first draws in a frame.
+struct Renderer::SurfaceFrame {
+  Mat4 viewProj, shadowMatrix;
+  Vec3 toSun, sunColor;
+  int furtherCount = 0;
+  float furtherDirs[kMaxFurtherLights * 3] = {}, furtherColors[kMaxFurtherLights * 3] = {};
+  Vec3 ambient, fogColor;
+  float fogStart = 0, fogEnd = 0;
+  Vec3 eye;
+  float shadowStrength = 0;  // 0: neither a shadow map nor baked sunlight this frame
+  bool baked = false;
+  float shadowTexel = 0;         // of the map's texture coordinates
+  float shadowNormalOffset = 0;  // metres
+};
+
 struct Renderer::Batch {
   GpuMesh* mesh;
   GLuint texture;  // 0: untextured
@@ -340,12 +362,17 @@ struct Renderer::ShadowPass {
 };
 
 Renderer::Renderer(Engine& engine, RendererSettings settings)
-    : engine_(engine), settings_(std::move(settings)), textures_(engine.resources(), engine.log()) {}
+    : engine_(engine),
+      settings_(std::move(settings)),
+      textures_(engine.resources(), engine.log()),
+      frame_(std::make_unique<SurfaceFrame>()) {}
 
 Renderer::~Renderer() {
   meshes_.clear();
   painter_.reset();
-  for (GLuint p : {meshProgram_.id, matteProgram_.id, skyProgram_.id, shadowProgram_, upscaleProgram_})
+  for (const MeshProgram& p : surfacePrograms_)
+    if (p.id) glDeleteProgram(p.id);
+  for (GLuint p : {skyProgram_.id, shadowProgram_, upscaleProgram_})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
@@ -369,9 +396,14 @@ bool Renderer::MakeSkyProgram() {
   return true;
 }
 
-bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name) {
-  std::string fragment = std::string(kSurfaceHead) + fragmentSource;
-  p.id = BuildProgram(kMeshVS, fragment.c_str(), name, engine_.log());
+bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
+  std::string fragment = "#version 300 es\n";
+  if (features & kTexturedFeature) fragment += "#define TEXTURED 1\n";
+  if (features & kShadowMapFeature) fragment += "#define SHADOW_MAP 1\n";
+  if (features & kFurtherLightsFeature) fragment += "#define FURTHER_LIGHTS 1\n";
+  fragment += kSurfaceHead;
+  fragment += matte ? kMatteFS : kMeshFS;
+  p.id = BuildProgram(kMeshVS, fragment.c_str(), matte ? "matte" : "mesh", engine_.log());
   if (!p.id) return false;
   auto u = [&](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
   p.viewProj = u("uViewProj");
@@ -387,11 +419,9 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const
   p.fogRange = u("uFogRange");
   p.cameraPos = u("uCameraPos");
   p.shadowStrength = u("uShadowStrength");
-  p.shadowMapOn = u("uShadowMapOn");
   p.baked = u("uBaked");
   p.shadowTexel = u("uShadowTexel");
   p.unlit = u("uUnlit");
-  p.textured = u("uTextured");
   p.additive = u("uAdditive");
   p.shininess = u("uShininess");
   p.receiveShadows = u("uReceiveShadows");
@@ -401,12 +431,26 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const
   return true;
 }
 
+const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned features) {
+  MeshProgram& p = surfacePrograms_[(matte ? kSurfaceFeatureSets : 0) + features];
+  if (!p.id && !p.failed && !MakeMeshProgram(p, matte, features)) p.failed = true;
+  if (p.failed) return features ? SurfaceProgram(matte, 0) : nullptr;  // drawn without what it lacks
+  if (p.frameUniforms != frames_) {
+    p.frameUniforms = frames_;
+    SetSurfaceUniforms(p);
+  }
+  return &p;
+}
+
 bool Renderer::Init() {
   Log& log = engine_.log();
   shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
   upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
-  if (!MakeMeshProgram(meshProgram_, kMeshFS, "mesh") || !MakeMeshProgram(matteProgram_, kMatteFS, "matte") ||
-      !MakeSkyProgram() || !shadowProgram_ || !upscaleProgram_)
+  // The plainest of each surface program now, so that a context that cannot run them is known at once;
+  // the others when a draw first needs them.
+  if (!MakeMeshProgram(surfacePrograms_[0], false, 0) ||
+      !MakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], true, 0) || !MakeSkyProgram() || !shadowProgram_ ||
+      !upscaleProgram_)
     return false;
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uViewProj");
   glUseProgram(upscaleProgram_);
@@ -588,7 +632,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
   const GLsizei stride = kInstanceFloats * sizeof(float);
   GLuint boundTexture = ~0u;
   const MeshProgram* program = nullptr;
-  int cull = -1, mirrored = -1, unlit = -1, textured = -1, additive = -1, sampleMap = -1;
+  int cull = -1, mirrored = -1, unlit = -1, additive = -1;
   float shininess = -1, receive = -1;
   for (const Batch& b : batches) {
     glBindVertexArray(b.mesh->vao);
@@ -601,12 +645,15 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
                             reinterpret_cast<void*>(base + 64 + col * 12));
     glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
     if (!shadowPass) {
-      const MeshProgram* want = b.matte ? &matteProgram_ : &meshProgram_;
+      unsigned features = (b.texture ? kTexturedFeature : 0) | (b.sampleMap && shadowMapOn_ ? kShadowMapFeature : 0) |
+                          (frame_->furtherCount > 0 && !b.matte ? kFurtherLightsFeature : 0);
+      const MeshProgram* want = SurfaceProgram(b.matte, features);
+      if (!want) continue;
       if (want != program) {
         // Each program keeps its own uniform values: state known for the last one is void.
         program = want;
         glUseProgram(program->id);
-        unlit = textured = additive = sampleMap = -1;
+        unlit = additive = -1;
         shininess = receive = -1;
       }
       int wantCull = b.doubleSided ? 0 : 1;
@@ -625,11 +672,9 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
         boundTexture = tex;
       }
       if (int v = b.unlit ? 1 : 0; v != unlit) glUniform1i(program->unlit, unlit = v);
-      if (int v = b.texture ? 1 : 0; v != textured) glUniform1i(program->textured, textured = v);
       if (int v = b.additive ? 1 : 0; v != additive) glUniform1i(program->additive, additive = v);
       if (b.shininess != shininess) glUniform1f(program->shininess, shininess = b.shininess);
       if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive) glUniform1f(program->receiveShadows, receive = v);
-      if (int v = b.sampleMap && shadowMapOn_ ? 1 : 0; v != sampleMap) glUniform1i(program->shadowMapOn, sampleMap = v);
       if (b.transparent || b.additive) {
         // Colour blends; the framebuffer's alpha stays as the opaque pass left it.
         glBlendFuncSeparate(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -850,29 +895,46 @@ void Renderer::DrawShadowPass(const ShadowPass& pass, GLuint sceneTarget, int sc
   glViewport(0, 0, sceneW, sceneH);
 }
 
-void Renderer::SetSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked) {
+void Renderer::PrepareSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked) {
   const Environment& env = engine_.environment();
   shadowMapOn_ = !pass.batches.empty();
-  const float strength = shadowMapOn_ || useBaked ? settings_.shadowStrength : 0.0f;
-  const float texel = 1.0f / settings_.shadowMapSize;
-  for (const MeshProgram* p : {&meshProgram_, &matteProgram_}) {
-    glUseProgram(p->id);
-    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, view.viewProj.m);
-    glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, pass.shadowMatrix.m);
-    glUniform3f(p->sunDir, lights.toSun.x, lights.toSun.y, lights.toSun.z);
-    glUniform3f(p->sunColor, lights.sunColor.x, lights.sunColor.y, lights.sunColor.z);
-    glUniform3fv(p->lightDir, kMaxFurtherLights, lights.furtherDirs);
-    glUniform3fv(p->lightColor, kMaxFurtherLights, lights.furtherColors);
-    glUniform1i(p->lightCount, lights.furtherCount);
-    glUniform3f(p->ambient, env.ambient.r, env.ambient.g, env.ambient.b);
-    glUniform3f(p->fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
-    glUniform2f(p->fogRange, env.fogStart, env.fogEnd);
-    glUniform3f(p->cameraPos, view.eye.x, view.eye.y, view.eye.z);
-    glUniform1f(p->shadowStrength, strength);
-    glUniform1i(p->baked, useBaked ? 1 : 0);
-    glUniform2f(p->shadowTexel, texel, texel);
-    glUniform1f(p->shadowNormalOffset, pass.texelMetres * kShadowNormalOffsetTexels);
-  }
+  SurfaceFrame& f = *frame_;
+  f.viewProj = view.viewProj;
+  f.shadowMatrix = pass.shadowMatrix;
+  f.toSun = lights.toSun;
+  f.sunColor = lights.sunColor;
+  f.furtherCount = lights.furtherCount;
+  std::copy_n(lights.furtherDirs, kMaxFurtherLights * 3, f.furtherDirs);
+  std::copy_n(lights.furtherColors, kMaxFurtherLights * 3, f.furtherColors);
+  f.ambient = Rgb(env.ambient);
+  f.fogColor = Rgb(env.fogColor);
+  f.fogStart = env.fogStart;
+  f.fogEnd = env.fogEnd;
+  f.eye = view.eye;
+  f.shadowStrength = shadowMapOn_ || useBaked ? settings_.shadowStrength : 0.0f;
+  f.baked = useBaked;
+  f.shadowTexel = 1.0f / settings_.shadowMapSize;
+  f.shadowNormalOffset = pass.texelMetres * kShadowNormalOffsetTexels;
+}
+
+void Renderer::SetSurfaceUniforms(const MeshProgram& p) {
+  const SurfaceFrame& f = *frame_;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, f.viewProj.m);
+  glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.m);
+  glUniform3f(p.sunDir, f.toSun.x, f.toSun.y, f.toSun.z);
+  glUniform3f(p.sunColor, f.sunColor.x, f.sunColor.y, f.sunColor.z);
+  glUniform3fv(p.lightDir, kMaxFurtherLights, f.furtherDirs);
+  glUniform3fv(p.lightColor, kMaxFurtherLights, f.furtherColors);
+  glUniform1i(p.lightCount, f.furtherCount);
+  glUniform3f(p.ambient, f.ambient.x, f.ambient.y, f.ambient.z);
+  glUniform3f(p.fogColor, f.fogColor.x, f.fogColor.y, f.fogColor.z);
+  glUniform2f(p.fogRange, f.fogStart, f.fogEnd);
+  glUniform3f(p.cameraPos, f.eye.x, f.eye.y, f.eye.z);
+  glUniform1f(p.shadowStrength, f.shadowStrength);
+  glUniform1i(p.baked, f.baked ? 1 : 0);
+  glUniform2f(p.shadowTexel, f.shadowTexel, f.shadowTexel);
+  glUniform1f(p.shadowNormalOffset, f.shadowNormalOffset);
 }
 
 void Renderer::DrawOpaque(const std::vector<Batch>& batches) {
@@ -936,7 +998,7 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, GLuint sce
                GL_STREAM_DRAW);
 
   DrawShadowPass(shadow, sceneTarget, sceneW, sceneH);
-  SetSurfaceUniforms(view, lights, shadow, useBaked);
+  PrepareSurfaceUniforms(view, lights, shadow, useBaked);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);

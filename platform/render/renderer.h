@@ -6,6 +6,7 @@
 // Texture coordinates: (0, 0) is the picture's top-left corner, v grows downwards, and they repeat.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,14 +68,19 @@ class Renderer {
   struct GpuMesh;
   struct Item;
   struct Batch;
-  /// Uniform locations of one of the two mesh programs.
+  /// Features a surface program is built with or without (a bit set).
+  enum : unsigned { kTexturedFeature = 1, kShadowMapFeature = 2, kFurtherLightsFeature = 4, kSurfaceFeatureSets = 8 };
+  /// One surface program (the full one or the matte one, with some features) and its uniform locations.
   struct MeshProgram {
     GLuint id = 0;
+    bool failed = false;         // would not build: draws fall back to the plainest program
+    uint64_t frameUniforms = 0;  // the frame whose shared uniforms it holds
     GLint viewProj = -1, shadowMatrix = -1, shadowNormalOffset = -1, sunDir = -1, sunColor = -1, lightDir = -1,
           lightColor = -1, lightCount = -1, ambient = -1, fogColor = -1, fogRange = -1, cameraPos = -1,
-          shadowStrength = -1, shadowMapOn = -1, shadowTexel = -1, unlit = -1, textured = -1, additive = -1,
-          shininess = -1, receiveShadows = -1, baked = -1;
+          shadowStrength = -1, shadowTexel = -1, unlit = -1, additive = -1, shininess = -1, receiveShadows = -1,
+          baked = -1;
   };
+  struct SurfaceFrame;
   /// Uniform locations of the sky's program.
   struct SkyProgram {
     GLuint id = 0;
@@ -85,7 +91,10 @@ class Renderer {
   struct ShadowPass;
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void ForgetDeadMeshes();
-  bool MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name);
+  bool MakeMeshProgram(MeshProgram& p, bool matte, unsigned features);
+  /// The program for a draw with these features, built on first use and given this frame's shared
+  /// uniforms; nullptr when not even the plainest one builds.
+  const MeshProgram* SurfaceProgram(bool matte, unsigned features);
   bool MakeSkyProgram();
   void AllocateShadowMap();
   /// The offscreen target of a scaled scene, (re)made at this size; false when it cannot be made.
@@ -107,7 +116,8 @@ class Renderer {
   Batch BatchFor(const Item& item, bool depthOnly) const;
   void AddInstance(const Item& item);
   void DrawShadowPass(const ShadowPass& pass, GLuint sceneTarget, int sceneW, int sceneH);
-  void SetSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked);
+  void PrepareSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked);
+  void SetSurfaceUniforms(const MeshProgram& p);
   void DrawOpaque(const std::vector<Batch>& batches);
   void DrawSky(const View& view, const Sunlight& lights);
   void DrawTransparent(const std::vector<Batch>& batches);
@@ -121,7 +131,8 @@ class Renderer {
   std::unique_ptr<WidgetPainter> painter_;
   RenderStats stats_;
 
-  MeshProgram meshProgram_, matteProgram_;
+  std::array<MeshProgram, 2 * kSurfaceFeatureSets> surfacePrograms_;  // full ones, then matte ones
+  std::unique_ptr<SurfaceFrame> frame_;                               // this frame's shared uniforms
   SkyProgram skyProgram_;
   GLuint shadowProgram_ = 0, upscaleProgram_ = 0;
   GLint shadowViewProj_ = -1;
