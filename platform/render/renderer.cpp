@@ -202,18 +202,18 @@ void main() {}
 )";
 
 const char* kSkyVS = R"(#version 300 es
-out vec2 vNdc;
+uniform mat4 uInvViewProj;  // of the camera's rotation only
+out vec4 vRay;              // linear across the screen, so worked out at the corners only
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vRay = uInvViewProj * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
 const char* kSkyFS = R"(#version 300 es
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;  // of the camera's rotation only
+in vec4 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -221,8 +221,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 outColor;
 void main() {
-  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(p.xyz / p.w);
+  vec3 d = normalize(vRay.xyz / vRay.w);
   vec3 c;
   if (d.y >= 0.0) c = mix(uHorizon, uTop, pow(d.y, 0.6));
   else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
