@@ -27,6 +27,7 @@ bool Finite(Vec3 p, Quat q) {
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o) {
   world.setGravity(ToBt(s.gravity));
+  meshContacts.Register(dispatcher);
 }
 
 PhysicsWorld::Impl::~Impl() {
