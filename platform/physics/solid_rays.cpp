@@ -53,7 +53,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
         triangles_.push_back({a, b - a, cc - a, owner});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
-      boxes_.push_back({t, box->getHalfExtentsWithMargin(), owner});
+      boxes_.push_back({t, t.inverse(), box->getHalfExtentsWithMargin(), owner});
     } else {
       otherStatics_.push_back(&r);
     }
@@ -195,8 +195,7 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
   for (const Box& b : boxes_) {
     if (ignoreObject && owners_[b.owner].sceneObject == ignoreObject) continue;
     // In the box's own frame it is axis-aligned.
-    btTransform inv = b.transform.inverse();
-    Vec3 lf = FromBt(inv * ToBt(from)), ld = FromBt(inv.getBasis() * ToBt(dir));
+    Vec3 lf = FromBt(b.inverse * ToBt(from)), ld = FromBt(b.inverse.getBasis() * ToBt(dir));
     float t0, t1;
     Vec3 half = FromBt(b.half);
     if (!SegmentInBox(lf, ld, -half, half, t0, t1) || t0 >= hit.fraction) continue;

@@ -47,6 +47,7 @@ class SolidRays {
   };
   struct Box {
     btTransform transform;
+    btTransform inverse;  // world to the box's frame, worked out once per rebuild
     btVector3 half;
     uint32_t owner;
   };
