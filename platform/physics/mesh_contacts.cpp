@@ -14,9 +14,11 @@ namespace engine {
 
 namespace {
 
-/// Bullet's triangle callback behind a separating-plane test: a triangle goes on to GJK only when the convex
-/// shape reaches within contact distance of the triangle's plane. The test is conservative (a shape that
-/// clears the plane clears the triangle), so the contacts found are exactly Bullet's.
+/// Bullet's triangle callback behind separating-axis tests: a triangle goes on to GJK only when the convex
+/// shape reaches within contact distance of the triangle's plane and of the three slabs beyond its edges.
+/// The tests are conservative (a shape clear of the triangle along any axis is clear of it), so the contacts
+/// found are exactly Bullet's. Most triangles a car's bounds overlap fail the plane test; most of the rest,
+/// those whose plane runs through the car beside it, fail an edge's.
 ATTRIBUTE_ALIGNED16(class) PlaneCulledTriangles : public btConvexTriangleCallback {
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
@@ -26,17 +28,26 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledTriangles : public btConvexTriangleCallbac
   const btConvexShape* convex = nullptr;
   btScalar reach = 0;  ///< metres from a triangle's plane within which a contact can be made
 
+  /// Whether the shape and the triangle lie more than `reach` apart along the unit axis (in the mesh's frame).
+  bool Clear(const btVector3& axis, const btVector3* triangle) const {
+    btScalar a = axis.dot(triangle[0]), b = axis.dot(triangle[1]), c = axis.dot(triangle[2]);
+    btScalar lo = btMin(a, btMin(b, c)), hi = btMax(a, btMax(b, c));
+    btVector3 local = axis * convexInMesh.getBasis();  // the axis in the shape's frame
+    if (axis.dot(convexInMesh(convex->localGetSupportingVertex(-local))) > hi + reach) return true;
+    return axis.dot(convexInMesh(convex->localGetSupportingVertex(local))) < lo - reach;
+  }
+
   void processTriangle(btVector3 * triangle, int partId, int triangleIndex) override {
     btVector3 n = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
     btScalar length2 = n.length2();
     if (length2 > btScalar(1e-12)) {
       n /= btSqrt(length2);
-      btVector3 local = n * convexInMesh.getBasis();  // the normal in the convex shape's frame
-      btScalar plane = n.dot(triangle[0]);
-      btScalar lowest = n.dot(convexInMesh(convex->localGetSupportingVertex(-local))) - plane;
-      if (lowest > reach) return;
-      btScalar highest = n.dot(convexInMesh(convex->localGetSupportingVertex(local))) - plane;
-      if (highest < -reach) return;
+      if (Clear(n, triangle)) return;
+      for (int i = 0; i < 3; ++i) {
+        btVector3 out = (triangle[(i + 1) % 3] - triangle[i]).cross(n);
+        btScalar l2 = out.length2();
+        if (l2 > btScalar(1e-12) && Clear(out / btSqrt(l2), triangle)) return;
+      }
     }
     btConvexTriangleCallback::processTriangle(triangle, partId, triangleIndex);
   }

@@ -1,6 +1,6 @@
 // Contacts of convex shapes (the cars' boxes and hulls) against triangle meshes (road, walls), as Bullet finds
-// them, but each triangle whose plane lies clear of the convex shape is passed over before Bullet's GJK runs
-// on it: a car over a road overlaps the bounds of many triangles it does not touch.
+// them, but each triangle the convex shape lies clear of along its normal or an edge is passed over before Bullet's GJK
+// runs on it: a car over a road overlaps the bounds of many triangles it does not touch.
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>

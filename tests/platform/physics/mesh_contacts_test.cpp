@@ -88,6 +88,8 @@ TEST(MeshContacts, FindExactlyBulletsContactsInEveryPose) {
       {"pitched and yawed", {1.5f, 0.7f, -1.0f}, btQuaternion(0.7f, 0.3f, 0.1f)},
       {"upside down", {0.0f, 0.6f, 0.0f}, btQuaternion(btVector3(1, 0, 0), 3.14159f)},
       {"against the wall", {5.2f, 1.2f, 0.0f}, btQuaternion(btVector3(0, 1, 0), 0.4f)},
+      {"at the wall's end, touching", {6.0f, 1.2f, 8.19f}, btQuaternion(0, 0, 0, 1)},
+      {"past the wall's end", {6.0f, 1.2f, 8.215f}, btQuaternion(0, 0, 0, 1)},
       {"through the wall", {6.1f, 1.2f, 0.0f}, btQuaternion(btVector3(0, 1, 0), 1.2f)},
       {"beneath the ground", {0.3f, -0.5f, 0.4f}, btQuaternion(0, 0, 0, 1)},
   };
