@@ -235,10 +235,18 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
     if (SegmentInBox(from, dir, FromBt(lo), FromBt(hi), t0, t1) && t0 < hit.fraction) single(r->standalone.get());
   }
   float dirLength2 = Dot(dir, dir);
+  // The segment lies in a ball about its middle: a body whose sphere stays outside that ball is passed over
+  // without the exact (dividing) nearest-approach test. A little slack keeps rounding from passing over any
+  // body the exact test would take.
+  Vec3 middle = from + dir * 0.5f;
+  float halfLength = 0.5f * std::sqrt(dirLength2);
   for (auto& b : bodies) {
     if (!b->body || b->body.get() == ignoreBody || (ignoreObject && b->object == ignoreObject)) continue;
-    // The segment's nearest approach to the body's bounding sphere.
     Vec3 c = FromBt(b->body->getWorldTransform() * b->boundCentre);
+    Vec3 fromMiddle = c - middle;
+    float ball = (b->boundRadius + halfLength) * 1.001f + 1e-3f;
+    if (Dot(fromMiddle, fromMiddle) > ball * ball) continue;
+    // The segment's nearest approach to the body's bounding sphere.
     float t = dirLength2 > 0 ? Clamp(Dot(c - from, dir) / dirLength2, 0, 1) : 0;
     Vec3 d = from + dir * t - c;
     if (Dot(d, d) > b->boundRadius * b->boundRadius) continue;
