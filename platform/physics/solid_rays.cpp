@@ -50,7 +50,12 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
       };
       for (size_t i = 0; i + 2 < r.indexData.size(); i += 3) {
         Vec3 a = at(r.indexData[i]), b = at(r.indexData[i + 1]), cc = at(r.indexData[i + 2]);
-        triangles_.push_back({a, b - a, cc - a, owner});
+        Vec3 lo{std::min({a.x, b.x, cc.x}), std::min({a.y, b.y, cc.y}), std::min({a.z, b.z, cc.z})};
+        Vec3 hi{std::max({a.x, b.x, cc.x}), std::max({a.y, b.y, cc.y}), std::max({a.z, b.z, cc.z})};
+        // A hit may land a ten-thousandth of the triangle past an edge: a thousandth of its size and a
+        // millimetre more keep every such hit inside the bounds.
+        Vec3 widen = (hi - lo) * 1e-3f + Vec3{1e-3f, 1e-3f, 1e-3f};
+        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
       boxes_.push_back({t, t.inverse(), box->getHalfExtentsWithMargin(), owner});
@@ -141,6 +146,10 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
   float dz = std::fabs(dir.z) > 1e-12f ? cell_ / std::fabs(dir.z) : inf;
   float nextX = dx < inf ? t0 + ((dir.x > 0 ? x + 1 - gx : gx - x) * cell_) / std::fabs(dir.x) : inf;
   float nextZ = dz < inf ? t0 + ((dir.z > 0 ? z + 1 - gz : gz - z) * cell_) / std::fabs(dir.z) : inf;
+  // The segment's own bounds: most triangles of a cell lie beside a short wheel ray.
+  Vec3 end = from + dir;
+  Vec3 segLo{std::min(from.x, end.x), std::min(from.y, end.y), std::min(from.z, end.z)};
+  Vec3 segHi{std::max(from.x, end.x), std::max(from.y, end.y), std::max(from.z, end.z)};
   float enter = t0;
   while (enter <= std::min(t1, hit.fraction)) {
     float leave = std::min({nextX, nextZ, t1});
@@ -149,6 +158,9 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
     if (std::max(ya, yb) >= cellLow_[cell] && std::min(ya, yb) <= cellHigh_[cell]) {
       for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const Triangle& tr = triangles_[cellTriangles_[k]];
+        if (tr.lo.x > segHi.x || tr.hi.x < segLo.x || tr.lo.z > segHi.z || tr.hi.z < segLo.z || tr.lo.y > segHi.y ||
+            tr.hi.y < segLo.y)
+          continue;
         if (ignoreObject && owners_[tr.owner].sceneObject == ignoreObject) continue;
         // Möller-Trumbore, both faces, with the slack at the edges Bullet's own triangle test allows (a
         // ten-thousandth of the triangle), so that no ray slips between two triangles that share one.

@@ -44,6 +44,7 @@ class SolidRays {
   struct Triangle {
     Vec3 a, e1, e2;  // a corner and its two edges
     uint32_t owner;  // index into owners_
+    Vec3 lo, hi;     // bounds, widened by the slack the hit test allows at the edges
   };
   struct Box {
     btTransform transform;
