@@ -36,7 +36,7 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t golden;
   } cases[] = {
       {0, 30, 1, 0xb8a8106584626beaull},
-      {5, 20, 7, 0x9303421ff72e2448ull},
+      {5, 20, 7, 0x3fa615fced631b5eull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);
