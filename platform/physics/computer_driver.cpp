@@ -22,7 +22,7 @@ Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 bool ComputerDriver::ReadPath() {
   path_ = {};
   line_.clear();
-  Object* container = engine().Find(pathContainer);
+  Object* container = pathContainer.empty() ? nullptr : engine().Find(pathContainer);
   if (container)
     for (Object* c : container->children())
       if (!c->destroyed()) {
@@ -67,13 +67,15 @@ void ComputerDriver::BuildLine() {
 void ComputerDriver::BuildSpeedProfile() {
   auto* car = object().GetComponent<CarController>();
   if (!car || line_.empty()) return;
-  profileFor_ = car->tuning();
+  const CarControllerSettings& tuning = car->settings;
+  profileTopSpeed_ = tuning.topSpeed;
+  profileBrake_ = tuning.brakeDeceleration;
   profileSkill_ = skill;
   float s = Clamp(skill, 0, 1);
-  float grip = 0.5f * (car->frontGrip + car->rearGrip);
+  float grip = 0.5f * (tuning.frontGrip + tuning.rearGrip);
   float cornerAccel = grip * kGravity * (0.45f + 0.35f * s);
-  float brakeAccel = std::min(profileFor_.brakeDeceleration, grip * kGravity) * (0.45f + 0.3f * s);
-  float top = profileFor_.topSpeedKmh / 3.6f;
+  float brakeAccel = std::min(profileBrake_, grip * kGravity) * (0.45f + 0.3f * s);
+  float top = profileTopSpeed_;
   size_t n = line_.size();
   int k = std::max(2, static_cast<int>(6 / kSampleSpacing));  // measure bends over about ±6 m
   lineSpeed_.assign(n, top);
@@ -169,9 +171,8 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     }
     return;
   }
-  const CarTuning& t = car->tuning();
-  if (profileSkill_ != skill || t.topSpeedKmh != profileFor_.topSpeedKmh ||
-      t.brakeDeceleration != profileFor_.brakeDeceleration)
+  const CarControllerSettings& t = car->settings;
+  if (profileSkill_ != skill || t.topSpeed != profileTopSpeed_ || t.brakeDeceleration != profileBrake_)
     BuildSpeedProfile();
 
   Object& me = object();

@@ -3,12 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace engine {
 
 namespace {
 
-const char* kWidgetVS = R"(#version 300 es
+// A measure of the turn clockwise from the top, 0..4, that rises with the angle (cheaper than atan): a
+// quarter turn per quadrant. The vertex stage measures a radial fill's edge with it and the fragment stage
+// each pixel, so both must be the same function.
+const char* kTurn = R"(float Turn(vec2 d) {
+  float ax = abs(d.x), ay = abs(d.y);
+  float r = ax / max(ax + ay, 1e-6);
+  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
+  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
+})";
+
+const std::string kWidgetVS = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -19,14 +30,9 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vLocal;
 out vec4 vParams;
-out float vRadialLimit;  // a radial fill's edge as a turn measure, see Turn() in the fragment stage
+out float vRadialLimit;  // a radial fill's edge as a turn measure, see Turn()
 const float kTau = 6.28318530718;
-float Turn(vec2 d) {
-  float ax = abs(d.x), ay = abs(d.y);
-  float r = ax / max(ax + ay, 1e-6);
-  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
-  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
-}
+)" + std::string(kTurn) + R"(
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -43,7 +49,7 @@ void main() {
 
 // Compiled three times: TEXT (the font atlas's coverage), PICTURE (a picture, fills, rounded corners) and
 // neither (plain colour, fills, rounded corners).
-const char* kWidgetFS = R"(
+const std::string kWidgetFS = R"(
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -53,14 +59,7 @@ in float vRadialLimit;
 uniform sampler2D uPicture;
 uniform sampler2D uFont;
 out vec4 outColor;
-// A measure of the turn clockwise from the top, 0..4, that rises with the angle (cheaper than atan, and
-// the fill's edge is measured the same way): a quarter turn per quadrant.
-float Turn(vec2 d) {
-  float ax = abs(d.x), ay = abs(d.y);
-  float r = ax / max(ax + ay, 1e-6);
-  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
-  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
-}
+)" + std::string(kTurn) + R"(
 void main() {
 #ifdef TEXT
   vec4 c = vec4(vColor.rgb, vColor.a * texture(uFont, vUv).r);
@@ -120,7 +119,7 @@ bool WidgetPainter::Init() {
   const char* defines[kKinds] = {"#define TEXT 1\n", "", "#define PICTURE 1\n"};
   for (int k = 0; k < kKinds; ++k) {
     std::string fragment = std::string("#version 300 es\n") + defines[k] + kWidgetFS;
-    programs_[k] = BuildProgram(kWidgetVS, fragment.c_str(), "widgets", log_);
+    programs_[k] = BuildProgram(kWidgetVS.c_str(), fragment.c_str(), "widgets", log_);
     if (!programs_[k]) return false;
     uScreen_[k] = glGetUniformLocation(programs_[k], "uScreen");
     glUseProgram(programs_[k]);
