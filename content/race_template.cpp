@@ -297,7 +297,12 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
     constexpr float kLandscapeFov = 60, kWidestFov = 100;
     const float aspect = f.width / f.height;
     const float wanted = 2 * std::atan(std::tan(kLandscapeFov * 0.5f * engine::kDegToRad) * (16.0f / 9) / aspect);
-    cam->fieldOfView = std::clamp(wanted / engine::kDegToRad, kLandscapeFov, kWidestFov);
+    const float fov = std::clamp(wanted / engine::kDegToRad, kLandscapeFov, kWidestFov);
+    // The chase camera widens the view from this base with speed and nitro.
+    if (auto* chase = cam->object().GetComponent<engine::ChaseCamera>())
+      chase->baseFieldOfView = fov;
+    else
+      cam->fieldOfView = fov;
   }
 }
 

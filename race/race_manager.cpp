@@ -365,6 +365,8 @@ void RaceManager::NOSOn() {
     nos->SetActive(true);
   else
     engine().log().Error("The player's car has no NOS object");
+  // The view kicks out as the boost fires.
+  if (engine::ChaseCamera* camera = vehicleCamera.Get()) camera->Kick();
 }
 
 void RaceManager::NOSOff() {
