@@ -495,8 +495,23 @@ engine::Picture MakeRoadPicture() {
   return pic;
 }
 
+engine::Picture MakePuffPicture() {
+  constexpr int N = 64;
+  Canvas c(N, N);
+  // Denser in the middle, ragged at the rim.
+  c.Shape([](float, float) { return -1e9f; },
+          [](float x, float y) -> Color {
+            float dx = (x - N / 2.0f) / (N / 2.0f), dy = (y - N / 2.0f) / (N / 2.0f);
+            float r = std::sqrt(dx * dx + dy * dy) * (1 + 0.35f * (Noise(x, y, 8, N / 8, 61) - 0.5f));
+            float a = std::clamp(1 - r, 0.0f, 1.0f);
+            return {1, 1, 1, a * a * (3 - 2 * a)};
+          });
+  return c.ToPicture();
+}
+
 void RegisterPictures(engine::Resources& resources) {
   resources.RegisterPicture("Track/Road", [] { return MakeRoadPicture(); });
+  resources.RegisterPicture("Effects/Puff", [] { return MakePuffPicture(); });
   for (int id = 0; id < kAvatarCount; ++id)
     resources.RegisterPicture("Avatars/" + std::to_string(id), [id] { return MakeAvatar(id); });
   for (int n = 0;; ++n) {

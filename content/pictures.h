@@ -41,8 +41,11 @@ inline constexpr RoadBand kRoadAsphalt{2.0f / 512, 382.0f / 512}, kRoadLine{388.
     kRoadKerb{420.0f / 512, 460.0f / 512}, kRoadShoulder{468.0f / 512, 508.0f / 512};
 engine::Picture MakeRoadPicture();
 
-/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file, "Track/Road" and the "UI/..."
-/// pictures.
+/// "Effects/Puff": a soft white round puff of smoke on transparency, 64 x 64.
+engine::Picture MakePuffPicture();
+
+/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file, "Track/Road", "Effects/Puff" and the
+/// "UI/..." pictures.
 void RegisterPictures(engine::Resources& resources);
 
 }  // namespace content

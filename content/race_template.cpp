@@ -1,6 +1,7 @@
 #include "content/race_template.h"
 
 #include "race/race_keys.h"
+#include "race/speed_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +352,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& camera = e.CreateObject("VehicleCamera", &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
+  e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
   // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----
