@@ -17,7 +17,8 @@ constexpr float kMarkLift = 0.02f;  // metres above the road, clear of its depth
 float TyreSlide(float sideways, float forward, float brake, bool grounded) {
   if (!grounded) return 0;
   float slide = engine::Clamp((std::fabs(Finite(sideways)) - 2.5f) / 6, 0, 1);
-  if (Finite(brake) >= 0.5f && std::fabs(Finite(forward)) > 10) slide = std::max(slide, 0.5f);
+  // Stamping on the brakes at speed marks the road, but smokes only when the car slides too.
+  if (Finite(brake) >= 0.9f && std::fabs(Finite(forward)) > 15) slide = std::max(slide, kMarkSlide + 0.1f);
   return slide;
 }
 
@@ -189,7 +190,7 @@ void TyreEffects::OnFrame() {
       const Vec3 up = car.Up();
       const float sideways = engine::Dot(velocity, car.Right());
       const float forward = c->forwardSpeed();
-      const bool braking = c->brake >= 0.5f && std::fabs(forward) > 10;
+      const bool braking = LaysMarks(TyreSlide(0, forward, c->brake, true));
       std::array<Vec3, 4> contact{};
       int sliding = 0;
       for (int i = 0; i < 4; ++i) {
@@ -268,7 +269,7 @@ void TyreEffects::BuildSmokeMesh() {
   for (const Puff* p : order) {
     const float t = p->age / puffLife;
     const float half = (puffStartSize + (puffEndSize - puffStartSize) * std::sqrt(t)) / 2;
-    const float alpha = 0.55f * std::min(1.0f, p->age / 0.08f) * (1 - t);
+    const float alpha = 0.65f * std::min(1.0f, p->age / 0.08f) * (1 - t);
     auto base = static_cast<uint32_t>(mesh->positions.size());
     const Vec3 corners[4] = {p->position - right * half - up * half, p->position + right * half - up * half,
                              p->position + right * half + up * half, p->position - right * half + up * half};
@@ -276,7 +277,7 @@ void TyreEffects::BuildSmokeMesh() {
     for (int k = 0; k < 4; ++k) {
       mesh->positions.push_back(corners[k]);
       mesh->normals.push_back({0, 1, 0});
-      mesh->colors.push_back({0.88f, 0.88f, 0.9f, alpha});
+      mesh->colors.push_back({0.92f, 0.92f, 0.94f, alpha});
       mesh->uvs.push_back(uvs[k]);
     }
     mesh->indices.insert(mesh->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -15,8 +15,8 @@ namespace kalo {
 
 // ---- sliding ----
 
-/// How hard a car's tyres slide, 0..1: its sideways speed over the road beyond 2.5 m/s (full at 8.5), or at
-/// least 0.5 while braking hard above 10 m/s. Nothing with no wheel on the ground.
+/// How hard a car's tyres slide, 0..1: its sideways speed over the road beyond 2.5 m/s (full at 8.5), or
+/// enough to mark the road (not to smoke) while the brake is stamped on above 15 m/s. Nothing in the air.
 float TyreSlide(float sidewaysMetresPerSecond, float forwardMetresPerSecond, float brake, bool grounded);
 inline constexpr float kMarkSlide = 0.2f;   ///< a slide this hard lays skid marks
 inline constexpr float kSmokeSlide = 0.4f;  ///< and this hard smokes

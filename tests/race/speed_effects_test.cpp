@@ -17,18 +17,19 @@ TEST(TyreSlide, SidewaysSpeedOrHardBrakingMakeMarksAndSmoke) {
     bool marks, smoke;
   };
   const Case cases[] = {
-      {0, 30, 0, true, 0, false, false},       // driving straight
-      {2.4f, 30, 0, true, 0, false, false},    // the drift of an ordinary bend
-      {3.7f, 30, 0, true, 0.2f, true, false},  // sliding: marks first
-      {4.9f, 30, 0, true, 0.4f, true, true},   // and smoke a little harder
-      {-8.5f, 30, 0, true, 1, true, true},     // either way round, full at 8.5 m/s
-      {20, 30, 0, true, 1, true, true},        // and no further
-      {12, 30, 0, false, 0, false, false},     // in the air: nothing
-      {0, 25, 1, true, 0.5f, true, true},      // braking hard at speed
-      {0, -12, 1, true, 0.5f, true, true},     // or backwards
-      {0, 8, 1, true, 0, false, false},        // slow braking leaves nothing
-      {0, 25, 0.3f, true, 0, false, false},    // nor a touch of the brake
-      {NAN, NAN, NAN, true, 0, false, false},  // no reading: nothing
+      {0, 30, 0, true, 0, false, false},         // driving straight
+      {2.4f, 30, 0, true, 0, false, false},      // the drift of an ordinary bend
+      {3.7f, 30, 0, true, 0.2f, true, false},    // sliding: marks first
+      {4.9f, 30, 0, true, 0.4f, true, true},     // and smoke a little harder
+      {-8.5f, 30, 0, true, 1, true, true},       // either way round, full at 8.5 m/s
+      {20, 30, 0, true, 1, true, true},          // and no further
+      {12, 30, 0, false, 0, false, false},       // in the air: nothing
+      {0, 25, 1, true, 0.3f, true, false},       // stamping on the brakes at speed marks, without smoke
+      {0, -16, 1, true, 0.3f, true, false},      // backwards too
+      {6.5f, 25, 1, true, 0.6667f, true, true},  // sliding as well: the harder of the two
+      {0, 14, 1, true, 0, false, false},         // slower braking leaves nothing
+      {0, 25, 0.8f, true, 0, false, false},      // nor a firm press short of stamping
+      {NAN, NAN, NAN, true, 0, false, false},    // no reading: nothing
   };
   for (const Case& c : cases) {
     float s = TyreSlide(c.sideways, c.forward, c.brake, c.grounded);
