@@ -475,7 +475,7 @@ engine::Picture MakeRoadPicture() {
     float v;
     if (x < asphaltX1) {
       // Asphalt: dark grain with light stones and dark pits here and there.
-      v = kRoadAsphaltLevel * (1 + 0.6f * grain(x, y, 11));
+      v = kRoadAsphaltLevel * (1 + 0.9f * grain(x, y, 11));
       uint32_t speck = Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 17);
       if ((speck & 63) == 0) v += 0.12f;
       if ((speck & 63) == 1) v -= 0.08f;
