@@ -8,10 +8,10 @@
 #include "content/pictures.h"
 #include "content/sounds.h"
 #include "data/game_data.h"
-#include "race/speed_effects.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "race/speed_effects.h"
 
 namespace {
 
