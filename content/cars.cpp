@@ -267,7 +267,7 @@ Object& BuildCar(Engine& e, int id) {
   // Nitro: a flame out of every exhaust, stretched by the push while it burns.
   Object& nos = e.CreateObject("NOS", &car);
   int n = 0;
-  for (Vec3 p : Exhausts(c)) {
+  for (Vec3 p : Exhausts(kalo::CarSpecOf(id).look)) {
     Object& one = e.CreateObject("Flame " + std::to_string(n++), &nos);
     one.localPosition = p - Vec3{0, 0, 0.05f};
     auto& flame = one.AddComponent<engine::MeshRenderer>();

@@ -202,7 +202,7 @@ void TyreEffects::OnFrame() {
           w.laying[i] = false;
           continue;
         }
-        contact[i] = wheel->Position() - up * (c->wheelRadius - kMarkLift);
+        contact[i] = wheel->Position() - up * (c->settings.wheelRadius - kMarkLift);
         Lay(w, i, contact[i], up, slide);
         if (Smokes(slide)) contact[sliding++] = contact[i];
       }
