@@ -88,6 +88,7 @@ void Engine::MarkDestroyed(Object& o) {
     o.destroyed_ = true;
     o.activeInHierarchy_ = false;
     o.MarkDead();
+    o.lookups_.clear();
     for (auto& c : o.components_) {
       if (!c->destroyed_) {
         c->destroyed_ = true;

@@ -229,12 +229,14 @@ void Object::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  lookups_.clear();
   engine_->ComponentAttached(c);
 }
 
 void Object::RemoveComponent(Component& component) {
   if (component.destroyed_ || component.object_ != this) return;
   component.destroyed_ = true;
+  lookups_.clear();
   component.MarkDead();
   engine_->scheduler().StopAll(component);
   engine_->anyDestroyed_ = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/handle.h"
@@ -144,10 +145,20 @@ class Object : public Tracked {
   /// First live component of the class (or derived from it), or null.
   template <class T>
   T* GetComponent() const {
+    // Hooks ask this every frame and step: a class asked before is answered from the object's own list of
+    // answers, which every change of its components empties.
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.type == type) return static_cast<T*>(l.found);
+    T* found = nullptr;
     for (auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+        if (auto* t = dynamic_cast<T*>(c.get())) {
+          found = t;
+          break;
+        }
+    lookups_.push_back({type, found});
+    return found;
   }
   /// First live component of the class on this object or any descendant (inactive included).
   template <class T>
@@ -216,6 +227,11 @@ class Object : public Tracked {
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  struct Lookup {
+    const std::type_info* type;
+    void* found;  // the component as that class, or null
+  };
+  mutable std::vector<Lookup> lookups_;  // GetComponent's answers since the components last changed
 };
 
 }  // namespace engine

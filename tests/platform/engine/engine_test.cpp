@@ -669,3 +669,34 @@ TEST(Services, AReplacedServiceLivesOnForWhoeverWasHandedItUntilTheEngineGoes) {
   }
   EXPECT_EQ(CountedService::alive, 0);
 }
+
+namespace {
+struct Shape : Component {};
+struct Square : Shape {};
+struct Circle : Shape {};
+}  // namespace
+
+// GetComponent remembers its answers per object; every change of the components must show at once.
+TEST(GetComponent, SeesComponentsAddedRemovedAndDestroyedSinceTheLastAsk) {
+  Engine e;
+  Object& o = e.CreateObject("o");
+  EXPECT_EQ(o.GetComponent<Shape>(), nullptr);
+  EXPECT_EQ(o.GetComponent<Square>(), nullptr);
+  auto& circle = o.AddComponent<Circle>();
+  EXPECT_EQ(o.GetComponent<Shape>(), &circle);  // asked and missed before: found now
+  EXPECT_EQ(o.GetComponent<Square>(), nullptr);
+  auto& square = o.AddComponent<Square>();
+  EXPECT_EQ(o.GetComponent<Square>(), &square);
+  EXPECT_EQ(o.GetComponent<Shape>(), &circle);  // the first in order stays the answer
+  o.RemoveComponent(circle);
+  EXPECT_EQ(o.GetComponent<Shape>(), &square);  // gone at once, before the frame ends
+  EXPECT_EQ(o.GetComponent<Circle>(), nullptr);
+  e.Tick(kFrame);
+  EXPECT_EQ(o.GetComponent<Shape>(), &square);
+  Object& other = e.CreateObject("other");
+  auto& otherCircle = other.AddComponent<Circle>();
+  EXPECT_EQ(other.GetComponent<Shape>(), &otherCircle);  // answers are the object's own
+  EXPECT_EQ(o.GetComponent<Circle>(), nullptr);
+  e.Destroy(o);
+  EXPECT_EQ(o.GetComponent<Square>(), nullptr);  // a destroyed object's components are not found
+}
