@@ -219,7 +219,12 @@ void TyreEffects::OnFrame() {
     }
     StepPuffs(dt);
   }
-  if (marksChanged_) BuildMarkMesh();
+  // The marks change a little at a time: rebuilt (and so uploaded again) at most ten times a second.
+  markRebuildClock_ -= engine().clock().realDelta;
+  if (marksChanged_ && markRebuildClock_ <= 0) {
+    BuildMarkMesh();
+    markRebuildClock_ = 0.1f;
+  }
   BuildSmokeMesh();
 }
 

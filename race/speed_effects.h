@@ -89,6 +89,7 @@ class TyreEffects : public engine::Component {
   engine::Weak<engine::MeshRenderer> markRenderer_, smokeRenderer_;
   engine::Weak<engine::Object> camera_;
   float rewatchClock_ = 0;
+  float markRebuildClock_ = 0;
   uint32_t seed_ = 12345;
 };
 

@@ -87,6 +87,8 @@ TEST(TyreEffects, ASlidingCarLeavesMarksOnTheRoadAndSmokeThatClears) {
   const int marks = s.fx->markCount();
   EXPECT_GT(marks, 10);
   EXPECT_GT(s.fx->puffCount(), 3);
+  s.Drive({0, 0, 20}, 0.2f);  // gripping again: the marks' mesh catches up
+  EXPECT_EQ(s.fx->markCount(), marks);
   const engine::Mesh* m = s.fx->markMesh();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->positions.size(), static_cast<size_t>(marks) * 4) << "one mesh: every segment a quad";
@@ -95,7 +97,7 @@ TEST(TyreEffects, ASlidingCarLeavesMarksOnTheRoadAndSmokeThatClears) {
   ASSERT_NE(smoke, nullptr);
   EXPECT_EQ(smoke->uvs.size(), smoke->positions.size());
 
-  s.Drive({0, 0, 20}, 1.5f);  // gripping again
+  s.Drive({0, 0, 20}, 1.3f);
   EXPECT_EQ(s.fx->markCount(), marks) << "the marks stay where they were laid, no new ones";
   EXPECT_EQ(s.fx->puffCount(), 0) << "the smoke has cleared";
   EXPECT_EQ(s.fx->smokeMesh(), nullptr);
