@@ -338,6 +338,8 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   auto& hudScript = uiObject.AddComponent<kalo::RaceHud>();
   hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", Bold(72), Box::At({0, 0}, {0, 0}, {}, {400, 90}));
   h.speed = &hudScript.textSpeed->object();
+  // A dark plate behind the figure keeps it readable over the road's white lines.
+  AddImage(*h.speed, {.color = {0, 0, 0, 0.4f}, .cornerRadius = 24, .blocksPointer = false});
   hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", Bold(40), Box::At({0, 0}, {0, 0}, {}, {520, 64}));
   h.lapTimes = &hudScript.textLapTime->object();
   Object& map = Widget(e, ingame, "Image_Minimap", Box::At({0, 0}, {0, 0}, {}, {300, 300}));
