@@ -144,6 +144,7 @@ std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
+  settings.fieldWaitSeconds = game.options.fieldWait;
   settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());

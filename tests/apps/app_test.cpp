@@ -33,6 +33,8 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
                                "1-5",
                                "--tries",
                                "2",
+                               "--field-wait",
+                               "90",
                                "--verbose",
                                "--kill-after-saves",
                                "4",
@@ -46,6 +48,7 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
   EXPECT_DOUBLE_EQ(*ok.options.seconds, 1.5);
   EXPECT_EQ(ok.options.windowWidth, 960);
   EXPECT_EQ(ok.options.tries, 2);
+  EXPECT_DOUBLE_EQ(ok.options.fieldWait, 90);
   EXPECT_TRUE(ok.options.verbose);
   EXPECT_EQ(ok.options.killAfterSaves, 4u);
   EXPECT_DOUBLE_EQ(*app::ParseOptions({"--seconds", "2e3"}).options.seconds, 2000);
@@ -63,6 +66,8 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
       {{"--seconds", "-2"}, "--seconds"},
       {{"--window", "12"}, "--window"},
       {{"--tries", "0"}, "--tries"},
+      {{"--field-wait", "-1"}, "--field-wait"},
+      {{"--field-wait", "7200"}, "--field-wait"},
       {{"--data-dir", ""}, "--data-dir"},
       // What the C converters would let through: blanks, signs, hex, overflow, words for numbers.
       {{"--frames", " -1"}, "--frames"},
