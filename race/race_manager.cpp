@@ -1,6 +1,7 @@
 #include "race/race_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/game.h"
 #include "data/game_data.h"
@@ -78,6 +79,7 @@ void RaceManager::GetCurrentRaceValues() {
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
   trackNumber = chosen.trackNumber;
   difficulty = chosen.difficulty;
+  computerSkill_ = ComputerSkillForLevel(levelID);
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;
@@ -181,7 +183,7 @@ void RaceManager::CreateAICars() {
     // 4.
     PlaceCar(*car, GetStartingPosition(), nullptr);
     // 5., 6.
-    car->AddComponent<engine::ComputerDriver>();
+    car->AddComponent<engine::ComputerDriver>().skill = computerSkill_;
     car->SetActive(true);
     // 7.
     CarRef clone = GameData::CloneCarObject(*entry);
@@ -280,6 +282,30 @@ void RaceManager::UpdatePositions() {
     if (std::find(raceWinners.begin(), raceWinners.end(), c) == raceWinners.end()) ranked.push_back(c);
   if (ranked.size() == raceCars.size()) raceCars = std::move(ranked);
   currentPosition = PlayerPosition(raceCars);
+  UpdateRubberBand();
+}
+
+void RaceManager::UpdateRubberBand() {
+  std::vector<engine::Vec3> path;
+  for (auto& w : waypoints)
+    if (engine::Object* o = w.Get()) path.push_back(o->Position());
+  auto finished = [&](const CarRef& c) {
+    return std::find(raceWinners.begin(), raceWinners.end(), c) != raceWinners.end();
+  };
+  auto distance = [&](const Car& c) -> std::optional<double> {
+    engine::Object* o = c.thisCarObject.Get();
+    if (!o || path.size() < 2) return std::nullopt;
+    return RaceDistance(c.currentLap, c.currentWaypoint, o->Position(), path);
+  };
+  std::optional<double> player = myCar && !finished(myCar) ? distance(*myCar) : std::nullopt;
+  for (const CarRef& c : raceCars) {
+    if (c->carType != Car::UserType::AI) continue;
+    engine::Object* o = c->thisCarObject.Get();
+    auto* driver = o ? o->GetComponent<engine::ComputerDriver>() : nullptr;
+    if (!driver) continue;
+    std::optional<double> mine = player && !finished(c) ? distance(*c) : std::nullopt;
+    driver->skill = mine ? RubberBandSkill(computerSkill_, static_cast<float>(*mine - *player)) : computerSkill_;
+  }
 }
 
 void RaceManager::RaceComplete(const CarRef& car) {

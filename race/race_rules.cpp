@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace kalo {
@@ -62,6 +63,49 @@ CarValues CarValuesFor(const Car& car) {
   v.maxSpeed = (car.topSpeed / 10.0f) * 500.0f;
   v.engineTorque = (car.topSpeed / 10.0f) * 10000.0f;
   return v;
+}
+
+float ComputerSkillForLevel(int32_t levelIndex) {
+  // Easy while a player learns the tracks in the first ten levels, then a steady climb to near the cars'
+  // limits for the last levels.
+  struct Stop {
+    int32_t level;
+    float skill;
+  };
+  static constexpr Stop kCurve[] = {{0, 0.0f}, {9, 0.3f}, {20, 0.55f}, {30, 0.7f}, {49, 0.85f}};
+  if (levelIndex <= kCurve[0].level) return kCurve[0].skill;
+  for (size_t i = 1; i < std::size(kCurve); ++i)
+    if (levelIndex <= kCurve[i].level) {
+      const Stop &a = kCurve[i - 1], &b = kCurve[i];
+      float t = static_cast<float>(levelIndex - a.level) / static_cast<float>(b.level - a.level);
+      return a.skill + (b.skill - a.skill) * t;
+    }
+  return std::end(kCurve)[-1].skill;
+}
+
+float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits) {
+  float skill = std::isfinite(baseSkill) ? baseSkill : 0;
+  if (std::isfinite(gapMetres) && limits.span > 0) {
+    float reach = std::clamp(gapMetres / limits.span, -1.0f, 1.0f);
+    skill += reach < 0 ? limits.maxSkillGain * -reach : -limits.maxSkillCut * reach;
+  }
+  return std::clamp(skill, 0.0f, 1.0f);
+}
+
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
+  const size_t n = path.size();
+  if (n < 2) return 0;
+  const size_t at = lastWaypoint >= 0 && static_cast<size_t>(lastWaypoint) < n ? static_cast<size_t>(lastWaypoint) : 0;
+  double loop = 0, before = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == at) before = loop;
+    loop += engine::Distance(path[i], path[(i + 1) % n]);
+  }
+  engine::Vec3 a = path[at], b = path[(at + 1) % n];
+  engine::Vec3 ab = b - a;
+  float len = engine::Length(ab);
+  float along = len > 1e-4f ? std::clamp(engine::Dot(position - a, ab) / len, 0.0f, len) : 0;
+  return std::max(0, lap) * loop + before + along;
 }
 
 bool ReadWaypointNumber(std::string_view name, int32_t& number) {

@@ -88,6 +88,62 @@ TEST(CarValues, ComputerCarsKeepSpeedButGetFixedBrakesAndSteering) {
   }
 }
 
+TEST(ComputerSkill, EasyFirstTenLevelsThenAClimbThatNeverFalls) {
+  const std::pair<int, float> rows[] = {{0, 0.0f},
+                                        {9, 0.3f},
+                                        {20, 0.55f},
+                                        {30, 0.7f},
+                                        {49, 0.85f},
+                                        // Outside the catalog: the nearest end of the curve.
+                                        {-3, 0.0f},
+                                        {75, 0.85f}};
+  for (auto [level, skill] : rows) EXPECT_NEAR(ComputerSkillForLevel(level), skill, 1e-5f) << level;
+  for (int level = 1; level < 50; ++level) {
+    EXPECT_GE(ComputerSkillForLevel(level), ComputerSkillForLevel(level - 1)) << level;
+    EXPECT_LE(ComputerSkillForLevel(level), 1.0f) << level;
+  }
+}
+
+TEST(RubberBand, SkillFollowsTheGapWithinItsLimits) {
+  const RubberBandLimits limits;  // 150 m, +0.15 behind, -0.1 ahead
+  const struct {
+    float base, gap, skill;
+  } rows[] = {
+      {0.5f, 0, 0.5f},        {0.5f, -75, 0.575f},
+      {0.5f, -150, 0.65f},    {0.5f, -900, 0.65f},  // far behind: no more than the limit
+      {0.5f, 75, 0.45f},      {0.5f, 150, 0.4f},
+      {0.5f, 5000, 0.4f},     {0.95f, -150, 1.0f},  // never past the car's limit
+      {0.05f, 150, 0.0f},     {0.5f, NAN, 0.5f},
+      {0.5f, INFINITY, 0.5f}, {NAN, -150, 0.15f},
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(RubberBandSkill(r.base, r.gap, limits), r.skill, 1e-5f) << r.base << " " << r.gap;
+  RubberBandLimits off;
+  off.span = 0;
+  EXPECT_FLOAT_EQ(RubberBandSkill(0.5f, -150, off), 0.5f);
+}
+
+TEST(RaceDistance, LapsWaypointsAndTheStretchAhead) {
+  // A 40 m square: waypoints at the corners, 10 m apart.
+  const std::vector<engine::Vec3> path{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+  const struct {
+    int lap, waypoint;
+    engine::Vec3 at;
+    double metres;
+  } rows[] = {
+      {0, 0, {-5, 0, 0}, 0},  // on the grid behind the first waypoint
+      {0, 0, {4, 0, 1}, 4},   // projected on the stretch to the next waypoint
+      {0, 1, {10, 0, 3}, 13},   {0, 3, {0, 0, 2}, 38},
+      {0, 2, {-20, 0, 10}, 30},  // overshot the next waypoint: no further than it
+      {0, 2, {30, 0, 10}, 20},   // backwards from its last waypoint: no less than it
+      {2, 1, {10, 0, 5}, 95},    // two whole laps on
+      {1, 9, {4, 0, 0}, 44},     // a waypoint the path does not have counts as the first
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(RaceDistance(r.lap, r.waypoint, r.at, path), r.metres, 1e-4) << r.lap << "/" << r.waypoint;
+  EXPECT_EQ(RaceDistance(3, 0, {1, 0, 1}, {{0, 0, 0}}), 0);
+}
+
 TEST(WaypointNames, NumberIsReadAfterRemovingTheWord) {
   struct Row {
     const char* name;
