@@ -41,7 +41,7 @@ CarValues CarValuesFor(const Car& car);
 // ---- computer drivers ----
 
 /// How the computer drivers of a career level race: the share of their cars' limits they drive at
-/// (ComputerDriver::skill, 0..1). It rises with the level, gently through the first ten levels.
+/// (ComputerDriver::skill, 0..1), by catalog index; outside the catalog, its nearest level's.
 float ComputerSkillForLevel(int32_t levelIndex);
 
 /// Catch-up for the computer cars, within fair limits: a car behind the player is driven closer to its own

@@ -88,19 +88,24 @@ TEST(CarValues, ComputerCarsKeepSpeedButGetFixedBrakesAndSteering) {
   }
 }
 
-TEST(ComputerSkill, EasyFirstTenLevelsThenAClimbThatNeverFalls) {
+TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
   const std::pair<int, float> rows[] = {{0, 0.0f},
                                         {9, 0.3f},
-                                        {20, 0.55f},
-                                        {30, 0.7f},
-                                        {49, 0.85f},
-                                        // Outside the catalog: the nearest end of the curve.
+                                        {29, 0.55f},
+                                        {30, 0.66f},
+                                        {49, 0.58f},
+                                        // Outside the catalog: its nearest level's.
                                         {-3, 0.0f},
-                                        {75, 0.85f}};
-  for (auto [level, skill] : rows) EXPECT_NEAR(ComputerSkillForLevel(level), skill, 1e-5f) << level;
-  for (int level = 1; level < 50; ++level) {
-    EXPECT_GE(ComputerSkillForLevel(level), ComputerSkillForLevel(level - 1)) << level;
-    EXPECT_LE(ComputerSkillForLevel(level), 1.0f) << level;
+                                        {75, 0.58f}};
+  for (auto [level, skill] : rows) EXPECT_FLOAT_EQ(ComputerSkillForLevel(level), skill) << level;
+  float before = 0;
+  for (int level = 0; level < 50; ++level) {
+    float s = ComputerSkillForLevel(level);
+    EXPECT_GE(s, 0.0f) << level;
+    EXPECT_LE(s, 0.7f) << "room left for the catch-up below the cars' limit, level " << level;
+    if (level < 30) EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
+    if (level < 10) EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
+    before = s;
   }
 }
 
