@@ -87,16 +87,10 @@ struct KitField {
       Vec3 p;
       Quat q;
       SpawnPose(track, i, p, q);
-      CarBuildSettings s;
-      s.maxSpeed = 300 + 60 * i;
-      s.engineTorque = 6000 + 1200 * i;
-      s.brakeTorque = 7200;
-      s.steerAngle = 63;
-      s.speedSensitiveSteering = true;
-      s.drivenWheels = DrivenWheels::Front;
+      CarBuildSettings s = testing::ComputerCar(150 + 15 * i, 3 + 0.3f * i);
       Object& car = testing::BuildTestCar(e, p, q, s);
       if (i < kComputerCars)
-        car.AddComponent<ComputerDriver>();
+        testing::AddLoopDriver(car);
       else
         car.AddComponent<ScriptedInputs>();
     }

@@ -178,7 +178,7 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
     std::fprintf(stderr, "render_bench: the race did not set itself up with eleven cars\n");
     return 1;
   }
-  if (engine::Object* player = manager->playerCarObject.Get()) player->AddComponent<engine::ComputerDriver>();
+  if (engine::Object* player = manager->playerCarObject.Get()) kalo::AddComputerDriver(*player);
   for (int i = 0; i < static_cast<int>(60 * options.warmUpSeconds); ++i) backend.Frame();
   std::string name = "race (Track" + std::to_string(options.track) + ", 11 cars)";
   Measure(name.c_str(), backend, frames);

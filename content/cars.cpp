@@ -24,42 +24,6 @@ constexpr Color kDark{0.1f, 0.1f, 0.11f, 1};
 constexpr Color kHeadlight{1.0f, 0.97f, 0.85f, 1};
 constexpr Color kTaillight{0.95f, 0.08f, 0.05f, 1};
 
-// One look per catalog car, from the cheap hatchback to the hypercar.
-// clang-format off
-const CarLook kLooks[kCarCount] = {
-    // Hydra: a tall, short, friendly hatchback on small wheels.
-    {"hatchback", 3.8f, 1.72f, 0.2f, 0.62f, 0.85f, 0.95f, -0.95f, 0.3f, 0.62f, 0.55f, 0.1f, 0.31f, 0.2f, 2.45f,
-     {0.35f, 0.7f, 0.8f, 1}, {0.2f, 0.22f, 0.25f, 1}, {}, false, Wing::Lip, false, false, 1050},
-    // Onyx: a black three-box saloon.
-    {"saloon", 4.4f, 1.78f, 0.19f, 0.6f, 0.9f, 0.95f, -0.5f, 0.35f, 0.5f, 0.6f, 0.45f, 0.33f, 0.21f, 2.7f,
-     {0.12f, 0.12f, 0.14f, 1}, {0.6f, 0.62f, 0.65f, 1}, {}, false, Wing::Duck, false, false, 1250},
-    // Dominion: a long-bonneted muscle car with twin stripes.
-    {"muscle car", 4.75f, 1.9f, 0.17f, 0.6f, 0.92f, 0.9f, -0.55f, 0.12f, 0.45f, 0.55f, 0.35f, 0.35f, 0.25f, 2.85f,
-     {0.75f, 0.08f, 0.1f, 1}, {0.15f, 0.15f, 0.15f, 1}, {0.95f, 0.95f, 0.95f, 1}, true, Wing::Duck, false, false, 1450},
-    // Prodigy: a yellow fastback sports coupe.
-    {"sports coupe", 4.3f, 1.82f, 0.15f, 0.52f, 0.7f, 0.85f, -0.7f, 0.25f, 0.45f, 0.7f, 0.9f, 0.33f, 0.24f, 2.6f,
-     {0.98f, 0.78f, 0.1f, 1}, {0.12f, 0.12f, 0.12f, 1}, {}, false, Wing::Lip, false, false, 1300},
-    // Phantom: a long, low silver-violet grand tourer.
-    {"grand tourer", 4.85f, 1.92f, 0.15f, 0.52f, 0.72f, 0.85f, -0.55f, 0.1f, 0.42f, 0.75f, 0.7f, 0.35f, 0.26f, 2.9f,
-     {0.55f, 0.5f, 0.7f, 1}, {0.85f, 0.85f, 0.9f, 1}, {}, false, Wing::None, false, false, 1550},
-    // Behemoth: a huge, high-riding super-truck on big wheels.
-    {"super-truck", 4.9f, 2.1f, 0.42f, 0.9f, 0.95f, 0.95f, -0.62f, 0.32f, 0.74f, 0.25f, 0.12f, 0.47f, 0.34f, 3.0f,
-     {0.2f, 0.38f, 0.22f, 1}, {0.12f, 0.12f, 0.12f, 1}, {0.9f, 0.75f, 0.1f, 1}, true, Wing::None, false, false, 1900},
-    // Viper: a green roadster with a long nose and the driver sat far back.
-    {"roadster", 4.4f, 1.86f, 0.13f, 0.5f, 0.62f, 0.9f, -0.62f, -0.1f, 0.3f, 0.25f, 0.1f, 0.33f, 0.26f, 2.55f,
-     {0.15f, 0.6f, 0.2f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.05f, 0.05f, 0.05f, 1}, true, Wing::None, true, false, 1200},
-    // Hercules: a wide orange racing GT with a tall wing.
-    {"racing GT", 4.7f, 2.04f, 0.12f, 0.5f, 0.6f, 0.85f, -0.45f, 0.2f, 0.42f, 0.7f, 0.6f, 0.36f, 0.3f, 2.75f,
-     {0.98f, 0.45f, 0.05f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, true, Wing::High, false, false, 1350},
-    // Daydream: a white and cyan wedge of a supercar with a bubble canopy.
-    {"supercar", 4.55f, 2.0f, 0.11f, 0.44f, 0.35f, 0.95f, -0.35f, 0.4f, 0.38f, 0.85f, 0.7f, 0.35f, 0.3f, 2.7f,
-     {0.93f, 0.95f, 0.97f, 1}, {0.05f, 0.7f, 0.85f, 1}, {0.05f, 0.7f, 0.85f, 1}, true, Wing::Lip, false, true, 1250},
-    // Supremacy: a wild black and magenta hypercar with fins, pods and a huge wing.
-    {"hypercar", 4.8f, 2.12f, 0.09f, 0.4f, 0.3f, 1.0f, -0.25f, 0.42f, 0.34f, 0.9f, 0.75f, 0.36f, 0.34f, 2.8f,
-     {0.1f, 0.1f, 0.12f, 1}, {0.95f, 0.1f, 0.65f, 1}, {0.95f, 0.1f, 0.65f, 1}, true, Wing::Huge, false, true, 1150},
-};
-// clang-format on
-
 struct Section {
   float z, bottom, top, half;  // a cross-section of the hull
 };
@@ -230,8 +194,6 @@ std::shared_ptr<const engine::Mesh> FlameMesh(const CarLook& c) {
 
 }  // namespace
 
-const CarLook& LookOf(int carId) { return kLooks[carId < 0 || carId >= kCarCount ? 0 : carId]; }
-
 namespace {
 
 // Shows the body's own set of wheels when the body stands without its car, as the garage's display
@@ -264,7 +226,7 @@ CarMeshes MeshesOf(int id) {
   Kept& k = kept[id];
   CarMeshes m{k.hull.lock(), k.glow.lock(), k.wheel.lock(), k.flame.lock()};
   if (m.hull && m.glow && m.wheel && m.flame) return m;
-  const CarLook& c = LookOf(id);
+  const CarLook& c = kalo::CarSpecOf(id).look;
   MeshBuilder hull, glow;
   std::vector<Section> sections;
   Hull(hull, c, sections);
@@ -280,33 +242,12 @@ CarMeshes MeshesOf(int id) {
 }  // namespace
 
 Object& BuildCar(Engine& e, int id) {
-  const CarLook& c = LookOf(id);
   CarMeshes meshes = MeshesOf(id);
-
-  engine::CarBuildSettings s;
-  s.name = std::to_string(id);  // the garage names its display model after the template: the car's id
-  s.mass = c.massKg;
-  float top = c.clearance + c.bodyHeight + (c.openTop ? 0.25f : c.cabinHeight * 0.85f);
-  float bottom = c.clearance + 0.05f;
-  s.size = {c.width * 0.98f, top - bottom, c.length * 0.98f};
-  s.boxCenter = {0, (top + bottom) / 2, 0};
-  s.centerOfMass = {0, c.clearance + c.bodyHeight * 0.35f, 0};
-  s.wheelRadius = c.wheelRadius;
-  s.wheelWidth = c.wheelWidth;
-  s.suspensionRestLength = c.clearance > 0.3f ? 0.35f : 0.25f;
-  for (int i = 0; i < 4; ++i) {
-    float x = (i % 2 ? 1 : -1) * (c.width / 2 - c.wheelWidth * 0.45f);
-    float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;
-    s.wheelPositions[i] = {x, c.wheelRadius, z};
-  }
+  engine::CarBuildSettings s = kalo::KitBuildFor(kalo::CarSpecOf(id));
   s.bodyMesh = meshes.hull;
   s.bodyMaterial.shininess = 0.7f;
   s.wheelMesh = meshes.wheel;
   s.wheelMaterial = engine::Material{};
-  // The hatchback pulls with its front wheels, the truck and the hypercar with all four.
-  s.drivenWheels = id == 0                ? engine::DrivenWheels::Front
-                   : (id == 5 || id == 9) ? engine::DrivenWheels::All
-                                          : engine::DrivenWheels::Rear;
   Object& car = engine::BuildCarObject(e, s);
 
   Object& body = *car.FindChild("Body");
@@ -356,9 +297,9 @@ Object& BuildTarget(Engine& e, bool player) {
 }
 
 void RegisterCarTemplates(Engine& e) {
-  for (int id = 0; id < kCarCount; ++id)
-    e.resources().RegisterTemplate("Cars/" + std::to_string(id),
-                                   [id](Engine& en) -> Object& { return BuildCar(en, id); });
+  for (const kalo::CarSpec& car : kalo::CarCatalog())
+    e.resources().RegisterTemplate("Cars/" + std::to_string(car.id),
+                                   [id = car.id](Engine& en) -> Object& { return BuildCar(en, id); });
   e.resources().RegisterTemplate("Misc/BlueTarget", [](Engine& en) -> Object& { return BuildTarget(en, true); });
   e.resources().RegisterTemplate("Misc/RedTarget", [](Engine& en) -> Object& { return BuildTarget(en, false); });
 }

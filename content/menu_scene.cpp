@@ -7,6 +7,7 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
+#include "content/widget_builder.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
@@ -65,77 +66,22 @@ constexpr Color kWhite{1, 1, 1, 1};
 
 // ---- widgets: made here, placed by the layout below ----
 
-Object& Widget(Engine& e, Object& parent, const std::string& name) {
-  Object& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectLayout>();
-  return o;
-}
-
-// A widget that fills its parent.
-Object& Filling(Engine& e, Object& parent, const std::string& name) {
-  Object& o = e.CreateObject(name, &parent);
-  auto& l = o.AddComponent<engine::RectLayout>();
-  l.anchorMin = {0, 0};
-  l.anchorMax = {1, 1};
-  l.size = {0, 0};
-  return o;
-}
-
-engine::Image& AddImage(Object& o, Color color, std::string picture = "", float corner = 0) {
-  auto& img = o.AddComponent<engine::Image>();
-  img.color = color;
-  img.picture = std::move(picture);
-  img.cornerRadius = corner;
-  return img;
-}
-
-engine::Label& AddText(Engine& e, Object& parent, const std::string& name, std::string text, float fontSize,
-                       engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite, bool bold = false) {
-  auto& label = Widget(e, parent, name).AddComponent<engine::Label>();
-  label.text = std::move(text);
-  label.fontSize = fontSize;
-  label.align = align;
-  label.color = color;
-  label.bold = bold;
-  return label;
-}
-
 /// Every menu button plays the click first, then does its own work.
 void PlayClick() {
   if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->PlayButtonClickSound();
 }
 
-engine::Button& PlateButton(Engine& e, Object& parent, const std::string& name, Color color, std::string plate,
-                            std::function<void()> action) {
-  Object& o = Widget(e, parent, name);
-  AddImage(o, color, std::move(plate), 20);
-  auto& button = o.AddComponent<engine::Button>();
-  button.AddListener(PlayClick);
-  if (action) button.AddListener(std::move(action));
-  return button;
-}
-
-/// A button that says what it does with a caption on a plate.
-engine::Button& CaptionButton(Engine& e, Object& parent, const std::string& name, Color color,
-                              const std::string& caption, float fontSize, std::function<void()> action) {
-  engine::Button& b = PlateButton(e, parent, name, color, "UI/Button", std::move(action));
-  auto& label = Filling(e, b.object(), "Text").AddComponent<engine::Label>();
-  label.text = caption;
-  label.fontSize = fontSize;
-  label.bold = true;
-  return b;
+/// A menu button's plate: `picture` (none for a plain colour) tinted `color`, with rounded corners.
+content::ImageLook Plate(Color color, std::string picture) {
+  return {.color = color, .picture = std::move(picture), .cornerRadius = 20};
 }
 
 /// A button that says what it does with an icon on a round plate: no caption competes with the icon.
-engine::Button& IconButton(Engine& e, Object& parent, const std::string& name, Color color, const std::string& icon,
+engine::Button& IconButton(Engine& e, Object& parent, const std::string& name, const std::string& icon, Color color,
                            std::function<void()> action) {
-  engine::Button& b = PlateButton(e, parent, name, color, "UI/ButtonRound", std::move(action));
-  Object& image = Widget(e, b.object(), "Icon");
-  auto& l = *image.GetComponent<engine::RectLayout>();
-  l.anchorMin = {0.2f, 0.2f};
-  l.anchorMax = {0.8f, 0.8f};
-  l.size = {0, 0};
-  AddImage(image, kWhite, icon).blocksPointer = false;
+  engine::Button& b = MakeButton(e, parent, name, Plate(color, "UI/ButtonRound"), {PlayClick, std::move(action)});
+  Object& image = Widget(e, b.object(), "Icon", {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.8f, 0.8f}, .size = {0, 0}});
+  AddImage(image, {.color = kWhite, .picture = icon, .blocksPointer = false});
   return b;
 }
 
@@ -149,11 +95,12 @@ RatingRow RatingBar(Engine& e, Object& parent, const std::string& name, const st
   RatingRow r;
   Object& row = Widget(e, parent, name);
   r.row = Weak<Object>(&row);
-  r.title = Weak<Object>(&AddText(e, row, "Title", title, 30, engine::TextAlign::Left).object());
+  r.title = Weak<Object>(&Text(e, row, "Title", title, {.fontSize = 30, .align = engine::TextAlign::Left}).object());
   Object& back = Widget(e, row, "Back");
-  AddImage(back, kBarBack, "UI/BarBack", 8).blocksPointer = false;
+  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 8, .blocksPointer = false});
   r.back = Weak<Object>(&back);
-  auto& img = AddImage(Filling(e, back, "Fill"), kBarFill, "UI/BarFill", 8);
+  auto& img = AddImage(Widget(e, back, "Fill", Box::Filling()),
+                       {.color = kBarFill, .picture = "UI/BarFill", .cornerRadius = 8});
   img.fillMethod = engine::FillMethod::Horizontal;
   img.blocksPointer = false;
   fillOut = Weak<engine::Image>(&img);
@@ -168,12 +115,14 @@ struct LockSign {
 LockSign MakeLockSign(Engine& e, Object& parent) {
   LockSign s;
   Object& plate = Widget(e, parent, "Image_Locked");
-  AddImage(plate, {0.04f, 0.05f, 0.08f, 0.85f}, "", 36).blocksPointer = false;
+  AddImage(plate, {.color = {0.04f, 0.05f, 0.08f, 0.85f}, .cornerRadius = 36, .blocksPointer = false});
   s.plate = Weak<Object>(&plate);
   Object& icon = Widget(e, plate, "Image_Lock");
-  AddImage(icon, kGold, "UI/Lock").blocksPointer = false;
+  AddImage(icon, {.color = kGold, .picture = "UI/Lock", .blocksPointer = false});
   s.icon = Weak<Object>(&icon);
-  s.text = Weak<Object>(&AddText(e, plate, "Text_Locked", "LOCKED", 40, engine::TextAlign::Left, kGold, true).object());
+  s.text = Weak<Object>(&Text(e, plate, "Text_Locked", "LOCKED",
+                              {.fontSize = 40, .align = engine::TextAlign::Left, .color = kGold, .bold = true})
+                             .object());
   return s;
 }
 
@@ -193,14 +142,15 @@ struct Popup {
 
 Popup PopupWindow(Engine& e, Object& panel, const std::string& title) {
   Popup p;
-  Object& shade = Filling(e, panel, "Shade");
-  AddImage(shade, kShade);
+  Object& shade = Widget(e, panel, "Shade", Box::Filling());
+  AddImage(shade, {.color = kShade});
   p.shade = Weak<Object>(&shade);
   Object& window = Widget(e, panel, "Window");
-  AddImage(window, kPanelColor, "UI/Window", 28);
+  AddImage(window, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   p.window = Weak<Object>(&window);
-  p.title = Weak<Object>(&AddText(e, window, "Text_Title", title, 56, engine::TextAlign::Left, kWhite, true).object());
-  auto& close = IconButton(e, window, "Button_Close", kBackColor, "UI/Close", [] {
+  p.title = Weak<Object>(
+      &Text(e, window, "Text_Title", title, {.fontSize = 56, .align = engine::TextAlign::Left, .bold = true}).object());
+  auto& close = IconButton(e, window, "Button_Close", "UI/Close", kBackColor, [] {
     if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->BackButtonClicked();
   });
   close.cancel = true;
@@ -226,14 +176,6 @@ Rect PlacePopup(const Popup& p, Vec2 size, Rect between, const ScreenFrame& f) {
 std::function<void()> OpenPopup(kalo::PANELNAME which) {
   return [which] {
     if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->OpenPanel(which, true);
-  };
-}
-
-template <class T, class F>
-std::function<void()> Call(T& component, F method) {
-  Weak<T> weak(&component);
-  return [weak, method] {
-    if (T* t = weak.Get()) (t->*method)();
   };
 }
 
@@ -335,18 +277,13 @@ void FrameStillCamera(Object& camera, Rect region, const ScreenFrame& f) {
 Object& BuildAvatarItem(Engine& e) {
   Object& item = e.CreateObject("AvatarItem");
   item.AddComponent<engine::RectLayout>().size = {kTouchUnits, kTouchUnits};
-  AddImage(item, kWhite, "", 16);
+  AddImage(item, {.color = kWhite, .cornerRadius = 16});
   item.AddComponent<engine::Button>();
   item.AddComponent<kalo::AvatarItem>().templatePath = kAvatarItemTemplate;
-  Object& badge = Filling(e, item, "Image_Status");
-  AddImage(badge, {0, 0, 0, 0.55f}, "UI/Lock", 16);
-  auto& price = AddText(e, badge, "Text_Price", "", 30, engine::TextAlign::Center, kGold, true);
-  auto& l = *price.object().GetComponent<engine::RectLayout>();
-  l.anchorMin = {0, 0};
-  l.anchorMax = {1, 0};
-  l.pivot = {0.5f, 0};
-  l.position = {0, 6};
-  l.size = {-8, 44};
+  Object& badge = Widget(e, item, "Image_Status", Box::Filling());
+  AddImage(badge, {.color = {0, 0, 0, 0.55f}, .picture = "UI/Lock", .cornerRadius = 16});
+  Text(e, badge, "Text_Price", "", {.fontSize = 30, .color = kGold, .bold = true},
+       {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 6}, .size = {-8, 44}});
   return item;
 }
 
@@ -392,72 +329,86 @@ struct MenuWidgets {
 
 // ---- the panels ----
 
+/// What the menu's components are handed from the platform where they are set up: the outside services (null
+/// where the platform has none) and the game's configuration.
+struct MenuServices {
+  adservice::AdService* ads = nullptr;
+  engine::services::PurchasingService* purchasing = nullptr;
+  engine::services::GamesService* games = nullptr;
+  engine::ShareDialog* shareDialog = nullptr;
+  kalo::GameConfig config;
+};
+
 void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
   Object& panel = Widget(e, canvas, "PANEL_TOP");
-  AddImage(panel, kBarColor);
+  AddImage(panel, {.color = kBarColor});
   auto& bar = panel.AddComponent<kalo::UI_TopBar>();
   w.bar = Weak<Object>(&panel);
 
-  auto& avatar = PlateButton(e, panel, "Button_Avatar", kWhite, "", OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION));
+  auto& avatar = MakeButton(e, panel, "Button_Avatar", Plate(kWhite, ""),
+                            {PlayClick, OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION)});
   avatar.object().GetComponent<engine::Image>()->cornerRadius = 75;
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
   w.avatar = Weak<Object>(&avatar.object());
   // The player's settings open over whatever panel shows.
   w.settings = Weak<Object>(
-      &IconButton(e, panel, "Button_Settings", kButtonColor, "UI/Settings", Call(settings, &kalo::UI_Settings::Open))
+      &IconButton(e, panel, "Button_Settings", "UI/Settings", kButtonColor, Call(settings, &kalo::UI_Settings::Open))
            .object());
-  w.title =
-      Weak<Object>(&AddText(e, panel, "Text_Title", "KALO RACING", 52, engine::TextAlign::Left, kWhite, true).object());
+  w.title = Weak<Object>(
+      &Text(e, panel, "Text_Title", "KALO RACING", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true})
+           .object());
 
   Object& purse = Widget(e, panel, "Coins");
-  AddImage(purse, {0, 0, 0, 0.45f}, "", 55);
+  AddImage(purse, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 55});
   w.purse = Weak<Object>(&purse);
   Object& coin = Widget(e, purse, "Image_Coin");
-  AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+  AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.coin = Weak<Object>(&coin);
-  auto& coins = AddText(e, purse, "Text_Coins", "0", 56, engine::TextAlign::Center, kGold, true);
+  auto& coins = Text(e, purse, "Text_Coins", "0", {.fontSize = 56, .color = kGold, .bold = true});
   bar.textCoins = Weak<engine::Label>(&coins);
   w.coins = Weak<Object>(&coins.object());
   w.shop = Weak<Object>(
-      &IconButton(e, purse, "Button_Shop", kBuyColor, "UI/Shop", OpenPopup(kalo::PANELNAME::PANEL_SHOP)).object());
+      &IconButton(e, purse, "Button_Shop", "UI/Shop", kBuyColor, OpenPopup(kalo::PANELNAME::PANEL_SHOP)).object());
 
   // On a plain plate: a caption alone says what it gives.
-  auto& video = CaptionButton(e, panel, "Button_Video", kButtonColor, "FREE COINS", 38, {});
+  auto& video = CaptionButton(e, panel, "Button_Video", "FREE COINS", {.fontSize = 38, .bold = true},
+                              Plate(kButtonColor, "UI/Button"), {PlayClick});
   video.AddListener(Call(bar, &kalo::UI_TopBar::ButtonVideo));
   bar.buttonVideo = Weak<Object>(&video.object());
   w.video = Weak<Object>(&video.object());
   w.videoText = Weak<Object>(video.object().FindChild("Text"));
 }
 
-kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w) {
+kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w, const MenuServices& services) {
   Object& panel = Widget(e, canvas, "PANEL_BOTTOM");
-  AddImage(panel, kBarColor);
-  auto& bar = panel.AddComponent<kalo::UI_BottomBar>();
+  AddImage(panel, {.color = kBarColor});
+  auto& bar = panel.AddComponent<kalo::UI_BottomBar>(services.games);
   bar.spriteSoundOn = "UI/SoundOn";
   bar.spriteSoundOff = "UI/SoundOff";
-  if (const auto* config = e.Service<kalo::GameConfig>()) bar.storePageLink = config->storePageLink;
+  bar.storePageLink = services.config.storePageLink;
   w.bar = Weak<Object>(&panel);
 
   using B = kalo::UI_BottomBar;
-  auto& back = IconButton(e, panel, "Button_Back", kBackColor, "UI/Back", Call(bar, &B::Button_Back_Clicked));
+  auto& back = IconButton(e, panel, "Button_Back", "UI/Back", kBackColor, Call(bar, &B::Button_Back_Clicked));
   back.cancel = true;
-  auto& sound = IconButton(e, panel, "Button_Sound", kButtonColor, "UI/SoundOn", Call(bar, &B::Button_Sound_Clicked));
-  auto& rate = IconButton(e, panel, "Button_Rate", kButtonColor, "UI/Rate", Call(bar, &B::Button_Rate_Clicked));
-  auto& leaderboard = IconButton(e, panel, "Button_Leaderboard", kButtonColor, "UI/Leaderboard",
+  auto& sound = IconButton(e, panel, "Button_Sound", "UI/SoundOn", kButtonColor, Call(bar, &B::Button_Sound_Clicked));
+  auto& rate = IconButton(e, panel, "Button_Rate", "UI/Rate", kButtonColor, Call(bar, &B::Button_Rate_Clicked));
+  auto& leaderboard = IconButton(e, panel, "Button_Leaderboard", "UI/Leaderboard", kButtonColor,
                                  Call(bar, &B::Button_Leaderboard_Clicked));
   auto& moreGames =
-      IconButton(e, panel, "Button_MoreGames", kButtonColor, "UI/MoreGames", Call(bar, &B::Button_MoreGames_Clicked));
+      IconButton(e, panel, "Button_MoreGames", "UI/MoreGames", kButtonColor, Call(bar, &B::Button_MoreGames_Clicked));
 
-  auto& buy = PlateButton(e, panel, "Button_BuyCar", kBuyColor, "UI/Button", {});
-  w.buyText =
-      Weak<Object>(&AddText(e, buy.object(), "Text_Buy", "BUY", 36, engine::TextAlign::Center, kWhite, true).object());
+  auto& buy = MakeButton(e, panel, "Button_BuyCar", Plate(kBuyColor, "UI/Button"), {PlayClick});
+  w.buyText = Weak<Object>(&Text(e, buy.object(), "Text_Buy", "BUY", {.fontSize = 36, .bold = true}).object());
   Object& coin = Widget(e, buy.object(), "Image_Coin");
-  AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+  AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.buyCoin = Weak<Object>(&coin);
-  auto& price = AddText(e, buy.object(), "Text_Price", "0", 52, engine::TextAlign::Left, kWhite, true);
+  auto& price =
+      Text(e, buy.object(), "Text_Price", "0", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true});
   bar.textCarPrice = Weak<engine::Label>(&price);
   w.buyPrice = Weak<Object>(&price.object());
-  auto& race = CaptionButton(e, panel, "Button_Race", kRaceColor, "RACE", 64, Call(bar, &B::Button_Race_Clicked));
+  auto& race = CaptionButton(e, panel, "Button_Race", "RACE", {.fontSize = 64, .bold = true},
+                             Plate(kRaceColor, "UI/Button"), {PlayClick, Call(bar, &B::Button_Race_Clicked)});
 
   bar.buttonSound = Weak<engine::Button>(&sound);
   bar.buttonRate = Weak<engine::Button>(&rate);
@@ -480,37 +431,34 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
 }
 
 void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidgets& w) {
-  Object& panel = Filling(e, canvas, "PANEL_MAIN");
+  Object& panel = Widget(e, canvas, "PANEL_MAIN", Box::Filling());
   panel.AddComponent<kalo::UI_MainPanel>().GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.mainPanel = Weak<Object>(&panel);
   Object& hint = Widget(e, panel, "Image_Hint");
-  AddImage(hint, kPlate, "", 30).blocksPointer = false;
-  auto& hintText = Filling(e, hint, "Text_Hint").AddComponent<engine::Label>();
-  hintText.text = "PRESS RACE TO START";
-  hintText.fontSize = 40;
-  hintText.bold = true;
+  AddImage(hint, {.color = kPlate, .cornerRadius = 30, .blocksPointer = false});
+  Text(e, hint, "Text_Hint", "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
   w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
 }
 
 kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage, CarPanelWidgets& w) {
-  Object& panel = Filling(e, canvas, "PANEL_CARSELECTION");
+  Object& panel = Widget(e, canvas, "PANEL_CARSELECTION", Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", kButtonColor, "UI/ArrowLeft",
+  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_CarSelection::PreviousCar))
                                  .object());
   w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", kButtonColor, "UI/ArrowRight", Call(ui, &kalo::UI_CarSelection::NextCar))
+      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_CarSelection::NextCar))
            .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
-  auto& name = AddText(e, panel, "Text_NameOfCar", "", 80, engine::TextAlign::Center, kWhite, true);
+  auto& name = Text(e, panel, "Text_NameOfCar", "", {.fontSize = 80, .bold = true});
   ui.textNameOfCar = Weak<engine::Label>(&name);
   w.name = Weak<Object>(&name.object());
 
   Object& stats = Widget(e, panel, "Stats");
-  AddImage(stats, {0, 0, 0, 0.55f}, "", 24).blocksPointer = false;
+  AddImage(stats, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   w.stats = Weak<Object>(&stats);
   w.ratings[0] = RatingBar(e, stats, "TopSpeed", "TOP SPEED", ui.imageTopSpeed);
   w.ratings[1] = RatingBar(e, stats, "Nitro", "NITRO", ui.imageNitro);
@@ -524,22 +472,22 @@ kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Gar
 }
 
 void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
-  Object& panel = Filling(e, canvas, "PANEL_LEVELSELECTION");
+  Object& panel = Widget(e, canvas, "PANEL_LEVELSELECTION", Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_LevelSelection>();
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", kButtonColor, "UI/ArrowLeft",
+  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_LevelSelection::PreviousLevel))
                                  .object());
   w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", kButtonColor, "UI/ArrowRight", Call(ui, &kalo::UI_LevelSelection::NextLevel))
+      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_LevelSelection::NextLevel))
            .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
 
   Object& card = Widget(e, panel, "Card");
-  AddImage(card, kPanelColor, "UI/Window", 28);
+  AddImage(card, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   w.card = Weak<Object>(&card);
   Object& thumb = Widget(e, card, "Image_Track");
-  ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, kWhite, "", 16));
+  ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, {.color = kWhite, .cornerRadius = 16}));
   ui.imageTrack->preserveAspect = true;
   w.thumb = Weak<Object>(&thumb);
   w.lock = MakeLockSign(e, thumb);
@@ -547,36 +495,38 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
 
   Object& info = Widget(e, card, "Info");
   w.info = Weak<Object>(&info);
-  auto& title = AddText(e, info, "Text_Title", "", 76, engine::TextAlign::Center, kWhite, true);
+  auto& title = Text(e, info, "Text_Title", "", {.fontSize = 76, .bold = true});
   ui.textTitle = Weak<engine::Label>(&title);
   w.title = Weak<Object>(&title.object());
   Object& reward = Widget(e, info, "Reward");
   w.reward = Weak<Object>(&reward);
   Object& rewardCoin = Widget(e, reward, "Image_Coin");
-  AddImage(rewardCoin, kGold, "UI/Coin").blocksPointer = false;
+  AddImage(rewardCoin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
   w.rewardCoin = Weak<Object>(&rewardCoin);
-  auto& rewardText = AddText(e, reward, "Text_Reward", "", 56, engine::TextAlign::Left, kGold, true);
+  auto& rewardText = Text(e, reward, "Text_Reward", "",
+                          {.fontSize = 56, .align = engine::TextAlign::Left, .color = kGold, .bold = true});
   ui.textReward = Weak<engine::Label>(&rewardText);
   w.rewardText = Weak<Object>(&rewardText.object());
-  w.difficultyTitle = Weak<Object>(&AddText(e, info, "Text_DifficultyTitle", "DIFFICULTY", 32).object());
+  w.difficultyTitle = Weak<Object>(&Text(e, info, "Text_DifficultyTitle", "DIFFICULTY", {.fontSize = 32}).object());
   Object& back = Widget(e, info, "Difficulty");
-  AddImage(back, kBarBack, "UI/BarBack", 10).blocksPointer = false;
+  AddImage(back, {.color = kBarBack, .picture = "UI/BarBack", .cornerRadius = 10, .blocksPointer = false});
   w.difficulty = Weak<Object>(&back);
-  auto& fillImage = AddImage(Filling(e, back, "Fill"), {0.9f, 0.2f, 0.2f, 1}, "UI/BarFill", 10);
+  auto& fillImage = AddImage(Widget(e, back, "Fill", Box::Filling()),
+                             {.color = {0.9f, 0.2f, 0.2f, 1}, .picture = "UI/BarFill", .cornerRadius = 10});
   fillImage.fillMethod = engine::FillMethod::Horizontal;
   fillImage.blocksPointer = false;
   ui.imageDifficultyBar = Weak<engine::Image>(&fillImage);
-  auto& laps = AddText(e, info, "Text_TotalLaps", "", 44);
+  auto& laps = Text(e, info, "Text_TotalLaps", "", {.fontSize = 44});
   ui.textTotalLaps = Weak<engine::Label>(&laps);
   w.laps = Weak<Object>(&laps.object());
-  auto& opponents = AddText(e, info, "Text_Opponents", "", 44);
+  auto& opponents = Text(e, info, "Text_Opponents", "", {.fontSize = 44});
   ui.textOpponents = Weak<engine::Label>(&opponents);
   w.opponents = Weak<Object>(&opponents.object());
   panel.SetActive(false);
 }
 
 void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Filling(e, canvas, "PANEL_AVATARSELECTION");
+  Object& panel = Widget(e, canvas, "PANEL_AVATARSELECTION", Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_AvatarSelection>();
   w.avatars = PopupWindow(e, panel, "CHOOSE YOUR AVATAR");
   Object& grid = Widget(e, *w.avatars.window, "Grid");
@@ -589,9 +539,8 @@ void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
     ui.itemAvatar = Weak<Object>(item);
   }
   ui.imageAvatarLocked = "UI/Lock";
-  Object& highlight = e.CreateObject("Image_Selected", w.avatars.window.Get());
-  highlight.AddComponent<engine::RectLayout>().size = {kTouchUnits + 18, kTouchUnits + 18};
-  auto& frame = AddImage(highlight, {1, 0.85f, 0.2f, 0.35f}, "UI/Highlight", 22);
+  Object& highlight = Widget(e, *w.avatars.window, "Image_Selected", {.size = {kTouchUnits + 18, kTouchUnits + 18}});
+  auto& frame = AddImage(highlight, {.color = {1, 0.85f, 0.2f, 0.35f}, .picture = "UI/Highlight", .cornerRadius = 22});
   frame.blocksPointer = false;
   highlight.SetActive(false);
   ui.imageSelected = Weak<Object>(&highlight);
@@ -600,38 +549,30 @@ void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
 }
 
 void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Filling(e, canvas, "PANEL_SHOP");
+  Object& panel = Widget(e, canvas, "PANEL_SHOP", Box::Filling());
   auto& shop = panel.AddComponent<kalo::UI_Shop>();
   w.shop = PopupWindow(e, panel, "COIN SHOP");
   for (int pack = 0; pack < kalo::kCoinPackageCount; ++pack) {
     Weak<kalo::UI_Shop> weak(&shop);
-    auto& button = PlateButton(e, *w.shop.window, "Button_Package" + std::to_string(pack), kButtonColor, "UI/Button",
-                               [weak, pack] {
-                                 if (auto* s = weak.Get()) s->BuyPackage(pack);
-                               });
+    auto& button = MakeButton(e, *w.shop.window, "Button_Package" + std::to_string(pack),
+                              Plate(kButtonColor, "UI/Button"), {PlayClick, [weak, pack] {
+                                                                   if (auto* s = weak.Get()) s->BuyPackage(pack);
+                                                                 }});
     ShopPackage& p = w.packages[pack];
     p.button = Weak<Object>(&button.object());
     Object& coin = Widget(e, button.object(), "Image_Coin");
-    AddImage(coin, kGold, "UI/Coin").blocksPointer = false;
+    AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
     p.coin = Weak<Object>(&coin);
-    p.amount = Weak<Object>(&AddText(e, button.object(), "Text_Amount", kalo::FormatN0(kalo::kCoinPackages[pack].coins),
-                                     64, engine::TextAlign::Center, kGold, true)
+    p.amount = Weak<Object>(&Text(e, button.object(), "Text_Amount", kalo::FormatN0(kalo::kCoinPackages[pack].coins),
+                                  {.fontSize = 64, .color = kGold, .bold = true})
                                  .object());
-    p.coins = Weak<Object>(&AddText(e, button.object(), "Text_Coins", "COINS", 40).object());
-    p.buy = Weak<Object>(
-        &AddText(e, button.object(), "Text_Buy", "BUY", 48, engine::TextAlign::Center, kWhite, true).object());
+    p.coins = Weak<Object>(&Text(e, button.object(), "Text_Coins", "COINS", {.fontSize = 40}).object());
+    p.buy = Weak<Object>(&Text(e, button.object(), "Text_Buy", "BUY", {.fontSize = 48, .bold = true}).object());
   }
   panel.SetActive(false);
 }
 
 // ---- the layout ----
-
-/// Places a widget and, when it carries a label, fits the label's text at its design size into it.
-void Put(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize = 0) {
-  Place(o, r);
-  if (fontSize > 0)
-    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr) FitText(*label, fontSize, {r.width, r.height}, f);
-}
 
 bool Shown(const Weak<Object>& o) { return o && o->activeSelf(); }
 
@@ -698,9 +639,7 @@ float ArrangeBottomBar(const BottomBarWidgets& w, const ScreenFrame& f) {
     }
   float right = f.right();
   const float raceWidth = 2 * t;
-  Put(w.race, {right - raceWidth, lower, raceWidth, t}, f);
-  if (auto* label = w.race ? w.race->FindChild("Text") : nullptr)
-    FitText(*label->GetComponent<engine::Label>(), 64, {raceWidth - 20, t}, f);
+  PutButton(w.race, {right - raceWidth, lower, raceWidth, t}, f, 64, 20);
   if (Shown(w.race)) right -= raceWidth + g;
   const float buyWidth = 2.6f * t;
   Put(w.buy, {right - buyWidth, lower, buyWidth, t}, f);
@@ -878,7 +817,7 @@ void ArrangeMenu(const MenuWidgets& w, const ScreenFrame& f) {
   ArrangeShopPopup(w, between, f);
 }
 
-void InstallLocalServices(Engine& e) {
+MenuServices InstallLocalServices(Engine& e) {
   // Stand-ins for the outside services, unless the platform brought its own.
   if (!e.Service<engine::services::PurchasingService>()) {
     engine::services::LocalStoreSettings settings;
@@ -892,23 +831,25 @@ void InstallLocalServices(Engine& e) {
   // of other games yet, so the menus offer no button for one.
   if (!e.Service<kalo::GameConfig>())
     e.SetService(std::make_unique<kalo::GameConfig>(kalo::GameConfig{kalo::kStorePageLink, "", kalo::kStorePageLink}));
+  // The share client: the platform's, or one that says so when it cannot share.
+  if (!e.Service<engine::ShareDialog>())
+    e.SetService<engine::ShareDialog>(std::make_unique<engine::LocalShareDialog>(e));
+  return {.ads = e.Service<adservice::AdService>(),
+          .purchasing = e.Service<engine::services::PurchasingService>(),
+          .games = e.Service<engine::services::GamesService>(),
+          .shareDialog = e.Service<engine::ShareDialog>(),
+          .config = *e.Service<kalo::GameConfig>()};
 }
 
 /// Just under the top bar, and shown with it: the line that tells the player when progress is not being saved.
 void BuildSaveNotice(Engine& e, Object& topBar) {
   // Hangs from the bar's lower edge across its width, wherever the layout puts the bar.
-  Object& notice = Widget(e, topBar, "SaveNotice");
-  auto& l = *notice.GetComponent<engine::RectLayout>();
-  l.anchorMin = {0, 0};
-  l.anchorMax = {1, 0};
-  l.pivot = {0.5f, 1};
-  l.position = {0, -8};
-  l.size = {-40, 56};
+  Object& notice =
+      Widget(e, topBar, "SaveNotice",
+             {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 1}, .position = {0, -8}, .size = {-40, 56}});
   auto& component = notice.AddComponent<kalo::UI_SaveNotice>();
-  auto& label = Filling(e, notice, "Text_SaveNotice").AddComponent<engine::Label>();
-  label.fontSize = 34;
-  label.color = kGold;
-  component.label = Weak<engine::Label>(&label);
+  component.label =
+      Weak<engine::Label>(&Text(e, notice, "Text_SaveNotice", "", {.fontSize = 34, .color = kGold}, Box::Filling()));
 }
 
 }  // namespace
@@ -918,11 +859,13 @@ void RegisterMenuTemplates(Engine& e) {
 }
 
 void BuildMenuScene(Engine& e) {
-  InstallLocalServices(e);
+  const MenuServices services = InstallLocalServices(e);
   if (!e.resources().HasTemplate(kAvatarItemTemplate)) RegisterMenuTemplates(e);
 
   // The game's persistent objects first, in start-up order: the catalog exists before the profile loads.
-  e.CreateObject("GameData").AddComponent<kalo::GameData>();
+  auto& data = e.CreateObject("GameData").AddComponent<kalo::GameData>();
+  data.moreGamesLink = services.config.moreGamesLink;
+  data.rateLink = services.config.rateLink;
   e.CreateObject("GAME").AddComponent<kalo::GAME>();
   Object& sfxObject = e.CreateObject("SFXManager");
   sfxObject.AddComponent<engine::AudioSource>();
@@ -930,12 +873,12 @@ void BuildMenuScene(Engine& e) {
                                                              {"nos", kNosClip},
                                                              {"countdown", "Sounds/countdown"},
                                                              {"countdown_go", "Sounds/countdown_go"}};
-  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>();
+  e.CreateObject("SocialManager").AddComponent<kalo::SocialManager>(services.games, services.shareDialog);
   Object& adsObject = e.CreateObject("AdsManager");
-  adsObject.AddComponent<kalo::AdsManager>();
+  adsObject.AddComponent<kalo::AdsManager>(services.ads);
   adsObject.AddComponent<kalo::RewardedGosterTest>();
-  e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>();
-  e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>();
+  e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>(services.purchasing);
+  e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>(services.ads);
 
   // The showroom comes before the panels, so that the main panel finds its cameras.
   kalo::GI_Garage& garage = BuildShowroom(e);
@@ -956,8 +899,9 @@ void BuildMenuScene(Engine& e) {
   BuildMainPanel(e, canvasObject, garage, w);
   kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage, w.car);
   BuildLevelSelection(e, canvasObject, w.level);
-  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"}) Filling(e, canvasObject, name).SetActive(false);
-  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom);
+  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"})
+    Widget(e, canvasObject, name, Box::Filling()).SetActive(false);
+  kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom, services);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject, w.top, settings);
   if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);

@@ -9,6 +9,7 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
+#include "content/widget_builder.h"
 #include "menus/ui_settings.h"
 
 #include "menus/ui_result_panels.h"
@@ -33,81 +34,17 @@ constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGold{1, 0.82f, 0.2f, 1};
 
-// A widget placed by anchors: `anchor` and `pivot` as fractions, `position` and `size` in reference units
-// (1920 x 1080, landscape).
-Object& Widget(engine::Engine& e, Object& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-  Object& o = e.CreateObject(std::move(name), &parent);
-  auto& l = o.AddComponent<engine::RectLayout>();
-  l.anchorMin = l.anchorMax = anchor;
-  l.pivot = pivot;
-  l.position = position;
-  l.size = size;
-  return o;
-}
-
-// A widget that fills its parent.
-Object& Stretch(engine::Engine& e, Object& parent, std::string name) {
-  Object& o = e.CreateObject(std::move(name), &parent);
-  auto& l = o.AddComponent<engine::RectLayout>();
-  l.anchorMin = {0, 0};
-  l.anchorMax = {1, 1};
-  l.size = {0, 0};
-  return o;
-}
-
-engine::Image& AddImage(Object& o, Color color, float cornerRadius = 0) {
-  auto& img = o.AddComponent<engine::Image>();
-  img.color = color;
-  img.cornerRadius = cornerRadius;
-  return img;
-}
-
-engine::Label& AddLabel(Object& o, std::string text, float fontSize, Color color = kWhite,
-                        engine::TextAlign align = engine::TextAlign::Center, bool bold = true) {
-  auto& lbl = o.AddComponent<engine::Label>();
-  lbl.text = std::move(text);
-  lbl.fontSize = fontSize;
-  lbl.color = color;
-  lbl.align = align;
-  lbl.bold = bold;
-  return lbl;
-}
-
-engine::Label& Text(engine::Engine& e, Object& parent, std::string name, std::string text, Vec2 anchor, Vec2 pivot,
-                    Vec2 position, Vec2 size, float fontSize, Color color = kWhite,
-                    engine::TextAlign align = engine::TextAlign::Center) {
-  Object& o = Widget(e, parent, std::move(name), anchor, pivot, position, size);
-  return AddLabel(o, std::move(text), fontSize, color, align);
+// The display is drawn for 1920 x 1080 reference units, landscape; boxes are in those units.
+constexpr TextLook Bold(float fontSize, engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite) {
+  return {.fontSize = fontSize, .align = align, .color = color, .bold = true};
 }
 
 // A rounded button with a caption; its click runs action.
-engine::Button& MakeButton(engine::Engine& e, Object& parent, std::string name, std::string caption, Vec2 anchor,
-                           Vec2 pivot, Vec2 position, Vec2 size, Color color, std::function<void()> action) {
-  Object& o = Widget(e, parent, std::move(name), anchor, pivot, position, size);
-  AddImage(o, color, size.y * 0.25f);
-  auto& b = o.AddComponent<engine::Button>();
-  b.AddListener(std::move(action));
-  Object& text = Stretch(e, o, "Text");
-  AddLabel(text, std::move(caption), size.y * 0.42f);
-  return b;
+engine::Button& HudButton(engine::Engine& e, Object& parent, std::string name, std::string caption, Color color,
+                          std::function<void()> action, const Box& box) {
+  return CaptionButton(e, parent, std::move(name), std::move(caption), Bold(box.size.y * 0.42f),
+                       {.color = color, .cornerRadius = box.size.y * 0.25f}, {std::move(action)}, box);
 }
-
-// Calls a member of a component found at click time, so a button never reaches a destroyed one.
-template <class T, class F>
-std::function<void()> Call(T& component, F member) {
-  engine::Weak<T> weak(&component);
-  return [weak, member] {
-    if (T* c = weak.Get()) (c->*member)();
-  };
-}
-
-struct ResultWidgets {
-  engine::Image* imageTrack;
-  engine::Label* textLevelTitle;
-  engine::Label* textReward;
-  engine::Label* textPosition;
-  engine::Label* textTime;
-};
 
 using engine::Rect;
 using engine::Weak;
@@ -137,20 +74,8 @@ struct HudWidgets {
   Weak<engine::Camera> camera3D;
 };
 
-void Put(const Weak<Object>& o, Rect r, const content::ScreenFrame& f, float fontSize = 0) {
-  content::Place(o, r);
-  if (fontSize > 0)
-    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr)
-      content::FitText(*label, fontSize, {r.width, r.height}, f);
-}
-
-// A button's caption fills it.
-void PutButton(const Weak<Object>& o, Rect r, const content::ScreenFrame& f, float fontSize) {
-  Put(o, r, f);
-  if (engine::Object* text = o ? o->FindChild("Text") : nullptr)
-    if (auto* label = text->GetComponent<engine::Label>())
-      content::FitText(*label, fontSize, {r.width - 24, r.height}, f);
-}
+// Units a button's caption keeps from its sides, together.
+constexpr float kCaptionMargin = 24;
 
 void ArrangeResultCard(const ResultCardWidgets& w, const content::ScreenFrame& f) {
   const float t = f.touch, pad = 40;
@@ -194,8 +119,8 @@ void ArrangeResultCard(const ResultCardWidgets& w, const content::ScreenFrame& f
   size_t n = w.buttons.size();
   float gap = 30, bw = std::min(360.0f, (card.width - 2 * pad - gap * (n - 1)) / n);
   float x = (card.width - (bw * n + gap * (n - 1))) / 2;
-  for (size_t k = 0; k < n; ++k) PutButton(w.buttons[k], {x + k * (bw + gap), pad, bw, t}, f, 50);
-  PutButton(w.leaderboard, {(card.width - 320) / 2, pad + t + gap, 320, t}, f, 42);
+  for (size_t k = 0; k < n; ++k) PutButton(w.buttons[k], {x + k * (bw + gap), pad, bw, t}, f, 50, kCaptionMargin);
+  PutButton(w.leaderboard, {(card.width - 320) / 2, pad + t + gap, 320, t}, f, 42, kCaptionMargin);
 }
 
 /// The display for landscape and portrait: the race's figures along the top, pause in the top corner, camera and
@@ -210,9 +135,7 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   Put(w.position, {170, 100, 230, 96}, f, 72);
   Put(w.lapCaption, {24, 6, 140, 90}, f, 44);
   Put(w.lap, {170, 6, 230, 96}, f, 72);
-  Put(w.pause, {f.right() - t, f.top() - t, t, t}, f);
-  if (engine::Object* text = w.pause ? w.pause->FindChild("Text") : nullptr)
-    content::FitText(*text->GetComponent<engine::Label>(), t * 0.42f, {t - 20, t}, f);
+  PutButton(w.pause, {f.right() - t, f.top() - t, t, t}, f, t * 0.42f, 20);
   // The timer in the middle of what the figures and the pause button leave.
   const float timerLeft = f.safe.x + 420 + g, timerRight = f.right() - t - g;
   const float timerCentre = std::clamp(f.width / 2, timerLeft + 160, timerRight - 160);
@@ -227,12 +150,12 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   const Vec2 side{1.3f * t, t};
   Rect reset{f.safe.x, third + g, side.x, side.y};
   Rect camera{f.safe.x, reset.y + side.y + t * 0.5f, side.x, side.y};
-  PutButton(w.reset, reset, f, t * 0.36f);
-  PutButton(w.camera, camera, f, t * 0.36f);
+  PutButton(w.reset, reset, f, t * 0.36f, kCaptionMargin);
+  PutButton(w.camera, camera, f, t * 0.36f, kCaptionMargin);
   // Nitro at the right, its gauge above it.
   const float nosSide = 1.4f * t;
   Rect nos{f.right() - nosSide, third + g, nosSide, nosSide};
-  PutButton(w.nos, nos, f, nosSide * 0.3f);
+  PutButton(w.nos, nos, f, nosSide * 0.3f, kCaptionMargin);
   Put(w.gaugeBack, {f.right() - 300, nos.y + nos.height + g, 300, 36}, f);
   // The minimap in what the gauge and the pause button leave at the right.
   {
@@ -275,7 +198,8 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   Put(w.pauseCard, pauseCard, f);
   Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
   for (size_t k = 0; k < w.pauseButtons.size(); ++k)
-    PutButton(w.pauseButtons[k], {(pw - 520) / 2, pauseCard.height - 160 - (k + 1) * (t + 30), 520, t}, f, 56);
+    PutButton(w.pauseButtons[k], {(pw - 520) / 2, pauseCard.height - 160 - (k + 1) * (t + 30), 520, t}, f, 56,
+              kCaptionMargin);
 
   ArrangeResultCard(w.won, f);
   ArrangeResultCard(w.lost, f);
@@ -301,29 +225,33 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
   }
 }
 
-// The shared card of the won and lost panels: title, track thumbnail, position, time and reward.
-ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& heading, Color headingColor,
-                         ResultCardWidgets& placed) {
-  AddImage(panel, kPanelDim).blocksPointer = true;
-  Object& card = Widget(e, panel, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860});
-  AddImage(card, kCard, 36);
+// The shared card of the won and lost panels: title, track thumbnail, position, time and reward, handed to the
+// panel that fills them in; returns the card.
+Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string& heading, Color headingColor,
+                   ResultCardWidgets& placed) {
+  Object& panel = w.object();
+  AddImage(panel, {.color = kPanelDim});  // takes the presses meant for the race beneath
+  Object& card = Widget(e, panel, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
+  AddImage(card, {.color = kCard, .cornerRadius = 36});
   placed.card = &card;
-  placed.heading =
-      &Text(e, card, "Text_Heading", heading, {0.5f, 1}, {0.5f, 1}, {0, -30}, {1100, 110}, 88, headingColor).object();
-  ResultWidgets w{};
-  w.textLevelTitle = &Text(e, card, "Text_LevelTitle", "LEVEL 1", {0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}, 54);
+  placed.heading = &Text(e, card, "Text_Heading", heading, Bold(88, engine::TextAlign::Center, headingColor),
+                         Box::At({0.5f, 1}, {0.5f, 1}, {0, -30}, {1100, 110}))
+                        .object();
+  w.textLevelTitle =
+      &Text(e, card, "Text_LevelTitle", "LEVEL 1", Bold(54), Box::At({0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}));
   placed.title = &w.textLevelTitle->object();
-  Object& thumb = Widget(e, card, "Image_Track", {0, 1}, {0, 1}, {60, -250}, {480, 300});
-  w.imageTrack = &AddImage(thumb, kWhite, 12);
+  Object& thumb = Widget(e, card, "Image_Track", Box::At({0, 1}, {0, 1}, {60, -250}, {480, 300}));
+  w.imageTrack = &AddImage(thumb, {.color = kWhite, .cornerRadius = 12});
   w.imageTrack->preserveAspect = true;
   placed.thumb = &thumb;
   int n = 0;
   auto row = [&](const char* name, const char* caption, float y) -> engine::Label& {
-    placed.rows[n][0] = &Text(e, card, std::string(name) + "Caption", caption, {0, 1}, {0, 1}, {600, y}, {260, 80}, 44,
-                              {0.75f, 0.8f, 0.9f, 1}, engine::TextAlign::Left)
-                             .object();
-    engine::Label& value =
-        Text(e, card, name, "", {0, 1}, {0, 1}, {870, y}, {280, 80}, 52, kWhite, engine::TextAlign::Right);
+    placed.rows[n][0] =
+        &Text(e, card, std::string(name) + "Caption", caption,
+              Bold(44, engine::TextAlign::Left, {0.75f, 0.8f, 0.9f, 1}), Box::At({0, 1}, {0, 1}, {600, y}, {260, 80}))
+             .object();
+    engine::Label& value = Text(e, card, name, "", Bold(52, engine::TextAlign::Right, kWhite),
+                                Box::At({0, 1}, {0, 1}, {870, y}, {280, 80}));
     placed.rows[n++][1] = &value.object();
     return value;
   };
@@ -331,7 +259,7 @@ ResultWidgets ResultCard(engine::Engine& e, Object& panel, const std::string& he
   w.textTime = &row("Text_Time", "TIME", -360);
   w.textReward = &row("Text_Reward", "REWARD", -470);
   w.textReward->color = kGold;
-  return w;
+  return card;
 }
 
 }  // namespace
@@ -362,88 +290,91 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.manager = &manager;
 
   // In-race panel.
-  Object& ingame = Stretch(e, uiObject, "IngamePanel");
+  Object& ingame = Widget(e, uiObject, "IngamePanel", Box::Filling());
   auto& ingameScript = ingame.AddComponent<kalo::UI_IngamePanel>();
   ui.ingamePanel = &ingame;
 
   // Position and lap, top left; time, top middle.
-  Object& infoBack = Widget(e, ingame, "Image_Info", {0, 1}, {0, 1}, {30, -30}, {420, 200});
-  AddImage(infoBack, {0, 0, 0, 0.55f}, 24).blocksPointer = false;
+  Object& infoBack = Widget(e, ingame, "Image_Info", Box::At({0, 1}, {0, 1}, {30, -30}, {420, 200}));
+  AddImage(infoBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   h.info = &infoBack;
-  h.positionCaption = &Text(e, infoBack, "Text_PositionCaption", "POS", {0, 1}, {0, 1}, {24, -10}, {140, 90}, 44,
-                            {0.8f, 0.85f, 0.95f, 1}, engine::TextAlign::Left)
-                           .object();
-  ui.textPosition = &Text(e, infoBack, "Text_Position", "1/1", {0, 1}, {0, 1}, {170, -6}, {230, 96}, 72, kWhite,
-                          engine::TextAlign::Left);
+  h.positionCaption =
+      &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
+            Box::At({0, 1}, {0, 1}, {24, -10}, {140, 90}))
+           .object();
+  ui.textPosition = &Text(e, infoBack, "Text_Position", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
+                          Box::At({0, 1}, {0, 1}, {170, -6}, {230, 96}));
   h.position = &ui.textPosition->object();
-  h.lapCaption = &Text(e, infoBack, "Text_LapCaption", "LAP", {0, 1}, {0, 1}, {24, -104}, {140, 90}, 44,
-                       {0.8f, 0.85f, 0.95f, 1}, engine::TextAlign::Left)
-                      .object();
-  ui.textCurrentLap = &Text(e, infoBack, "Text_Lap", "1/1", {0, 1}, {0, 1}, {170, -100}, {230, 96}, 72, kWhite,
-                            engine::TextAlign::Left);
+  h.lapCaption =
+      &Text(e, infoBack, "Text_LapCaption", "LAP", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
+            Box::At({0, 1}, {0, 1}, {24, -104}, {140, 90}))
+           .object();
+  ui.textCurrentLap = &Text(e, infoBack, "Text_Lap", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
+                            Box::At({0, 1}, {0, 1}, {170, -100}, {230, 96}));
   h.lap = &ui.textCurrentLap->object();
-  Object& timerBack = Widget(e, ingame, "Image_Timer", {0.5f, 1}, {0.5f, 1}, {0, -30}, {320, 110});
-  AddImage(timerBack, {0, 0, 0, 0.55f}, 24).blocksPointer = false;
-  ui.textTimer = &Text(e, timerBack, "Text_Timer", "00:00", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}, 72);
+  Object& timerBack = Widget(e, ingame, "Image_Timer", Box::At({0.5f, 1}, {0.5f, 1}, {0, -30}, {320, 110}));
+  AddImage(timerBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
+  ui.textTimer =
+      &Text(e, timerBack, "Text_Timer", "00:00", Bold(72), Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100}));
   h.timerBack = &timerBack;
   h.timer = &ui.textTimer->object();
 
   // Speed cues: speedometer, lap times, minimap.
   auto& hudScript = uiObject.AddComponent<kalo::RaceHud>();
-  hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", {0, 0}, {0, 0}, {}, {400, 90}, 72);
+  hudScript.textSpeed = &Text(e, ingame, "Text_Speed", "0 km/h", Bold(72), Box::At({0, 0}, {0, 0}, {}, {400, 90}));
   h.speed = &hudScript.textSpeed->object();
-  hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", {0, 0}, {0, 0}, {}, {520, 64}, 40);
+  hudScript.textLapTime = &Text(e, ingame, "Text_LapTimes", "", Bold(40), Box::At({0, 0}, {0, 0}, {}, {520, 64}));
   h.lapTimes = &hudScript.textLapTime->object();
-  Object& map = Widget(e, ingame, "Image_Minimap", {0, 0}, {0, 0}, {}, {300, 300});
-  AddImage(map, {0, 0, 0, 0.45f}, 24).blocksPointer = false;
+  Object& map = Widget(e, ingame, "Image_Minimap", Box::At({0, 0}, {0, 0}, {}, {300, 300}));
+  AddImage(map, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 24, .blocksPointer = false});
   hudScript.minimap = &map;
   h.minimap = &map;
 
   // Pause in the top corner; camera and reset at the side, away from it.
-  h.pause = &MakeButton(e, ingame, "Button_Pause", "II", {1, 1}, {1, 1}, {-30, -30}, {130, 130}, kButtonAlt,
-                        Call(ui, &kalo::RaceUI::ShowPausePanel))
+  h.pause = &HudButton(e, ingame, "Button_Pause", "II", kButtonAlt, Call(ui, &kalo::RaceUI::ShowPausePanel),
+                       Box::At({1, 1}, {1, 1}, {-30, -30}, {130, 130}))
                  .object();
-  h.camera = &MakeButton(e, ingame, "Button_Camera", "CAM", {1, 1}, {1, 1}, {-180, -30}, {170, 130}, kButtonAlt,
-                         Call(ui, &kalo::RaceUI::ChangeCamera))
+  h.camera = &HudButton(e, ingame, "Button_Camera", "CAM", kButtonAlt, Call(ui, &kalo::RaceUI::ChangeCamera),
+                        Box::At({1, 1}, {1, 1}, {-180, -30}, {170, 130}))
                   .object();
-  h.reset = &MakeButton(e, ingame, "Button_Reset", "RESET", {1, 1}, {1, 1}, {-370, -30}, {200, 130}, kButtonAlt,
-                        Call(ui, &kalo::RaceUI::ResetCar))
+  h.reset = &HudButton(e, ingame, "Button_Reset", "RESET", kButtonAlt, Call(ui, &kalo::RaceUI::ResetCar),
+                       Box::At({1, 1}, {1, 1}, {-370, -30}, {200, 130}))
                  .object();
 
   // Nitro gauge and button, right side above the gas zone (the bottom third of the screen).
-  Object& gaugeBack = Widget(e, ingame, "Image_NOSBack", {1, 0.5f}, {1, 0.5f}, {-40, 150}, {300, 36});
-  AddImage(gaugeBack, {0, 0, 0, 0.55f}, 18).blocksPointer = false;
-  Object& gauge = Stretch(e, gaugeBack, "Image_NOS");
-  auto& gaugeImage = AddImage(gauge, {0.2f, 0.8f, 1, 1}, 18);
+  Object& gaugeBack = Widget(e, ingame, "Image_NOSBack", Box::At({1, 0.5f}, {1, 0.5f}, {-40, 150}, {300, 36}));
+  AddImage(gaugeBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 18, .blocksPointer = false});
+  Object& gauge = Widget(e, gaugeBack, "Image_NOS", Box::Filling());
+  auto& gaugeImage = AddImage(gauge, {.color = {0.2f, 0.8f, 1, 1}, .cornerRadius = 18});
   gaugeImage.fillMethod = engine::FillMethod::Horizontal;
   gaugeImage.fillAmount = 0;
   gaugeImage.blocksPointer = false;
   ui.imageNOS = &gaugeImage;
   ingameScript.imageNOS = &gaugeImage;
   h.gaugeBack = &gaugeBack;
-  ui.buttonNOS = &MakeButton(e, ingame, "Button_NOS", "NOS", {1, 0.5f}, {1, 0.5f}, {-80, 20}, {220, 220},
-                             {0.95f, 0.35f, 0.1f, 1}, Call(ui, &kalo::RaceUI::NOSOn));
+  ui.buttonNOS = &HudButton(e, ingame, "Button_NOS", "NOS", {0.95f, 0.35f, 0.1f, 1}, Call(ui, &kalo::RaceUI::NOSOn),
+                            Box::At({1, 0.5f}, {1, 0.5f}, {-80, 20}, {220, 220}));
   h.nos = &ui.buttonNOS->object();
 
   // Pedal hints over the touch zones; they let touches through. A dark plate keeps the label readable over
   // white kerbs and snow.
-  Object& brakeHint = Widget(e, ingame, "Image_Brake", {0, 0}, {0, 0}, {30, 30}, {300, 150});
-  AddImage(brakeHint, {0.35f, 0.04f, 0.04f, 0.7f}, 30).blocksPointer = false;
+  Object& brakeHint = Widget(e, ingame, "Image_Brake", Box::At({0, 0}, {0, 0}, {30, 30}, {300, 150}));
+  AddImage(brakeHint, {.color = {0.35f, 0.04f, 0.04f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
   h.brake = &brakeHint;
-  Object& brakeText = Widget(e, brakeHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
-  AddLabel(brakeText, "BRAKE", 56, kWhite);
+  Object& brakeText = Widget(e, brakeHint, "Text", Box::At({0, 0}, {0, 0}, {}, {300, 150}));
+  AddLabel(brakeText, "BRAKE", Bold(56));
   h.brakeText = &brakeText;
-  Object& gasHint = Widget(e, ingame, "Image_Gas", {1, 0}, {1, 0}, {-30, 30}, {300, 150});
-  AddImage(gasHint, {0.04f, 0.3f, 0.08f, 0.7f}, 30).blocksPointer = false;
+  Object& gasHint = Widget(e, ingame, "Image_Gas", Box::At({1, 0}, {1, 0}, {-30, 30}, {300, 150}));
+  AddImage(gasHint, {.color = {0.04f, 0.3f, 0.08f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
   h.gas = &gasHint;
-  Object& gasText = Widget(e, gasHint, "Text", {0, 0}, {0, 0}, {}, {300, 150});
-  AddLabel(gasText, "GAS", 56, kWhite);
+  Object& gasText = Widget(e, gasHint, "Text", Box::At({0, 0}, {0, 0}, {}, {300, 150}));
+  AddLabel(gasText, "GAS", Bold(56));
   h.gasText = &gasText;
   auto steerPlate = [&](const char* name, const char* caption, Weak<Object>& plate, Weak<Object>& text) {
-    Object& o = Widget(e, ingame, name, {0, 0}, {0, 0}, {}, {260, 150});
-    AddImage(o, {0.1f, 0.16f, 0.3f, 0.7f}, 30).blocksPointer = false;
-    Object& t = Widget(e, o, "Text", {0, 0}, {0, 0}, {}, {260, 150});
-    AddLabel(t, caption, 56, kWhite);
+    Object& o = Widget(e, ingame, name, Box::At({0, 0}, {0, 0}, {}, {260, 150}));
+    AddImage(o, {.color = {0.1f, 0.16f, 0.3f, 0.7f}, .cornerRadius = 30, .blocksPointer = false});
+    Object& t = Widget(e, o, "Text", Box::At({0, 0}, {0, 0}, {}, {260, 150}));
+    AddLabel(t, caption, Bold(56));
     plate = &o;
     text = &t;
     o.SetActive(false);
@@ -452,115 +383,116 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
-  Object& lights = Widget(e, uiObject, "StartLights", {0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200});
-  AddImage(lights, {0.05f, 0.05f, 0.05f, 0.85f}, 40).blocksPointer = false;
+  Object& lights = Widget(e, uiObject, "StartLights", Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
+  AddImage(lights, {.color = {0.05f, 0.05f, 0.05f, 0.85f}, .cornerRadius = 40, .blocksPointer = false});
   ui.startLights = &lights;
   h.lights = &lights;
   for (int n = 0; n < 3; ++n) {
-    Object& lamp = Widget(e, lights, "Lamp " + std::to_string(n + 1), {0.5f, 0.5f}, {0.5f, 0.5f},
-                          {static_cast<float>((n - 1) * 175), 0}, {150, 150});
+    Object& lamp = Widget(e, lights, "Lamp " + std::to_string(n + 1),
+                          Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {static_cast<float>((n - 1) * 175), 0}, {150, 150}));
     h.lamps.emplace_back(&lamp);
-    AddImage(lamp, {0.2f, 0.05f, 0.05f, 1}, 75).blocksPointer = false;
-    Object& on = Stretch(e, lamp, "Light " + std::to_string(n + 1));
-    AddImage(on, {1, 0.1f, 0.05f, 1}, 75).blocksPointer = false;
+    AddImage(lamp, {.color = {0.2f, 0.05f, 0.05f, 1}, .cornerRadius = 75, .blocksPointer = false});
+    Object& on = Widget(e, lamp, "Light " + std::to_string(n + 1), Box::Filling());
+    AddImage(on, {.color = {1, 0.1f, 0.05f, 1}, .cornerRadius = 75, .blocksPointer = false});
     on.SetActive(false);
     ui.lights.emplace_back(&on);
   }
   // Green when the cars go: covers the lamps for a second.
-  Object& go = Stretch(e, lights, "Light Go");
-  AddImage(go, {0.1f, 0.75f, 0.25f, 1}, 40).blocksPointer = false;
-  AddLabel(Stretch(e, go, "Text"), "GO!", 130);
+  Object& go = Widget(e, lights, "Light Go", Box::Filling());
+  AddImage(go, {.color = {0.1f, 0.75f, 0.25f, 1}, .cornerRadius = 40, .blocksPointer = false});
+  AddLabel(Widget(e, go, "Text", Box::Filling()), "GO!", Bold(130));
   go.SetActive(false);
   ui.goLight = &go;
 
   // Pause panel, and the player's settings over it.
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
-  Object& pause = Stretch(e, uiObject, "PausePanel");
-  AddImage(pause, kPanelDim);
+  Object& pause = Widget(e, uiObject, "PausePanel", Box::Filling());
+  AddImage(pause, {.color = kPanelDim});
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
-  Object& pauseCard = Widget(e, pause, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720});
-  AddImage(pauseCard, kCard, 36);
+  Object& pauseCard = Widget(e, pause, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
+  AddImage(pauseCard, {.color = kCard, .cornerRadius = 36});
   h.pauseCard = &pauseCard;
-  h.pauseTitle = &Text(e, pauseCard, "Text_Title", "PAUSED", {0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}, 90).object();
-  auto& resume = MakeButton(e, pauseCard, "Button_Resume", "RESUME", {0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130},
-                            kButton, Call(pauseScript, &kalo::UI_PausePanel::ButtonResume));
+  h.pauseTitle =
+      &Text(e, pauseCard, "Text_Title", "PAUSED", Bold(90), Box::At({0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}))
+           .object();
+  auto& resume =
+      HudButton(e, pauseCard, "Button_Resume", "RESUME", kButton, Call(pauseScript, &kalo::UI_PausePanel::ButtonResume),
+                Box::At({0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}));
   resume.cancel = true;  // the back key resumes
   h.pauseButtons.emplace_back(&resume.object());
-  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Restart", "RESTART", {0.5f, 1}, {0.5f, 1}, {0, -360},
-                                          {520, 130}, kButtonAlt,
-                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart))
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Restart", "RESTART", kButtonAlt,
+                                         Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart),
+                                         Box::At({0.5f, 1}, {0.5f, 1}, {0, -360}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Settings", "SETTINGS", {0.5f, 1}, {0.5f, 1}, {0, -520},
-                                          {520, 130}, kButtonAlt, Call(settings, &kalo::UI_Settings::Open))
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Settings", "SETTINGS", kButtonAlt,
+                                         Call(settings, &kalo::UI_Settings::Open),
+                                         Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&MakeButton(e, pauseCard, "Button_Home", "HOME", {0.5f, 1}, {0.5f, 1}, {0, -520},
-                                          {520, 130}, kButtonAlt, Call(pauseScript, &kalo::UI_PausePanel::ButtonHome))
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Home", "HOME", kButtonAlt,
+                                         Call(pauseScript, &kalo::UI_PausePanel::ButtonHome),
+                                         Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
   ui.pausePanel = &pause;
   ingameScript.pausePanel = &pause;
   pause.SetActive(false);
 
   // Won panel.
-  Object& won = Stretch(e, uiObject, "WonPanel");
+  Object& won = Widget(e, uiObject, "WonPanel", Box::Filling());
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
-  ResultWidgets ww = ResultCard(e, won, "YOU WON!", kGold, h.won);
-  win.imageTrack = ww.imageTrack;
-  win.textLevelTitle = ww.textLevelTitle;
-  win.textReward = ww.textReward;
-  win.textPosition = ww.textPosition;
-  win.textTime = ww.textTime;
-  Object& wonCard = *won.FindChild("Card");
-  h.won.buttons.emplace_back(&MakeButton(e, wonCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-370, 50},
-                                         {320, 120}, kButtonAlt, Call(win, &kalo::UI_WinPanel::Home))
+  Object& wonCard = ResultCard(e, win, "YOU WON!", kGold, h.won);
+  h.won.buttons.emplace_back(&HudButton(e, wonCard, "Button_Home", "HOME", kButtonAlt,
+                                        Call(win, &kalo::UI_WinPanel::Home),
+                                        Box::At({0.5f, 0}, {0.5f, 0}, {-370, 50}, {320, 120}))
                                   .object());
-  win.buttonNextLevel = &MakeButton(e, wonCard, "Button_NextLevel", "NEXT", {0.5f, 0}, {0.5f, 0}, {0, 50}, {320, 120},
-                                    kButton, Call(win, &kalo::UI_WinPanel::NextLevel))
-                             .object();
+  win.buttonNextLevel =
+      &HudButton(e, wonCard, "Button_NextLevel", "NEXT", kButton, Call(win, &kalo::UI_WinPanel::NextLevel),
+                 Box::At({0.5f, 0}, {0.5f, 0}, {0, 50}, {320, 120}))
+           .object();
   h.won.buttons.emplace_back(win.buttonNextLevel.Get());
-  h.won.buttons.emplace_back(&MakeButton(e, wonCard, "Button_Share", "SHARE", {0.5f, 0}, {0.5f, 0}, {370, 50},
-                                         {320, 120}, kButtonAlt, Call(win, &kalo::UI_WinPanel::FacebookShare))
+  h.won.buttons.emplace_back(&HudButton(e, wonCard, "Button_Share", "SHARE", kButtonAlt,
+                                        Call(win, &kalo::UI_WinPanel::FacebookShare),
+                                        Box::At({0.5f, 0}, {0.5f, 0}, {370, 50}, {320, 120}))
                                   .object());
-  win.buttonLeaderboard = &MakeButton(e, wonCard, "Button_Leaderboard", "RANKS", {0.5f, 0}, {0.5f, 0}, {0, 190},
-                                      {320, 100}, kButtonAlt, Call(win, &kalo::UI_WinPanel::ShowLeaderboard))
-                               .object();
+  win.buttonLeaderboard =
+      &HudButton(e, wonCard, "Button_Leaderboard", "RANKS", kButtonAlt, Call(win, &kalo::UI_WinPanel::ShowLeaderboard),
+                 Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
+           .object();
   h.won.leaderboard = win.buttonLeaderboard;
   ui.wonPanel = &won;
   won.SetActive(false);
 
   // Lost panel.
-  Object& lost = Stretch(e, uiObject, "LostPanel");
+  Object& lost = Widget(e, uiObject, "LostPanel", Box::Filling());
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
-  ResultWidgets lw = ResultCard(e, lost, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
-  lose.imageTrack = lw.imageTrack;
-  lose.textLevelTitle = lw.textLevelTitle;
-  lose.textReward = lw.textReward;
-  lose.textPosition = lw.textPosition;
-  lose.textTime = lw.textTime;
-  Object& lostCard = *lost.FindChild("Card");
-  h.lost.buttons.emplace_back(&MakeButton(e, lostCard, "Button_Home", "HOME", {0.5f, 0}, {0.5f, 0}, {-200, 50},
-                                          {360, 120}, kButtonAlt, Call(lose, &kalo::UI_LosePanel::Home))
+  Object& lostCard = ResultCard(e, lose, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Home", "HOME", kButtonAlt,
+                                         Call(lose, &kalo::UI_LosePanel::Home),
+                                         Box::At({0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}))
                                    .object());
-  h.lost.buttons.emplace_back(&MakeButton(e, lostCard, "Button_Restart", "RETRY", {0.5f, 0}, {0.5f, 0}, {200, 50},
-                                          {360, 120}, kButton, Call(lose, &kalo::UI_LosePanel::RestartLevel))
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Restart", "RETRY", kButton,
+                                         Call(lose, &kalo::UI_LosePanel::RestartLevel),
+                                         Box::At({0.5f, 0}, {0.5f, 0}, {200, 50}, {360, 120}))
                                    .object());
-  lose.buttonLeaderboard = &MakeButton(e, lostCard, "Button_Leaderboard", "RANKS", {0.5f, 0}, {0.5f, 0}, {0, 190},
-                                       {320, 100}, kButtonAlt, Call(lose, &kalo::UI_LosePanel::ShowLeaderboard))
-                                .object();
+  lose.buttonLeaderboard =
+      &HudButton(e, lostCard, "Button_Leaderboard", "RANKS", kButtonAlt,
+                 Call(lose, &kalo::UI_LosePanel::ShowLeaderboard), Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
+           .object();
   h.lost.leaderboard = lose.buttonLeaderboard;
   ui.lostPanel = &lost;
   lost.SetActive(false);
 
   // The finish moment's banner, drawn over the result panels while their cards wait.
-  Object& banner = Widget(e, uiObject, "FinishBanner", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800});
-  AddImage(banner, kCard, 36).blocksPointer = false;
+  Object& banner = Widget(e, uiObject, "FinishBanner", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
+  AddImage(banner, {.color = kCard, .cornerRadius = 36, .blocksPointer = false});
   h.banner = &banner;
   ui.finishBanner = &banner;
-  ui.textFinish = &Text(e, banner, "Text_Finish", "", {0.5f, 1}, {0.5f, 1}, {}, {700, 120}, 96, kGold);
+  ui.textFinish = &Text(e, banner, "Text_Finish", "", Bold(96, engine::TextAlign::Center, kGold),
+                        Box::At({0.5f, 1}, {0.5f, 1}, {}, {700, 120}));
   h.bannerTitle = &ui.textFinish->object();
   constexpr int kMostCars = 11;  // the player and up to ten opponents
   for (int k = 0; k < kMostCars; ++k) {
-    engine::Label& row = Text(e, banner, "Text_Standing" + std::to_string(k + 1), "", {0.5f, 1}, {0.5f, 1}, {},
-                              {640, 56}, 42, kWhite, engine::TextAlign::Left);
+    engine::Label& row = Text(e, banner, "Text_Standing" + std::to_string(k + 1), "",
+                              Bold(42, engine::TextAlign::Left, kWhite), Box::At({0.5f, 1}, {0.5f, 1}, {}, {640, 56}));
     ui.textStandings.emplace_back(&row);
     h.standings.emplace_back(&row.object());
   }

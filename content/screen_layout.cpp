@@ -48,6 +48,21 @@ void Place(const engine::Weak<engine::Object>& widget, Rect r) {
   if (engine::Object* o = widget.Get()) Place(*o, r);
 }
 
+void Put(const engine::Weak<engine::Object>& widget, Rect r, const ScreenFrame& frame, float fontSize) {
+  Place(widget, r);
+  if (fontSize > 0)
+    if (auto* label = widget ? widget->GetComponent<engine::Label>() : nullptr)
+      FitText(*label, fontSize, {r.width, r.height}, frame);
+}
+
+void PutButton(const engine::Weak<engine::Object>& button, Rect r, const ScreenFrame& frame, float fontSize,
+               float margin) {
+  Place(button, r);
+  if (engine::Object* text = button ? button->FindChild("Text") : nullptr)
+    if (auto* label = text->GetComponent<engine::Label>())
+      FitText(*label, fontSize, {r.width - margin, r.height}, frame);
+}
+
 Rect Centered(Vec2 c, Vec2 size) { return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y}; }
 
 const engine::TextMeasure& MeasureOf(engine::Engine& e) {

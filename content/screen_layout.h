@@ -52,6 +52,13 @@ class ScreenLayout : public engine::Component {
 /// Places a widget by its rectangle in its parent's units, from the parent's bottom-left corner.
 void Place(engine::Object& widget, engine::Rect r);
 void Place(const engine::Weak<engine::Object>& widget, engine::Rect r);
+/// Places a widget and, when it carries a label and `fontSize` is given, fits the label's text at that design
+/// size into it.
+void Put(const engine::Weak<engine::Object>& widget, engine::Rect r, const ScreenFrame& frame, float fontSize = 0);
+/// Places a button and fits its caption (the label of its child "Text") at `fontSize` into it, `margin` units
+/// narrower.
+void PutButton(const engine::Weak<engine::Object>& button, engine::Rect r, const ScreenFrame& frame, float fontSize,
+               float margin);
 /// A rectangle of the given size centred on a point.
 engine::Rect Centered(engine::Vec2 centre, engine::Vec2 size);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/screen_layout.h"
+#include "content/widget_builder.h"
 #include "menus/ui_settings.h"
 #include "services/sfx_manager.h"
 
@@ -24,7 +25,8 @@ constexpr Color kShade{0, 0, 0, 0.65f};
 constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.97f};
 constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
 constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr Color kCaption{0.8f, 0.85f, 0.95f, 1};
+constexpr content::TextLook kCaptionLook{
+    .fontSize = 44, .align = engine::TextAlign::Left, .color = {0.8f, 0.85f, 0.95f, 1}, .bold = true};
 
 struct Row {
   Weak<Object> row, caption;
@@ -37,66 +39,18 @@ struct SettingsWidgets {
   std::vector<Row> rows;
 };
 
-Object& Node(engine::Engine& e, Object& parent, const std::string& name) {
-  Object& o = e.CreateObject(name, &parent);
-  o.AddComponent<engine::RectLayout>();
-  return o;
-}
-
-engine::Label& Caption(engine::Engine& e, Object& parent, const std::string& name, std::string text, float size,
-                       engine::TextAlign align = engine::TextAlign::Center, Color color = {1, 1, 1, 1}) {
-  auto& l = Node(e, parent, name).AddComponent<engine::Label>();
-  l.text = std::move(text);
-  l.fontSize = size;
-  l.align = align;
-  l.color = color;
-  l.bold = true;
-  return l;
-}
-
 void Click() {
   if (kalo::SFXManager* sfx = kalo::SFXManager::instance.Get()) sfx->PlaySound("click");
 }
 
-engine::Button& MakeButton(engine::Engine& e, Object& parent, const std::string& name, const std::string& text,
-                           Color color, std::function<void()> action) {
-  Object& o = Node(e, parent, name);
-  auto& img = o.AddComponent<engine::Image>();
-  img.color = color;
-  img.cornerRadius = 28;
-  auto& b = o.AddComponent<engine::Button>();
-  b.AddListener(Click);
-  b.AddListener(std::move(action));
-  Object& t = Node(e, o, "Text");
-  auto& l = *t.GetComponent<engine::RectLayout>();
-  l.anchorMin = {0, 0};
-  l.anchorMax = {1, 1};
-  l.size = {-20, 0};
-  auto& label = t.AddComponent<engine::Label>();
-  label.text = text;
-  label.fontSize = 48;
-  label.bold = true;
-  return b;
-}
+/// Units a button's caption keeps from its sides, together.
+constexpr float kCaptionMargin = 20;
 
-template <class F>
-std::function<void()> Call(kalo::UI_Settings& s, F member) {
-  Weak<kalo::UI_Settings> weak(&s);
-  return [weak, member] {
-    if (kalo::UI_Settings* c = weak.Get()) (c->*member)();
-  };
-}
-
-void Put(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize = 0) {
-  Place(o, r);
-  if (fontSize > 0)
-    if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr) FitText(*label, fontSize, {r.width, r.height}, f);
-}
-
-void PutButton(const Weak<Object>& o, Rect r, const ScreenFrame& f, float fontSize) {
-  Place(o, r);
-  if (Object* text = o ? o->FindChild("Text") : nullptr)
-    if (auto* label = text->GetComponent<engine::Label>()) FitText(*label, fontSize, {r.width - 20, r.height}, f);
+/// A rounded button that clicks, then does its work.
+engine::Button& SettingsButton(engine::Engine& e, Object& parent, const std::string& name, const std::string& caption,
+                               Color color, std::function<void()> action) {
+  return CaptionButton(e, parent, name, caption, {.fontSize = 48, .bold = true}, {.color = color, .cornerRadius = 28},
+                       {Click, std::move(action)}, {}, {-kCaptionMargin, 0});
 }
 
 /// One column of rows where the screen is tall enough (portrait), else two side by side.
@@ -123,11 +77,11 @@ void ArrangeSettings(const SettingsWidgets& w, const ScreenFrame& f) {
     Put(r.row, {x, y, colW, t}, f);
     Put(r.caption, {0, 0, captionW, t}, f, 44);
     const float cx = colW - controlW;
-    if (r.button) PutButton(r.button, {cx, 0, controlW, t}, f, 44);
+    if (r.button) PutButton(r.button, {cx, 0, controlW, t}, f, 44, kCaptionMargin);
     if (r.down) {
-      PutButton(r.down, {cx, 0, t, t}, f, 64);
+      PutButton(r.down, {cx, 0, t, t}, f, 64, kCaptionMargin);
       Put(r.value, {cx + t, 0, valueW, t}, f, 44);
-      PutButton(r.up, {cx + t + valueW, 0, t, t}, f, 64);
+      PutButton(r.up, {cx + t + valueW, 0, t, t}, f, 64, kCaptionMargin);
     }
   }
 }
@@ -142,26 +96,25 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   auto widgets = std::make_shared<SettingsWidgets>();
   SettingsWidgets& w = *widgets;
 
-  Object& shade = Node(e, root, "Shade");
-  shade.AddComponent<engine::Image>().color = kShade;  // catches every touch the window leaves
+  Object& shade = Widget(e, root, "Shade");
+  AddImage(shade, {.color = kShade});  // catches every touch the window leaves
   w.shade = &shade;
-  Object& window = Node(e, root, "Window");
-  auto& card = window.AddComponent<engine::Image>();
-  card.color = kCard;
-  card.cornerRadius = 36;
+  Object& window = Widget(e, root, "Window");
+  AddImage(window, {.color = kCard, .cornerRadius = 36});
   w.window = &window;
-  w.title = &Caption(e, window, "Text_Title", "SETTINGS", 72, engine::TextAlign::Left).object();
-  auto& close = MakeButton(e, window, "Button_Close", "X", kButtonAlt, Call(settings, &kalo::UI_Settings::Close));
+  w.title = &Text(e, window, "Text_Title", "SETTINGS", {.fontSize = 72, .align = engine::TextAlign::Left, .bold = true})
+                 .object();
+  auto& close = SettingsButton(e, window, "Button_Close", "X", kButtonAlt, Call(settings, &kalo::UI_Settings::Close));
   close.cancel = true;  // the back key closes it
   w.close = &close.object();
 
   using S = kalo::UI_Settings;
   auto switchRow = [&](const char* name, const char* caption, void (S::*action)(), Weak<engine::Label>& value) {
     Row r;
-    Object& row = Node(e, window, std::string("Row_") + name);
+    Object& row = Widget(e, window, std::string("Row_") + name);
     r.row = &row;
-    r.caption = &Caption(e, row, "Text_Caption", caption, 44, engine::TextAlign::Left, kCaption).object();
-    auto& b = MakeButton(e, row, "Button", "", kButton, Call(settings, action));
+    r.caption = &Text(e, row, "Text_Caption", caption, kCaptionLook).object();
+    auto& b = SettingsButton(e, row, "Button", "", kButton, Call(settings, action));
     r.button = &b.object();
     value = b.object().FindChild("Text")->GetComponent<engine::Label>();
     w.rows.push_back(r);
@@ -169,14 +122,14 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   auto stepperRow = [&](const char* name, const char* caption, void (S::*down)(), void (S::*up)(),
                         Weak<engine::Label>& value) {
     Row r;
-    Object& row = Node(e, window, std::string("Row_") + name);
+    Object& row = Widget(e, window, std::string("Row_") + name);
     r.row = &row;
-    r.caption = &Caption(e, row, "Text_Caption", caption, 44, engine::TextAlign::Left, kCaption).object();
-    r.down = &MakeButton(e, row, "Button_Down", "-", kButtonAlt, Call(settings, down)).object();
-    engine::Label& v = Caption(e, row, "Text_Value", "", 44);
+    r.caption = &Text(e, row, "Text_Caption", caption, kCaptionLook).object();
+    r.down = &SettingsButton(e, row, "Button_Down", "-", kButtonAlt, Call(settings, down)).object();
+    engine::Label& v = Text(e, row, "Text_Value", "", {.fontSize = 44, .bold = true});
     r.value = &v.object();
     value = &v;
-    r.up = &MakeButton(e, row, "Button_Up", "+", kButtonAlt, Call(settings, up)).object();
+    r.up = &SettingsButton(e, row, "Button_Up", "+", kButtonAlt, Call(settings, up)).object();
     w.rows.push_back(r);
   };
   switchRow("Sound", "SOUND", &S::ButtonSound, settings.textSound);

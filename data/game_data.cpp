@@ -1,5 +1,7 @@
 #include "data/game_data.h"
 
+#include "data/car_catalog.h"
+
 namespace kalo {
 
 engine::Weak<GameData> GameData::instance;
@@ -9,10 +11,6 @@ void GameData::OnCreate() {
   AddDefaultCars();
   AddDefaultAvatars();
   AddDefaultLevels();
-  if (const GameConfig* config = engine().Service<GameConfig>()) {
-    moreGamesLink = config->moreGamesLink;
-    rateLink = config->rateLink;
-  }
 }
 
 CarRef GameData::GetCarById(int id) const {
@@ -32,19 +30,8 @@ CarRef GameData::CloneCarObject(const Car& c) {
 }
 
 void GameData::AddDefaultCars() {
-  auto add = [&](int id, const char* name, int price, float topSpeed, float nitro, float handling, float brakes) {
-    cars.push_back(std::make_shared<Car>(id, name, price, topSpeed, nitro, handling, brakes));
-  };
-  add(0, "Hydra", 0, 6, 0, 5, 5);
-  add(1, "Onyx", 5000, 7, 3, 4, 7);
-  add(2, "Dominion", 25000, 9, 5, 7, 9);
-  add(3, "Prodigy", 75000, 10, 7, 7, 10);
-  add(4, "Phantom", 150000, 10, 8, 7, 11);
-  add(5, "Behemoth", 300000, 12, 10, 8, 12);
-  add(6, "Viper", 500000, 13, 2, 3, 18);
-  add(7, "Hercules", 750000, 15, 8, 4, 10);
-  add(8, "Daydream", 1000000, 16, 15, 10, 17);
-  add(9, "Supremacy", 1500000, 18, 18, 14, 18);
+  for (const CarSpec& c : CarCatalog())
+    cars.push_back(std::make_shared<Car>(c.id, c.name, c.price, c.topSpeed, c.nitro, c.handling, c.brakes));
 }
 
 void GameData::AddDefaultAvatars() {

@@ -23,9 +23,9 @@ class GameData : public engine::Component {
   std::vector<CarRef> cars;
   std::vector<AvatarRef> avatars;
   std::vector<LevelRef> levels;
-  /// Page of the maker's other games, from the GameConfig service; empty unless configured.
+  /// Page of the maker's other games, from the GameConfig the menu scene hands it; empty unless configured.
   std::string moreGamesLink;
-  /// Page where the player rates the game, from the GameConfig service; empty unless configured.
+  /// Page where the player rates the game, from the GameConfig the menu scene hands it; empty unless configured.
   std::string rateLink;
 
   static engine::Weak<GameData> instance;

@@ -63,8 +63,8 @@ void UI_BottomBar::moregames() { engine().OpenLink(storePageLink); }
 void UI_BottomBar::face() { engine().OpenLink(storePageLink); }
 
 void UI_BottomBar::Button_Leaderboard_Clicked() {
-  if (auto* games = engine().Service<engine::services::GamesService>())
-    games->ShowLeaderboardUI();
+  if (games_)
+    games_->ShowLeaderboardUI();
   else
     engine().log().Error("No games service to show the leaderboard");
 }

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/services/games_service.h"
 
 namespace kalo {
 
 class UI_BottomBar : public engine::Component {
  public:
+  /// `games` shows the leaderboard screen; null where the platform has no games service.
+  explicit UI_BottomBar(engine::services::GamesService* games) : games_(games) {}
+
   std::string spriteSoundOn;   ///< picture path
   std::string spriteSoundOff;  ///< picture path
   engine::Weak<engine::Button> buttonSound;
@@ -45,6 +49,9 @@ class UI_BottomBar : public engine::Component {
 
  protected:
   void OnStart() override;
+
+ private:
+  engine::services::GamesService* games_;
 };
 
 /// Shows or hides a button by its object.

@@ -7,11 +7,10 @@
 namespace kalo {
 
 void CarExtras::OnFrame() {
-  // 1.
   if (engine().input().KeyReleased("n")) startNos();
   float dt = engine().clock().gameDelta;
   if (isNosStarted) {
-    // 2.
+    // Burning: empty ends the burn, otherwise it drains.
     if (nosAmount <= 0) {
       nosAmount = 0;
       isNosStarted = false;
@@ -19,10 +18,9 @@ void CarExtras::OnFrame() {
     }
     nosAmount -= 0.05f * dt;
   } else {
-    // 3.
+    // Idle: it refills slowly, up to full.
     nosAmount = std::min(nosAmount + 0.01f * dt, 1.0f);
   }
-  // 4.
   if (nosSprite) nosSprite->fillAmount = nosAmount;
 }
 

@@ -6,33 +6,25 @@
 namespace kalo {
 
 void RaceCarScript::OnStart() {
-  // 1.
   waypoints.clear();
-  if (engine::Object* container = engine().Find("Waypoints Container"))
+  if (engine::Object* container = engine().Find(kWaypointsContainerName))
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
-  // 2.
   UpdateWaypointDistance();
-  // 3.
   engine::Object* manager = engine().Find("RaceManager");
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
 }
 
 void RaceCarScript::WaypointEntered(engine::Object& volume) {
-  // 1.
   if (volume.tag() != "waypoint" || !thisCar) return;
-  // 2.
   int32_t n = 0;
   if (!ReadWaypointNumber(volume.name(), n)) return;
-  // 3.
+  // Only the next waypoint or waypoint 0 counts: driving back over an old one changes nothing.
   if (!AcceptsWaypoint(n, lastWaypoint)) return;
-  // 4.
   if (ClosesLap(n, thisCar->waypointsInCurrentLap.size(), waypoints.size())) thisCar->IncreaseLap();
-  // 5.
   thisCar->AddWaypointForLap(n, engine().log());
-  // 6. The manager may have gone with a scene that is being left.
+  // The manager may have gone with a scene that is being left.
   if (RaceManager* manager = raceManager.Get())
     if (HasFinished(thisCar->currentLap, manager->totalLaps)) manager->RaceComplete(thisCar);
-  // 7.
   lastWaypoint = n;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "data/player_settings.h"
@@ -19,14 +20,17 @@ engine::CarController* ControllerOf(const Car& car) {
   return o ? o->GetComponent<engine::CarController>() : nullptr;
 }
 
+engine::ComputerDriver& AddComputerDriver(engine::Object& car) {
+  auto& driver = car.AddComponent<engine::ComputerDriver>();
+  driver.pathContainer = kWaypointsContainerName;
+  return driver;
+}
+
 void RaceManager::OnStart() {
   ApplyPlayerSettings();
   if (GAME* game = GAME::instance.Get()) game->playerSettingsChanged.Connect(*this, [this] { ApplyPlayerSettings(); });
-  // 1.
   GetCurrentRaceValues();
-  // 2.
   CreateCarsAccordingToDifficulty();
-  // 3.
   PopulateStartPositions();
   // A track with fewer slots than cars races the cars that fit.
   int32_t cars = 1 + std::max<int32_t>(0, totalOpponentCars);
@@ -35,37 +39,30 @@ void RaceManager::OnStart() {
                          " start positions for " + std::to_string(cars) + " cars: spawning " +
                          std::to_string(startPositions.size()));
   }
-  // 4., 5.
   CreateUserCar();
   CreateAICars();
-  // 6.
   SetCamera();
-  // 7.
   UpdatePositionsThread(0);
-  // 8.
   myCar = nullptr;
   for (auto& c : raceCars)
     if (c->carType == Car::UserType::PLAYER) {
       myCar = c;
       break;
     }
-  // 9.
+  // The touch pedals' split: left and right halves, the bottom third.
   halfX = engine().screenWidth() / 2;
   halfY = engine().screenHeight() / 3;
-  // 10.
   engine::Object* ui = engine().Find("RaceUI");
   raceUI = ui ? ui->GetComponent<RaceUI>() : nullptr;
   if (!raceUI) engine().log().Error("The race has no RaceUI");
   engine::Object* cam = engine().Find("VehicleCamera");
   vehicleCamera = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
-  // 11.
   waypoints.clear();
-  if (engine::Object* container = engine().Find("Waypoints Container")) {
+  if (engine::Object* container = engine().Find(kWaypointsContainerName)) {
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   } else {
     engine().log().Error(engine().sceneName() + " has no Waypoints Container");
   }
-  // 12.
   SetDefaultCamera();
 }
 
@@ -120,7 +117,7 @@ engine::Vec3 RaceManager::GetStartingPosition() {
 void RaceManager::CreateUserCar() {
   GameData* data = GameData::instance.Get();
   int32_t id = GAME::instance ? GAME::instance->user.currentCarId : currentCar;
-  // 1. The catalog's own record races. An id the catalog does not know gives way to the first owned car
+  // The catalog's own record races. An id the catalog does not know gives way to the first owned car
   // (the profile's load already puts an owned car in use): the race always has the player's car.
   CarRef record = data ? data->GetCarById(id) : nullptr;
   if (!record && data) {
@@ -136,32 +133,24 @@ void RaceManager::CreateUserCar() {
     return;
   }
   if (startPositions.empty()) return;
-  // 2.
   engine::Object* car = engine().Instantiate("Cars/" + std::to_string(record->id));
   if (!car) return;
-  // 3.
   PlaceCar(*car, GetStartingPosition(), nullptr);
-  // 4.
   playerCarObject = car;
   car->SetActive(true);
-  // 5. The record is the catalog's own and outlives races: nothing of the last race may count in this one.
+  // The record is the catalog's own and outlives races: nothing of the last race may count in this one.
   record->carType = Car::UserType::PLAYER;
   record->thisCarObject = car;
   record->ResetLapState();
   record->distanceToPreviousWaypoint = 0;
-  // 6.
   car->AddComponent<RaceCarScript>().thisCar = record;
   car->AddComponent<CarSound>().playerCar = true;
-  // 7.
   raceCars.push_back(record);
-  // 8.
+  // Held under its brakes until the lights go out.
   myCarController = car->GetComponent<engine::CarController>();
   if (myCarController) myCarController->controllable = false;
-  // 9.
   CreateTarget(*car, true);
-  // 10.
   if (myCarController) ApplyCarValues(*myCarController, *record);
-  // 11.
   FaceTowards(*car, WaypointZero());
 }
 
@@ -172,33 +161,24 @@ void RaceManager::CreateAICars() {
       return;
     }
     if (startPositions.empty()) return;
-    // 1. Independent picks; the pool is not consumed.
+    // Independent picks; the pool is not consumed.
     const CarRef& entry = allAICars[engine().random().Range(0, static_cast<int>(allAICars.size()))];
-    // 2.
     engine::Object* car = engine().Instantiate("Cars/" + std::to_string(entry->id));
     if (!car) continue;
-    // 3.
+    // Held under its brakes until the lights go out.
     engine::CarController* controller = car->GetComponent<engine::CarController>();
     if (controller) controller->controllable = false;
-    // 4.
     PlaceCar(*car, GetStartingPosition(), nullptr);
-    // 5., 6.
-    car->AddComponent<engine::ComputerDriver>().skill = computerSkill_;
+    AddComputerDriver(*car).skill = computerSkill_;
     car->SetActive(true);
-    // 7.
     CarRef clone = GameData::CloneCarObject(*entry);
     clone->carType = Car::UserType::AI;
     clone->thisCarObject = car;
-    // 8.
     car->AddComponent<RaceCarScript>().thisCar = clone;
     car->AddComponent<CarSound>();
-    // 9.
     FaceTowards(*car, WaypointZero());
-    // 10.
     CreateTarget(*car, false);
-    // 11.
     raceCars.push_back(clone);
-    // 12.
     if (controller) ApplyCarValues(*controller, *clone);
   }
 }
@@ -207,13 +187,10 @@ void RaceManager::ApplyCarValues(engine::CarController& controller, const Car& c
   CarValues v = CarValuesFor(car);
   if (v.computerCar) {
     engine().log().Info("AI Car Steering");
-    controller.speedSensitiveSteering = true;
-    controller.drivenWheels = engine::DrivenWheels::Front;
+    controller.settings.speedSensitiveSteering = true;
+    controller.settings.drivenWheels = engine::DrivenWheels::Front;
   }
-  controller.maxSpeed = v.maxSpeed;
-  controller.engineTorque = v.engineTorque;
-  controller.brakeTorque = v.brakeTorque;
-  controller.steerAngle = v.steerAngle;
+  ApplyKitDrive(KitDriveFor(v.maxSpeed, v.engineTorque, v.brakeTorque, v.steerAngle), controller.settings);
   if (!v.computerCar) currentNitroPower = v.nitroPush;
   controller.RebuildTorqueCurves();
 }
@@ -310,9 +287,8 @@ void RaceManager::UpdateRubberBand() {
 
 void RaceManager::RaceComplete(const CarRef& car) {
   if (!car) return;
-  // 1.
+  // A car finishes once, however often it crosses the line afterwards.
   if (std::find(raceWinners.begin(), raceWinners.end(), car) != raceWinners.end()) return;
-  // 2.
   raceWinners.push_back(car);
   raceWinnerSeconds.push_back(raceUI ? raceUI->SecondsSinceGreen() : 0);
   engine::Object* carObject = car->thisCarObject.Get();
@@ -324,15 +300,13 @@ void RaceManager::RaceComplete(const CarRef& car) {
   } else if (auto* controller = ControllerOf(*car)) {
     controller->controllable = false;
   }
-  // 3.
+  // Only the player's finish ends the race for the player.
   if (car->carType == Car::UserType::AI) return;
   // The race stays as it finished behind the result panel: the lap state is cleared when the player leaves
   // the race or a new one starts, not here.
   if (raceWinners.size() == 1) {
-    // 4.
     if (raceUI) raceUI->ShowWonPanel();
   } else {
-    // 5.
     myCarEndPosition = static_cast<int32_t>(raceWinners.size());
     if (raceUI) raceUI->ShowLostPanel();
   }
@@ -409,7 +383,7 @@ void RaceManager::ResetCar() {
   const engine::Object* face = nullptr;
   int32_t cw = myCar->currentWaypoint;
   if (cw != 0 && cw != -1) {
-    // 1.
+    // Back to the last waypoint passed, facing the next one.
     if (engine::Object* wp = engine().Find("Waypoint " + std::to_string(cw))) {
       position = wp->Position();
       bool hasNext = cw + 1 < static_cast<int32_t>(waypoints.size());
@@ -418,7 +392,7 @@ void RaceManager::ResetCar() {
       engine().log().Error("No waypoint named Waypoint " + std::to_string(cw) + " to reset the car to");
     }
   }
-  // 2. Speed and spin are left alone.
+  // Speed and spin are left alone.
   position.y += 3;
   PlaceCar(*car, position, face);
 }

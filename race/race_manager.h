@@ -105,4 +105,7 @@ class RaceManager : public engine::Component {
 /// The car controller of a racer, through its car object; null when the object is gone.
 engine::CarController* ControllerOf(const Car& car);
 
+/// Puts a computer driver on a car, following the track's waypoints.
+engine::ComputerDriver& AddComputerDriver(engine::Object& car);
+
 }  // namespace kalo

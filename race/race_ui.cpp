@@ -17,11 +17,10 @@ void Show(const engine::Weak<engine::Object>& o, bool shown) {
 }  // namespace
 
 void RaceUI::OnStart() {
-  // 1.
   engine::Object* manager = engine().Find("RaceManager");
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
   if (!raceManager) engine().log().Error("The race display found no RaceManager");
-  // 2. The race clock starts with the green light (SwitchLights), not with the countdown.
+  // The race clock starts with the green light (SwitchLights), not with the countdown.
   UpdateRace();
   SwitchLights();
   UpdateNOS();
@@ -204,9 +203,9 @@ std::vector<std::string> RaceUI::StandingsLines(const std::vector<CarRef>& finis
 }
 
 void RaceUI::ShowResultPanel(bool won) {
-  // 1. The clock stops, and the label shows its final value before the panel copies it.
+  // The clock stops, and the label shows its final value before the panel copies it.
   StopRaceClock();
-  // 2. The panel opens at once, so its reward is paid however the player leaves; its card waits for the
+  // The panel opens at once, so its reward is paid however the player leaves; its card waits for the
   // finish moment.
   engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;
   // The panel is handed the result before it opens: it shows and pays what it is given.
@@ -235,12 +234,11 @@ void RaceUI::ShowResultPanel(bool won) {
     StartRoutine("FinishMoment", kFinishSeconds, [this, panel] {
       Show(finishBanner, false);
       if (engine::Object* p = panel.Get()) ShowResultCard(*p, true);
-      // 3.
+      // The advert follows the result card, never covers the finish.
       if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
     });
     return;
   }
-  // 3.
   if (AdmobReq* ads = AdmobReq::Find(engine())) ads->ShowInterstitial();
 }
 

@@ -15,7 +15,7 @@ void AdmobReq::OnCreate() {
 void AdmobReq::OnStart() { RequestInterstitial(); }
 
 adservice::AdService* AdmobReq::Service() {
-  auto* service = engine().Service<adservice::AdService>();
+  adservice::AdService* service = ads_;
   if (!service && !missingServiceLogged_) {
     missingServiceLogged_ = true;
     engine().log().Error("No advertising service is installed: no adverts will load");

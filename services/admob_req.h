@@ -13,6 +13,9 @@ namespace kalo {
 
 class AdmobReq : public engine::Component {
  public:
+  /// `ads` is the platform's advertising service; null where it has none (one error line, no adverts).
+  explicit AdmobReq(adservice::AdService* ads) : ads_(ads) {}
+
   std::unique_ptr<adservice::BannerView> bannerView;
   std::unique_ptr<adservice::InterstitialAd> interstitial;
   int reklamsayi = 0;
@@ -56,6 +59,7 @@ class AdmobReq : public engine::Component {
 
  private:
   adservice::AdService* Service();
+  adservice::AdService* ads_;
   bool missingServiceLogged_ = false;
   /// Adverts that were shown: each stays alive until it has closed, however soon the next one is requested
   /// (the service must never lose an advert the player is looking at). Closed ones go at the next show.

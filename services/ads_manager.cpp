@@ -15,7 +15,7 @@ void AdsManager::OnCreate() {
 }
 
 adservice::AdService* AdsManager::Service() {
-  auto* service = engine().Service<adservice::AdService>();
+  auto* service = ads_;
   // A platform without adverts is no fault of the game's: a quiet note, and nothing is shown.
   if (!service) engine().log().Debug("AdsManager: no advertising service is installed");
   return service;
@@ -43,13 +43,10 @@ void AdsManager::ShowAdmobBanner() {
   bannerView->LoadAd(adservice::AdRequest::Builder().Build());
 }
 
-bool AdsManager::IsZelvoVideoAvailable() const {
-  const auto* service = engine().Service<adservice::AdService>();
-  return service && service->RewardedVideoReady();
-}
+bool AdsManager::IsZelvoVideoAvailable() const { return ads_ && ads_->RewardedVideoReady(); }
 
 void AdsManager::ShowZelvoVideo() {
-  auto* service = engine().Service<adservice::AdService>();
+  adservice::AdService* service = ads_;
   if (!service || !service->RewardedVideoReady()) return;
   engine::Weak<RewardedGosterTest> receiver(object().GetComponent<RewardedGosterTest>());
   service->ShowRewardedVideo([receiver](const adservice::Reward& reward) {

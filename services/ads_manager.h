@@ -12,6 +12,9 @@ namespace kalo {
 
 class AdsManager : public engine::Component {
  public:
+  /// `ads` is the platform's advertising service; null where it has none (nothing is shown then).
+  explicit AdsManager(adservice::AdService* ads) : ads_(ads) {}
+
   std::unique_ptr<adservice::BannerView> bannerView;
   std::unique_ptr<adservice::InterstitialAd> interstitial;
   bool showAdmobInterstitials = true;
@@ -39,6 +42,7 @@ class AdsManager : public engine::Component {
 
  private:
   adservice::AdService* Service();
+  adservice::AdService* ads_;
 };
 
 class RewardedGosterTest : public engine::Component {

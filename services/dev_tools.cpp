@@ -50,7 +50,7 @@ void AutoScreenshot::Capture() {
 
 void AutoScreenshot::Encode() {
   // PNG encoding happens away from the main thread; the bytes come back in a later frame.
-  auto* encoder = engine().Service<engine::PngEncoder>();
+  engine::PngEncoder* encoder = encoder_;
   if (!encoder) {
     engine().log().Error("AutoScreenshot: no PNG encoder on this platform");
     buffer_.reset();

@@ -13,6 +13,9 @@ namespace kalo {
 /// the screenshot folder.
 class AutoScreenshot : public engine::Component {
  public:
+  /// `encoder` turns captures into PNG files; null where the platform has none (one error line per capture).
+  explicit AutoScreenshot(engine::PngEncoder* encoder) : encoder_(encoder) {}
+
   /// Seconds between screenshots; none is taken unless it is greater than 2.
   float timeFactor = 10;
 
@@ -29,6 +32,7 @@ class AutoScreenshot : public engine::Component {
   void Write(std::vector<uint8_t> png);
 
   std::shared_ptr<engine::Picture> buffer_;
+  engine::PngEncoder* encoder_;
 };
 
 /// Wipes the whole settings store when its object starts; the profile already in memory stays as it is.

@@ -25,7 +25,7 @@ bool InAppManager::IsInitialized() const { return !m_StoreController.expired() &
 
 void InAppManager::InitializePurchasing() {
   if (IsInitialized()) return;
-  auto* service = engine().Service<svc::PurchasingService>();
+  svc::PurchasingService* service = purchasing_;
   if (!service) {
     engine().log().Error("InitializePurchasing: no purchasing service on this platform");
     return;
@@ -123,7 +123,7 @@ void InAppManager::RestorePurchases() {
     engine().log().Info("RestorePurchases FAIL. Not initialized.");
     return;
   }
-  auto* service = engine().Service<svc::PurchasingService>();
+  svc::PurchasingService* service = purchasing_;
   svc::AppleExtensions* apple = extensions->GetAppleExtensions();
   if (service && service->isApplePlatform() && apple) {
     engine().log().Info("RestorePurchases started ...");

@@ -14,6 +14,9 @@ namespace kalo {
 
 class InAppManager : public engine::Component, public engine::services::StoreListener {
  public:
+  /// `purchasing` is the platform's store; null where it has none (nothing can be bought then).
+  explicit InAppManager(engine::services::PurchasingService* purchasing) : purchasing_(purchasing) {}
+
   // Shared by every instance; empty until the store is connected (and again once the store is gone).
   static std::weak_ptr<engine::services::StoreController> m_StoreController;
   static std::weak_ptr<engine::services::ExtensionProvider> m_StoreExtensionProvider;
@@ -51,6 +54,7 @@ class InAppManager : public engine::Component, public engine::services::StoreLis
 
  private:
   engine::services::PurchaseProcessingResult CreditCoins(const std::string& transactionId, int coins);
+  engine::services::PurchasingService* purchasing_;
 };
 
 }  // namespace kalo

@@ -1,6 +1,5 @@
 #include "services/social_manager.h"
 
-#include "platform/services/games_service.h"
 #include "platform/services/links.h"
 
 namespace kalo {
@@ -10,14 +9,12 @@ engine::Weak<SocialManager> SocialManager::instance;
 void SocialManager::OnCreate() {
   if (!engine::KeepSingleton(*this, instance)) return;
   // The share client starts once per run, with its defaults.
-  auto* dialog = engine().Service<engine::ShareDialog>();
-  if (!dialog) dialog = &engine().SetService<engine::ShareDialog>(std::make_unique<engine::LocalShareDialog>(engine()));
-  if (!dialog->started()) dialog->Start();
+  if (shareDialog_ && !shareDialog_->started()) shareDialog_->Start();
 }
 
 void SocialManager::ShowLeaderboard() {
   // No leaderboard is named: the service shows the screen it has.
-  if (auto* games = engine().Service<engine::services::GamesService>()) games->ShowLeaderboardUI();
+  if (games_) games_->ShowLeaderboardUI();
 }
 
 void SocialManager::fb() { engine().OpenLink(kStorePageLink); }
@@ -31,7 +28,7 @@ void SocialManager::ShareLink() {
                          "\" is not an absolute web address");
     return;
   }
-  auto* dialog = engine().Service<engine::ShareDialog>();
+  engine::ShareDialog* dialog = shareDialog_;
   if (!dialog) {
     engine().log().Error("Cannot share: no share dialog on this platform");
     return;

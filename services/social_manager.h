@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/services/games_service.h"
 #include "platform/services/share_dialog.h"
 
 namespace kalo {
@@ -14,6 +15,11 @@ inline constexpr const char* kStorePageLink = "https://play.google.com/store/app
 
 class SocialManager : public engine::Component {
  public:
+  /// The platform's games service (the leaderboard screen) and share dialog; either may be null where the
+  /// platform has none.
+  SocialManager(engine::services::GamesService* games, engine::ShareDialog* shareDialog)
+      : games_(games), shareDialog_(shareDialog) {}
+
   static engine::Weak<SocialManager> instance;
 
   std::string leaderboardID = "kalo_racing_career";
@@ -31,6 +37,10 @@ class SocialManager : public engine::Component {
 
  protected:
   void OnCreate() override;
+
+ private:
+  engine::services::GamesService* games_;
+  engine::ShareDialog* shareDialog_;
 };
 
 }  // namespace kalo

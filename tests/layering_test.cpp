@@ -110,4 +110,24 @@ TEST(Layering, TheCheckSeesAnUpwardIncludeEvenWhenWrittenRelatively) {
   EXPECT_EQ(bad[0].rfind("menus/m.cpp:2 includes race/r.h", 0), 0u) << bad[0];
 }
 
+// The game's components are handed the outside services they use where they are set up (content/ and the apps
+// do that), so a reader sees each one's dependencies in its constructor: none looks a service up by type.
+TEST(Layering, TheGameLooksUpNoServiceByType) {
+  static const std::regex kLookup(R"(\b(Set)?Service\s*<)");
+  ASSERT_TRUE(std::regex_search("  auto* ads = engine().Service<adservice::AdService>();", kLookup));
+  std::vector<std::string> found;
+  for (const char* folder : {"data/", "services/", "menus/", "race/"})
+    for (auto& entry : fs::recursive_directory_iterator(kRoot / folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      for (int line = 1; std::getline(in, text); ++line)
+        if (std::regex_search(text, kLookup))
+          found.push_back(entry.path().lexically_relative(kRoot).generic_string() + ":" + std::to_string(line));
+    }
+  std::string report;
+  for (auto& line : found) report += "\n  " + line;
+  EXPECT_TRUE(found.empty()) << "services looked up by type:" << report;
+}
+
 }  // namespace

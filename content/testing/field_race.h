@@ -90,7 +90,7 @@ inline FieldRaceResult RunFieldRace(const FieldRaceSettings& s) {
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
   if (!manager || manager->raceCars.size() != 11) return out;
   out.started = true;
-  if (engine::Object* player = manager->playerCarObject.Get()) player->AddComponent<engine::ComputerDriver>();
+  if (engine::Object* player = manager->playerCarObject.Get()) kalo::AddComputerDriver(*player);
 
   struct Watch {
     kalo::CarRef car;

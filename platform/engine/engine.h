@@ -117,18 +117,21 @@ class Engine {
   bool drawsFrames() const { return drawsFrames_; }
   void SetDrawsFrames(bool draws) { drawsFrames_ = draws; }
 
-  /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...).
-  /// Looked up often (every frame by some): by a number each class gets, not by the class's name.
+  /// Typed services set up by the app or a platform layer (physics world, adverts, purchases...), handed from
+  /// here to the components that use them where those are set up. Looked up by a number each class gets, not
+  /// by the class's name.
   template <class T>
   T* Service() const {
     size_t slot = ServiceSlot<T>();
     return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
   }
+  /// Installs a service. One it replaces lives on until the engine goes: components may have been handed it.
   template <class T>
   T& SetService(std::unique_ptr<T> service) {
     T& ref = *service;
-    services_[std::type_index(typeid(T))] =
-        std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    std::shared_ptr<void>& owner = services_[std::type_index(typeid(T))];
+    if (owner) replacedServices_.push_back(std::move(owner));
+    owner = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
     size_t slot = ServiceSlot<T>();
     if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
     serviceSlots_[slot] = &ref;
@@ -283,6 +286,7 @@ class Engine {
   ScreenInsets safeInsets_;
   std::map<std::type_index, std::shared_ptr<void>> services_;  // owns them
   std::vector<void*> serviceSlots_;                            // the same, by ServiceSlot
+  std::vector<std::shared_ptr<void>> replacedServices_;        // kept for those still holding them
   static size_t NextServiceSlot() {
     static size_t next = 0;
     return next++;

@@ -58,8 +58,9 @@ Object& BuildCarObject(Engine& engine, const CarBuildSettings& in, Object* paren
     s.size = defaults.size;
     s.boxCenter = defaults.boxCenter;
   }
-  if (!(s.wheelRadius > 0)) s.wheelRadius = defaults.wheelRadius;
-  if (!(s.suspensionRestLength > 0)) s.suspensionRestLength = defaults.suspensionRestLength;
+  if (!(s.controller.wheelRadius > 0)) s.controller.wheelRadius = defaults.controller.wheelRadius;
+  if (!(s.controller.suspensionRestLength > 0))
+    s.controller.suspensionRestLength = defaults.controller.suspensionRestLength;
 
   Engine::BuildScope scope(engine);
   Object& root = engine.CreateObject(s.name, parent);
@@ -81,14 +82,7 @@ Object& BuildCarObject(Engine& engine, const CarBuildSettings& in, Object* paren
     box.restitution = 0.05f;
   }
   auto& car = root.AddComponent<CarController>();
-  car.maxSpeed = s.maxSpeed;
-  car.engineTorque = s.engineTorque;
-  car.brakeTorque = s.brakeTorque;
-  car.steerAngle = s.steerAngle;
-  car.speedSensitiveSteering = s.speedSensitiveSteering;
-  car.drivenWheels = s.drivenWheels;
-  car.wheelRadius = s.wheelRadius;
-  car.suspensionRestLength = s.suspensionRestLength;
+  car.settings = s.controller;
 
   Object& bodyObject = engine.CreateObject("Body", &root);
   if (s.bodyMesh) {
@@ -99,7 +93,8 @@ Object& BuildCarObject(Engine& engine, const CarBuildSettings& in, Object* paren
   bodyObject.AddComponent<BodyLean>();
   car.bodyObject = Weak<Object>(&bodyObject);
 
-  std::shared_ptr<const Mesh> wheelMesh = s.wheelMesh ? s.wheelMesh : MakeWheelMesh(s.wheelRadius, s.wheelWidth);
+  std::shared_ptr<const Mesh> wheelMesh =
+      s.wheelMesh ? s.wheelMesh : MakeWheelMesh(s.controller.wheelRadius, s.wheelWidth);
   for (int i = 0; i < 4; ++i) {
     Object& wheel = engine.CreateObject(CarController::kWheelNames[i], &root);
     wheel.localPosition = s.wheelPositions[i];

@@ -27,7 +27,7 @@ Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 bool ComputerDriver::ReadPath() {
   path_ = {};
   line_.clear();
-  Object* container = engine().Find(pathContainer);
+  Object* container = pathContainer.empty() ? nullptr : engine().Find(pathContainer);
   if (container)
     for (Object* c : container->children())
       if (!c->destroyed()) {
@@ -72,17 +72,18 @@ void ComputerDriver::BuildLine() {
 void ComputerDriver::BuildSpeedProfile() {
   auto* car = object().GetComponent<CarController>();
   if (!car || line_.empty()) return;
-  profileFor_ = car->tuning();
+  const CarControllerSettings& tuning = car->settings;
+  profileTopSpeed_ = tuning.topSpeed;
+  profileBrake_ = tuning.brakeDeceleration;
   profileSkill_ = skill;
   float s = Clamp(skill, 0, 1);
-  float grip = 0.5f * (car->frontGrip + car->rearGrip);
+  float grip = 0.5f * (tuning.frontGrip + tuning.rearGrip);
   // Share of the tyres' grip trusted in bends and under braking: 0.55 at skill 0, 1.1 at skill 1 in bends (the
   // bend's radius is measured on the smoothed line and downforce adds grip at speed), and up to 95 % of the
   // brakes or the grip, whichever gives less.
   float cornerAccel = grip * kGravity * (kCornerGripBase + kCornerGripPerSkill * s);
-  float brakeAccel =
-      std::min(profileFor_.brakeDeceleration, grip * kGravity) * std::min(0.95f, kBrakeBase + kBrakePerSkill * s);
-  float top = profileFor_.topSpeedKmh / 3.6f;
+  float brakeAccel = std::min(profileBrake_, grip * kGravity) * std::min(0.95f, kBrakeBase + kBrakePerSkill * s);
+  float top = profileTopSpeed_;
   size_t n = line_.size();
   int k = std::max(2, static_cast<int>(6 / kSampleSpacing));  // measure bends over about ±6 m
   lineSpeed_.assign(n, top);
@@ -178,9 +179,8 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     }
     return;
   }
-  const CarTuning& t = car->tuning();
-  if (profileSkill_ != skill || t.topSpeedKmh != profileFor_.topSpeedKmh ||
-      t.brakeDeceleration != profileFor_.brakeDeceleration)
+  const CarControllerSettings& t = car->settings;
+  if (profileSkill_ != skill || t.topSpeed != profileTopSpeed_ || t.brakeDeceleration != profileBrake_)
     BuildSpeedProfile();
 
   Object& me = object();

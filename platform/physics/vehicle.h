@@ -10,16 +10,34 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
+class btRigidBody;
+
 namespace engine {
 
 enum class DrivenWheels { Front, Rear, All };
 
-/// What the controller makes of its four game values (see CarController::TuningFor).
-struct CarTuning {
-  float topSpeedKmh = 150;      ///< steady speed on a long flat straight
-  float driveAcceleration = 3;  ///< metres per second squared at full gas from standstill
-  float brakeDeceleration = 9;  ///< metres per second squared at full brake (before tyre grip limits it)
-  float steerLockDegrees = 22;  ///< front wheels' largest angle at low speed
+/// Everything that decides how a CarController drives, in SI units. The pull of the engine and the
+/// brakes are given as the accelerations they reach (the car's mass scales them into forces), so a
+/// value means the same on a light car as on a heavy one.
+struct CarControllerSettings {
+  // ---- engine, brakes, steering ----
+  float topSpeed = 150 / 3.6f;          ///< m/s, steady speed on a long flat straight: the pull fades to 0 there
+  float driveAcceleration = 3;          ///< m/s², full gas from standstill, shaped by the per-gear torque curves
+  float brakeDeceleration = 6.5f;       ///< m/s², full brake, before the tyres' grip limits it
+  float steerLock = 22 * kDegToRad;     ///< rad, the front wheels' largest angle at low speed
+  bool speedSensitiveSteering = false;  ///< the lock shrinks to 30 % at top speed instead of to 60 %
+  DrivenWheels drivenWheels = DrivenWheels::Rear;
+  int gearCount = 5;  ///< forward gears, 1..8
+
+  // ---- chassis ----
+  float wheelRadius = 0.34f;            ///< m
+  float suspensionRestLength = 0.3f;    ///< m of travel from fully out to fully in
+  float suspensionFrequency = 2.0f;     ///< Hz, the car bouncing on its springs (stiff: low cars clear the road)
+  float suspensionDampingRatio = 0.5f;  ///< 1 = critically damped
+  float frontGrip = 1.25f;              ///< tyre friction coefficient
+  float rearGrip = 1.45f;               ///< higher than the front: the car runs wide instead of spinning
+  float antiRoll = 0.6f;                ///< 0..1, share of the spring rate that resists roll
+  float downforce = 0.5f;               ///< extra load at 300 km/h (83.3 m/s), in car weights; grows with speed²
 };
 
 /// Drives a car on four raycast wheels: sits on the car's root object beside its RigidBody, which is
@@ -30,21 +48,17 @@ struct CarTuning {
 /// uses one ray per wheel, which never sees trigger volumes). Missing wheels: the car cannot drive
 /// (one error line).
 ///
-/// The game's four values and what they mean here (TuningFor, pure):
-/// - maxSpeed (300..900): top speed in km/h = 75 + maxSpeed / 4, so 300 tops out at 150 km/h and
-///   900 at 300 km/h. The engine's pull fades to nothing at that speed.
-/// - engineTorque (6000..18000): acceleration from standstill at full gas in m/s² = 1.5 + engineTorque
-///   / 4000 (3 m/s² for 6000, 6 m/s² for 18000), shaped by the per-gear torque curves.
-/// - brakeTorque (4000..14400): braking in m/s² = 4 + brakeTorque / 1600 (6.5 for 4000, 13 for 14400).
-/// - steerAngle (21..98): the front wheels' lock in degrees = 15 + steerAngle / 5 (19.2° for 21,
-///   34.6° for 98). With speedSensitiveSteering the lock shrinks to 30 % at top speed; without it to 60 %.
-/// Every value is monotonic: higher is faster, stronger or sharper. Arcade aids keep every car drivable:
-/// the rear tyres grip more than the front (cars run wide rather than spin), yaw faster than the grip
-/// allows is damped, anti-roll bars and downforce (half the car's weight at 300 km/h) keep it flat and
-/// planted, and lateral grip has priority over drive on the rear wheels.
+/// Every setting is monotonic: higher is faster, stronger or sharper. Arcade aids keep every car
+/// drivable: the rear tyres grip more than the front (cars run wide rather than spin), yaw faster than
+/// the grip allows is damped, anti-roll bars and downforce keep it flat and planted, and lateral grip
+/// has priority over drive on the rear wheels.
 ///
 /// Inputs while `controllable` is off are ignored: gas 0, steering centred, all four brakes hold the
 /// car still. Brake held at (near) standstill without gas drives backwards, up to 30 km/h.
+///
+/// A setting that is not a usable number (a top speed, wheel radius, suspension travel or spring
+/// frequency not above 0, a negative or non-finite acceleration, lock, grip, anti-roll or downforce) goes
+/// back to its default at the next step, with one error line.
 ///
 /// Recovery: every half second with all wheels down and the car upright, the pose is remembered. A car
 /// that falls below the world's kill height goes back to that pose at rest; a car lying on its side or
@@ -53,31 +67,15 @@ class CarController : public Component, public PhysicsAction {
  public:
   static constexpr std::array<const char*, 4> kWheelNames{"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
 
-  // ---- settings the game writes ----
+  /// How the car drives; read at each step. A change of topSpeed or gearCount rebuilds the torque
+  /// curves at the next step (or at once through RebuildTorqueCurves).
+  CarControllerSettings settings;
   /// No driving input of any source acts while this is off; the car then holds still under its brakes.
   bool controllable = true;
-  float maxSpeed = 300;                 ///< game units; see the mapping above
-  float engineTorque = 6000;            ///< game units
-  float brakeTorque = 4000;             ///< game units
-  float steerAngle = 35;                ///< base steering angle, game units
-  bool speedSensitiveSteering = false;  ///< less steering lock as speed grows
-  DrivenWheels drivenWheels = DrivenWheels::Rear;
   /// The child that holds the car's visible body.
   Weak<Object> bodyObject;
-  /// Rebuilds the per-gear torque curves and gear speeds after the values above change. (A change the
-  /// controller notices at its next step rebuilds them too.)
+  /// Rebuilds the per-gear torque curves and gear speeds from the settings.
   void RebuildTorqueCurves();
-
-  // ---- chassis settings (read at each step) ----
-  float wheelRadius = 0.34f;            ///< metres
-  float suspensionRestLength = 0.3f;    ///< metres of travel from fully out to fully in
-  float suspensionFrequency = 2.0f;     ///< hertz, the car bouncing on its springs (stiff: low cars clear the road)
-  float suspensionDampingRatio = 0.5f;  ///< 1 = critically damped
-  float frontGrip = 1.25f;              ///< tyre friction coefficient
-  float rearGrip = 1.45f;               ///< higher than the front: the car runs wide instead of spinning
-  float antiRoll = 0.6f;                ///< 0..1, share of the spring rate that resists roll
-  float downforce = 0.5f;               ///< extra load at 300 km/h, in car weights (grows with speed squared)
-  int gearCount = 5;
 
   // ---- inputs (whoever drives writes these every frame) ----
   float gas = 0;        ///< 0..1
@@ -92,14 +90,11 @@ class CarController : public Component, public PhysicsAction {
   int gear() const;
   /// Forward speed in metres per second (negative when reversing).
   float forwardSpeed() const;
-  const CarTuning& tuning() const { return tuning_; }
   /// Largest front-wheel angle at the current speed, radians.
   float steerLockNow() const;
   int groundedWheels() const;
   bool wheelGrounded(int index) const { return index >= 0 && index < 4 && wheels_[index].grounded; }
 
-  /// The mapping of the game's values (see the class comment).
-  static CarTuning TuningFor(float maxSpeed, float engineTorque, float brakeTorque, float steerAngle);
   /// Engine pull at a forward speed as a share of driveAcceleration (0 at and above top speed), from the
   /// per-gear torque curves.
   float DriveShare(float speedMs) const;
@@ -122,12 +117,49 @@ class CarController : public Component, public PhysicsAction {
     float suspension = 0;  // current length, metres
     float spin = 0;        // radians
   };
+  // One physics step's view of the body, shared by the stages below.
+  struct StepState {
+    PhysicsWorld* world = nullptr;
+    btRigidBody* body = nullptr;
+    float dt = 0;          // seconds
+    float springRate = 0;  // N/m per wheel, set by Suspension
+    Quat rot{};
+    Vec3 com{}, origin{}, up{}, fwd{}, vel{}, spin{};
+    float mass = 0;
+  };
+  // The driver's inputs after the control switch and clamping.
+  struct Pedals {
+    float gas = 0, brake = 0, hand = 0, steer = 0;
+    bool hold = false;  // control off: the brakes hold the car
+  };
+  // What the engine and the brakes ask of the tyres this step.
+  struct Drive {
+    float force = 0;       // N along the car, all driven wheels together
+    float brakeShare = 0;  // 0..1 of full braking
+    bool reversing = false;
+  };
+  // Where a wheel's ray met the ground and how hard the spring pushes there.
+  struct Contact {
+    Vec3 point, normal;
+    float load = 0, compression = 0;
+  };
   void FindWheels();
+  void CheckSettings();
   void PutBack(RigidBody& body);
+  bool Driven(const Wheel& w) const;
+  Pedals ReadInputs() const;
+  float SteerWheels(float steerIn, float dt);
+  Drive DriveAndBrake(const StepState& s, const Pedals& in) const;
+  int Suspension(StepState& s, std::array<Contact, 4>& contacts, float& totalLoad);
+  void AntiRoll(StepState& s, const std::array<Contact, 4>& contacts);
+  void Tyres(StepState& s, const std::array<Contact, 4>& contacts, float totalLoad, const Pedals& in, float steerAngle,
+             const Drive& drive);
+  void Aerodynamics(StepState& s, float handIn);
+  void GearAndRevs(bool reversing, float gasIn, float dt);
+  void Recovery(StepState& s, int grounded, RigidBody& rb);
 
   PhysicsWorld* world_ = nullptr;
-  CarTuning tuning_{};
-  std::array<float, 4> builtFrom_{-1, -1, -1, -1};
+  float builtTopSpeed_ = -1;                    // m/s the curves were built for
   std::vector<float> gearTopSpeeds_;            // m/s, per gear
   std::vector<std::vector<float>> gearCurves_;  // per gear: pull share sampled over its speed range
   std::array<Wheel, 4> wheels_{};
@@ -163,8 +195,9 @@ class ComputerDriver : public Component {
  public:
   /// 0..1: how close to the car's limit it drives.
   float skill = 0.8f;
-  /// Where the path comes from: the children of this object in order (their world positions).
-  std::string pathContainer = "Waypoints Container";
+  /// Where the path comes from: the children of the object of this name (Engine::Find), in order (their
+  /// world positions). Whoever adds the driver names it.
+  std::string pathContainer;
   float stuckSeconds = 1.5f;          ///< nearly still while wanting to go: start reversing
   float reverseSeconds = 1.5f;        ///< how long one reverse lasts
   float resetSeconds = 7;             ///< no progress along the path for this long: put back on the path
@@ -212,7 +245,8 @@ class ComputerDriver : public Component {
   std::vector<float> lineS_;      // distance along the line at each sample
   std::vector<float> lineSpeed_;  // m/s the driver aims for at each sample
   float lineLength_ = 0;
-  CarTuning profileFor_{};
+  float profileTopSpeed_ = -1;  // m/s the speed profile was built for
+  float profileBrake_ = -1;     // m/s² the speed profile was built for
   float profileSkill_ = -1;
   int index_ = -1;
   double progress_ = 0;
@@ -276,13 +310,11 @@ class BodyLean : public Component {
 /// when the suspension is fully out; +z is forward, +x right, +y up.
 struct CarBuildSettings {
   std::string name = "Car";
-  float mass = 1200;                  ///< kilograms
-  Vec3 size{1.8f, 0.8f, 4.2f};        ///< collision box: width, height, length, metres
-  Vec3 boxCenter{0, 0.75f, 0};        ///< centre of the collision box, car space
-  Vec3 centerOfMass{0, 0.45f, 0};     ///< car space; low keeps it on its wheels
-  float wheelRadius = 0.34f;          ///< metres
-  float wheelWidth = 0.25f;           ///< metres (the generated wheel mesh)
-  float suspensionRestLength = 0.3f;  ///< metres
+  float mass = 1200;               ///< kilograms
+  Vec3 size{1.8f, 0.8f, 4.2f};     ///< collision box: width, height, length, metres
+  Vec3 boxCenter{0, 0.75f, 0};     ///< centre of the collision box, car space
+  Vec3 centerOfMass{0, 0.45f, 0};  ///< car space; low keeps it on its wheels
+  float wheelWidth = 0.25f;        ///< metres (the generated wheel mesh)
   /// Wheel centres, car space, in kWheelNames order (FL, FR, RL, RR), suspension fully out.
   std::array<Vec3, 4> wheelPositions{
       {{-0.8f, 0.34f, 1.35f}, {0.8f, 0.34f, 1.35f}, {-0.8f, 0.34f, -1.3f}, {0.8f, 0.34f, -1.3f}}};
@@ -298,19 +330,15 @@ struct CarBuildSettings {
   }();
   /// Collide with the convex hull of bodyMesh instead of the box.
   bool hullFromBodyMesh = false;
-  // The controller's values.
-  float maxSpeed = 300;
-  float engineTorque = 6000;
-  float brakeTorque = 4000;
-  float steerAngle = 35;
-  bool speedSensitiveSteering = false;
-  DrivenWheels drivenWheels = DrivenWheels::Rear;
+  /// The controller's settings; its wheelRadius also sizes the generated wheel mesh.
+  CarControllerSettings controller;
 };
 
 /// Builds a car: root `name` (RigidBody, CarController, a BoxCollider or a hull on the root), children
 /// "Body" (renderer, BodyLean; the controller's bodyObject) and "Wheel_FL", "Wheel_FR", "Wheel_RL",
 /// "Wheel_RR" (renderers). Hooks run once the whole car is built. Bad values (mass or size not above 0)
-/// are replaced by the defaults with one error line.
+/// are replaced by the defaults with one error line; a wheel radius or suspension travel not above 0
+/// quietly by the defaults.
 Object& BuildCarObject(Engine& engine, const CarBuildSettings& settings, Object* parent = nullptr);
 
 /// A closed cylinder along x, centred on the origin (wheels).

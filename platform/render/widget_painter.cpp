@@ -3,12 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace engine {
 
 namespace {
 
-const char* kWidgetVS = R"(#version 300 es
+// A measure of the turn clockwise from the top, 0..4, that rises with the angle (cheaper than atan): a
+// quarter turn per quadrant. The vertex stage measures a radial fill's edge with it and the fragment stage
+// each pixel, so both must be the same function.
+const char* kTurn = R"(float Turn(vec2 d) {
+  float ax = abs(d.x), ay = abs(d.y);
+  float r = ax / max(ax + ay, 1e-6);
+  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
+  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
+})";
+
+const std::string kWidgetVS = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -19,14 +30,9 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vLocal;
 out vec4 vParams;
-out float vRadialLimit;  // a radial fill's edge as a turn measure, see Turn() in the fragment stage
+out float vRadialLimit;  // a radial fill's edge as a turn measure, see Turn()
 const float kTau = 6.28318530718;
-float Turn(vec2 d) {
-  float ax = abs(d.x), ay = abs(d.y);
-  float r = ax / max(ax + ay, 1e-6);
-  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
-  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
-}
+)" + std::string(kTurn) + R"(
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -41,7 +47,7 @@ void main() {
 }
 )";
 
-const char* kWidgetFS = R"(#version 300 es
+const std::string kWidgetFS = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -51,14 +57,7 @@ in float vRadialLimit;
 uniform sampler2D uPicture;
 uniform sampler2D uFont;
 out vec4 outColor;
-// A measure of the turn clockwise from the top, 0..4, that rises with the angle (cheaper than atan, and
-// the fill's edge is measured the same way): a quarter turn per quadrant.
-float Turn(vec2 d) {
-  float ax = abs(d.x), ay = abs(d.y);
-  float r = ax / max(ax + ay, 1e-6);
-  if (d.x >= 0.0) return d.y >= 0.0 ? r : 2.0 - r;
-  return d.y < 0.0 ? 2.0 + r : 4.0 - r;
-}
+)" + std::string(kTurn) + R"(
 void main() {
   vec4 c;
   if (vParams.y > 0.5) {
@@ -109,7 +108,7 @@ WidgetPainter::~WidgetPainter() {
 }
 
 bool WidgetPainter::Init() {
-  program_ = BuildProgram(kWidgetVS, kWidgetFS, "widgets", log_);
+  program_ = BuildProgram(kWidgetVS.c_str(), kWidgetFS.c_str(), "widgets", log_);
   if (!program_) return false;
   uScreen_ = glGetUniformLocation(program_, "uScreen");
   glUseProgram(program_);

@@ -53,12 +53,36 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
   EXPECT_EQ(shapes.size(), 10u) << "ten visibly different cars";
 }
 
+TEST_F(ContentAssets, EveryCatalogRowReachesTheGarageAndItsTemplate) {
+  // The garage's records, the shop's prices and the templates the race drives all come from one row.
+  kalo::GameData data;
+  data.AddDefaultCars();
+  ASSERT_EQ(data.cars.size(), kalo::CarCatalog().size());
+  for (const kalo::CarSpec& spec : kalo::CarCatalog()) {
+    SCOPED_TRACE(spec.name);
+    kalo::CarRef record = data.GetCarById(spec.id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->carName, spec.name);
+    EXPECT_EQ(record->carPrice, spec.price);
+    EXPECT_EQ(std::vector<float>({record->topSpeed, record->nitro, record->handling, record->brakes}),
+              std::vector<float>({spec.topSpeed, spec.nitro, spec.handling, spec.brakes}));
+    engine::Object* car = e.Instantiate("Cars/" + std::to_string(spec.id));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetComponent<engine::RigidBody>()->mass, spec.massKg);
+    const engine::CarControllerSettings& kit = car->GetComponent<engine::CarController>()->settings;
+    EXPECT_EQ(kit.drivenWheels, spec.drivenWheels);
+    EXPECT_EQ(kit.wheelRadius, spec.look.wheelRadius);
+    EXPECT_EQ(kit.suspensionRestLength, kalo::KitBuildFor(spec).controller.suspensionRestLength);
+    e.Destroy(*car);
+  }
+}
+
 TEST_F(ContentAssets, CarsGrowFromTheHatchbackToTheHypercar) {
   // The cheap car sits tall and short; the dearest sits lowest and widest of all.
-  const auto& hydra = content::LookOf(0);
-  const auto& supremacy = content::LookOf(9);
+  const auto& hydra = kalo::CarSpecOf(0).look;
+  const auto& supremacy = kalo::CarSpecOf(9).look;
   EXPECT_LT(hydra.length, supremacy.length);
-  for (int id = 0; id < 9; ++id) EXPECT_GT(content::LookOf(id).clearance, supremacy.clearance - 1e-6f) << id;
+  for (int id = 0; id < 9; ++id) EXPECT_GT(kalo::CarSpecOf(id).look.clearance, supremacy.clearance - 1e-6f) << id;
   EXPECT_EQ(supremacy.wing, content::Wing::Huge);
 }
 

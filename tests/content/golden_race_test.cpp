@@ -23,7 +23,7 @@ uint64_t FixedRace(int track, double seconds, uint64_t seed) {
   engine::Object* managerObject = e.Find("RaceManager");
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
   if (!manager || manager->raceCars.size() != 11) return 0;
-  if (engine::Object* player = manager->playerCarObject.Get()) player->AddComponent<engine::ComputerDriver>();
+  if (engine::Object* player = manager->playerCarObject.Get()) kalo::AddComputerDriver(*player);
   while (e.clock().gameTime < seconds) e.Tick(1.0f / 60);
   return engine::testing::HashBodyPoses(e);
 }

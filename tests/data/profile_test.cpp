@@ -3,12 +3,14 @@
 #include <limits>
 
 #include "content/menu_scene.h"
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/engine/engine.h"
 
 using namespace engine;
 using kalo::Car;
+using kalo::CarCatalog;
 using kalo::GAME;
 using kalo::GameData;
 
@@ -41,7 +43,7 @@ struct ProfileFixture : ::testing::Test {
 TEST_F(ProfileFixture, CatalogLookupsReturnTheSharedRecords) {
   Start();
   EXPECT_EQ(data().GetCarById(9)->carName, "Supremacy");
-  EXPECT_EQ(data().GetCarById(10), nullptr);
+  EXPECT_EQ(data().GetCarById(static_cast<int>(CarCatalog().size())), nullptr);
   EXPECT_EQ(data().GetCarById(-1), nullptr);
   EXPECT_EQ(data().GetAvatarById(0)->avatarPrice, 0);
   EXPECT_EQ(data().GetAvatarById(20), nullptr);
@@ -222,7 +224,7 @@ TEST_F(ProfileFixture, ReloadingTheMenuKeepsOneCatalogAndTheLoadedProfile) {
   EXPECT_EQ(e.CountLive<GAME>(), 1);
   EXPECT_EQ(&game(), first);
   EXPECT_EQ(game().user.coins, 777);
-  EXPECT_EQ(data().cars.size(), 10u);
+  EXPECT_EQ(data().cars.size(), CarCatalog().size());
   EXPECT_EQ(data().avatars.size(), 20u);
   EXPECT_EQ(data().levels.size(), 50u);
 }

@@ -43,13 +43,15 @@ TEST(CarSelection, OpensOnTheCurrentCarUnderTheStillCamera) {
 }
 
 TEST(CarSelection, BrowsingWrapsRoundAndOwnedCarsBecomeCurrentAtOnce) {
-  CarSelectionWorld w(Save("0,9,", 0, 100));
+  const CarSpec& last = CarCatalog().back();
+  CarSelectionWorld w(Save("0," + std::to_string(last.id) + ",", 0, 100));
   w.Previous();
-  EXPECT_EQ(w.panel().currentCar, 9);
-  EXPECT_EQ(w.name(), "SUPREMACY");
-  EXPECT_EQ(w.game().user.currentCarId, 9);
-  EXPECT_EQ(w.e.settings().GetInt("Kalo_Car", -1), 9);
-  EXPECT_EQ(w.garage().currentCarObject->name(), "9");
+  EXPECT_EQ(w.panel().currentCar, last.id);
+  EXPECT_EQ(w.name(), UpperCase(last.name));
+  EXPECT_EQ(w.game().user.currentCarId, last.id);
+  EXPECT_EQ(w.e.settings().GetInt("Kalo_Car", -1), last.id);
+  ASSERT_NE(w.garage().currentCarObject, nullptr);
+  EXPECT_EQ(w.garage().currentCarObject->name(), std::to_string(last.id));
   EXPECT_EQ(w.garage().currentCarObject->localPosition, GI_Garage::kInView);
   w.Next();
   EXPECT_EQ(w.panel().currentCar, 0);

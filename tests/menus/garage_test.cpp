@@ -14,8 +14,9 @@ TEST(Garage, BuildsOneModelPerCarWithOnlyTheCurrentOneInView) {
   }});
   engine::Object* cars = w.At("Garage/carsParent");
   ASSERT_NE(cars, nullptr);
-  ASSERT_EQ(cars->childCount(), 10);
-  for (int id = 0; id < 10; ++id) {
+  const int count = static_cast<int>(CarCatalog().size());
+  ASSERT_EQ(cars->childCount(), count);
+  for (int id = 0; id < count; ++id) {
     engine::Object* model = cars->FindChild(std::to_string(id));
     ASSERT_NE(model, nullptr) << id;
     EXPECT_TRUE(model->activeSelf());

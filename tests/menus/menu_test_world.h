@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/menu_scene.h"
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
@@ -26,7 +27,7 @@
 namespace kalo::testing {
 
 /// Car templates the way the showroom expects them: the vehicle kit's car, named by the id.
-inline void RegisterTestCars(engine::Engine& e, int count = 10) {
+inline void RegisterTestCars(engine::Engine& e, int count) {
   for (int id = 0; id < count; ++id) {
     e.resources().RegisterTemplate("Cars/" + std::to_string(id), [id](engine::Engine& eng) -> engine::Object& {
       engine::CarBuildSettings settings;
@@ -47,7 +48,7 @@ struct MenuWorldOptions {
     s.transactionPrefix = "test-";
     return s;
   }();
-  int cars = 10;
+  int cars = static_cast<int>(kalo::CarCatalog().size());
   int width = 1920;
   int height = 1080;
   /// The game's configuration; the menu scene's own when unset.

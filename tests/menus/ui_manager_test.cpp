@@ -55,7 +55,7 @@ TEST(MenuScene, ReloadingTheMenuKeepsOneOfEachServiceAndANewManager) {
   EXPECT_EQ(w.e.CountLive<GAME>(), 1);
   EXPECT_EQ(w.e.CountLive<GameData>(), 1);
   EXPECT_EQ(w.e.CountLive<UIManager>(), 1);
-  EXPECT_EQ(w.data().cars.size(), 10u);
+  EXPECT_EQ(w.data().cars.size(), CarCatalog().size());
   EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
 }
 

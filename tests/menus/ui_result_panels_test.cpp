@@ -134,7 +134,7 @@ TEST(ResultPanels, LeaderboardButtonShowsTheGamesServiceScreen) {
   RaceTestWorld w;
   auto& games = static_cast<engine::services::LocalGamesService&>(
       w.e.SetService<engine::services::GamesService>(std::make_unique<engine::services::LocalGamesService>(w.e)));
-  w.e.CreateObject("SocialManager").AddComponent<SocialManager>();
+  w.e.CreateObject("SocialManager").AddComponent<SocialManager>(&games, nullptr);
   w.StartRace();
   FinishInPlace(w, 2);
   EXPECT_FALSE(Lose(w).buttonLeaderboard->activeSelf()) << "hidden when the panel opens";

@@ -74,7 +74,7 @@ TEST(CarSound, EveryCarIdlesOnTheGridAndThePlayersEngineRevsUpWhenItDrives) {
   w.SelectRaw(0, 0, 1, 1);
   w.StartRace();
   RaceManager& m = w.manager();
-  m.playerCarObject->AddComponent<engine::ComputerDriver>().skill = 0.9f;
+  AddComputerDriver(*m.playerCarObject).skill = 0.9f;
   w.RunSeconds(1);
   ASSERT_GE(m.raceCars.size(), 2u);
   engine::AudioSource* mine = SourceOf(w.e, *m.playerCarObject, "Sounds/engine");

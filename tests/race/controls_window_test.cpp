@@ -11,6 +11,7 @@
 
 #include "race_test_world.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
+#include "tests/testing/sdl_events.h"
 
 namespace kalo::testing {
 namespace {
@@ -35,25 +36,6 @@ class RaceControlsThroughTheWindow : public ::testing::Test {
 
   void Frames(int n) {
     for (int k = 0; k < n; ++k) window.backend->Frame();
-  }
-  uint32_t WindowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
-  void Key(Uint32 type, SDL_Keycode key) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.key.windowID = WindowId();
-    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.sym = key;
-    SDL_PushEvent(&ev);
-  }
-  void Mouse(Uint32 type, SDL_Point at) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.button.windowID = WindowId();
-    ev.button.button = SDL_BUTTON_LEFT;
-    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.button.x = at.x;
-    ev.button.y = at.y;
-    SDL_PushEvent(&ev);
   }
   /// Window coordinates (y from the top) of a fraction of the window.
   SDL_Point At(float fx, float fyFromTop) {
@@ -121,10 +103,11 @@ TEST_F(RaceControlsThroughTheWindow, EveryControlOnEveryDevice) {
                      [&](float before, float after) { return before == 0 && after == 1 && w.e.gameSpeed() == 0; }};
 
   auto holdKey = [&](SDL_Keycode k) {
-    return std::make_pair([=, this] { Key(SDL_KEYDOWN, k), Frames(20); }, [=, this] { Key(SDL_KEYUP, k), Frames(30); });
+    return std::make_pair([=, this] { PushKey(SDL_KEYDOWN, k), Frames(20); },
+                          [=, this] { PushKey(SDL_KEYUP, k), Frames(30); });
   };
   auto tapKey = [&](SDL_Keycode k) {
-    return std::make_pair([=, this] { Key(SDL_KEYDOWN, k), Key(SDL_KEYUP, k), Frames(1); }, [] {});
+    return std::make_pair([=, this] { PushKey(SDL_KEYDOWN, k), PushKey(SDL_KEYUP, k), Frames(1); }, [] {});
   };
   auto holdAxis = [&](SDL_GameControllerAxis a, Sint16 v, Sint16 rest) {
     return std::make_pair([=, this] { SDL_JoystickSetVirtualAxis(pad, a, v), Frames(3); },
@@ -132,16 +115,16 @@ TEST_F(RaceControlsThroughTheWindow, EveryControlOnEveryDevice) {
   };
   auto tapButton = [&](SDL_GameControllerButton b) { return std::make_pair([=, this] { PadButton(b); }, [] {}); };
   auto holdMouse = [&](float fx, float fy) {
-    return std::make_pair([=, this] { Mouse(SDL_MOUSEBUTTONDOWN, At(fx, fy)), Frames(2); },
-                          [=, this] { Mouse(SDL_MOUSEBUTTONUP, At(fx, fy)), Frames(2); });
+    return std::make_pair([=, this] { PushMouseButton(SDL_MOUSEBUTTONDOWN, At(fx, fy)), Frames(2); },
+                          [=, this] { PushMouseButton(SDL_MOUSEBUTTONUP, At(fx, fy)), Frames(2); });
   };
   auto click = [&](const char* button) {
     return std::make_pair(
         [=, this] {
           SDL_Point c = CentreOf(button);
-          Mouse(SDL_MOUSEBUTTONDOWN, c);
+          PushMouseButton(SDL_MOUSEBUTTONDOWN, c);
           Frames(1);
-          Mouse(SDL_MOUSEBUTTONUP, c);
+          PushMouseButton(SDL_MOUSEBUTTONUP, c);
           Frames(1);
         },
         [] {});

@@ -1,4 +1,5 @@
 #include "race/race_manager.h"
+#include "data/car_catalog.h"
 #include "data/player_settings.h"
 #include "menus/ui_settings.h"
 
@@ -61,10 +62,11 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
     if (!player) {
       EXPECT_TRUE(c->id == 8 || c->id == 9);
       EXPECT_NE(c, w.data().GetCarById(c->id)) << "a computer car races a clone";
-      EXPECT_EQ(controller->brakeTorque, 7200);
-      EXPECT_EQ(controller->steerAngle, 63);
-      EXPECT_EQ(controller->drivenWheels, engine::DrivenWheels::Front);
-      EXPECT_TRUE(controller->speedSensitiveSteering);
+      KitDrive fixed = KitDriveFor(0, 0, 7200, 63);  // brake torque 7200, steering angle 63
+      EXPECT_EQ(controller->settings.brakeDeceleration, fixed.brakeDeceleration);
+      EXPECT_EQ(controller->settings.steerLock, fixed.steerLock);
+      EXPECT_EQ(controller->settings.drivenWheels, engine::DrivenWheels::Front);
+      EXPECT_TRUE(controller->settings.speedSensitiveSteering);
     }
   }
   EXPECT_EQ(spots.size(), 11u) << "no two cars share a slot";
@@ -73,9 +75,12 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   // The player's car 0 as tuned, its nitro push 0; camera on the player's car in framing 0.
   auto* mine = m.myCarController.Get();
   ASSERT_TRUE(mine);
-  EXPECT_EQ(mine->maxSpeed, 300);
-  EXPECT_EQ(mine->brakeTorque, 4000);
-  EXPECT_EQ(mine->drivenWheels, engine::DrivenWheels::Rear) << "the template's own drive stays";
+  KitDrive car0 = KitDriveFor(300, 6000, 4000, 35);
+  EXPECT_EQ(mine->settings.topSpeed, car0.topSpeed);
+  EXPECT_EQ(mine->settings.driveAcceleration, car0.driveAcceleration);
+  EXPECT_EQ(mine->settings.brakeDeceleration, car0.brakeDeceleration);
+  EXPECT_EQ(mine->settings.steerLock, car0.steerLock);
+  EXPECT_EQ(mine->settings.drivenWheels, engine::DrivenWheels::Rear) << "the template's own drive stays";
   EXPECT_EQ(m.currentNitroPower, 0);
   ASSERT_TRUE(m.vehicleCamera);
   EXPECT_EQ(m.vehicleCamera->target.Get(), m.playerCarObject.Get());
@@ -133,7 +138,7 @@ TEST(RaceSetUp, BestCarGetsFullNitroPush) {
   w.Select(0);
   w.StartRace();
   EXPECT_EQ(w.manager().currentNitroPower, 180);
-  EXPECT_EQ(w.manager().myCarController->steerAngle, 98);
+  EXPECT_EQ(w.manager().myCarController->settings.steerLock, KitDriveFor(0, 0, 0, 98).steerLock);
 }
 
 TEST(RaceSetUp, ACarTheCatalogDoesNotKnowGivesWayToTheFirstOwnedOne) {

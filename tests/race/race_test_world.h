@@ -162,7 +162,7 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
                                  [](engine::Engine& en) -> engine::Object& { return en.CreateObject("BlueTarget"); });
   e.resources().RegisterTemplate("Misc/RedTarget",
                                  [](engine::Engine& en) -> engine::Object& { return en.CreateObject("RedTarget"); });
-  e.RegisterScene("Menu", [](engine::Engine& en) {
+  e.RegisterScene("Menu", [this](engine::Engine& en) {
     en.CreateObject("GameData").AddComponent<GameData>();
     en.CreateObject("GAME").AddComponent<GAME>();
     engine::Object& sfx = en.CreateObject("SFXManager");
@@ -172,7 +172,7 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
                            {"countdown", "Sounds/countdown"},
                            {"countdown_go", "Sounds/countdown_go"}};
     sfx.AddComponent<engine::AudioSource>();
-    en.CreateObject("AdmobReq").AddComponent<AdmobReq>();
+    en.CreateObject("AdmobReq").AddComponent<AdmobReq>(ads);
   });
   for (int n = 0; n < 8; ++n)
     e.RegisterScene("Track" + std::to_string(n), [this](engine::Engine& en) { BuildTestTrack(en, track); });

@@ -31,7 +31,7 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
   RaceManager& m = w.manager();
   RaceUI& ui = w.ui();
   // The scripted player: a computer driver on the player's own car, held like every car by the lights.
-  m.playerCarObject->AddComponent<engine::ComputerDriver>().skill = skill;
+  AddComputerDriver(*m.playerCarObject).skill = skill;
 
   // Countdown: labels after the first refresh, nobody moves before the lights go out.
   w.RunSeconds(0.25);
@@ -119,7 +119,7 @@ TEST(WholeRace, FinishedComputerCarsPullOffTheLineAndStop) {
   w.game().user.currentCarId = 0;
   w.StartRace();
   RaceManager& m = w.manager();
-  m.playerCarObject->AddComponent<engine::ComputerDriver>().skill = 0.4f;
+  AddComputerDriver(*m.playerCarObject).skill = 0.4f;
   w.backend.RunGameSeconds(120, [&] { return !m.raceWinners.empty(); });
   ASSERT_FALSE(m.raceWinners.empty());
   CarRef first = m.raceWinners[0];

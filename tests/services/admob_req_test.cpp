@@ -14,7 +14,7 @@ struct AdWorld {
   explicit AdWorld(adservice::LocalAdSettings settings = {}) {
     ads = &static_cast<adservice::LocalAdService&>(
         e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e, settings)));
-    e.RegisterScene("Menu", [](engine::Engine& en) { en.CreateObject("AdmobReq").AddComponent<AdmobReq>(); });
+    e.RegisterScene("Menu", [this](engine::Engine& en) { en.CreateObject("AdmobReq").AddComponent<AdmobReq>(ads); });
     e.LoadScene(0);
     backend.Frame();  // starts: the first load begins
   }
@@ -138,7 +138,7 @@ TEST(AdmobReq, BannerLoadsAtTheBottom) {
 TEST(AdmobReq, NoServiceMeansNoAdvertsAndNoCrash) {
   engine::Engine e;
   engine::LogCapture log(e.log());
-  e.RegisterScene("Menu", [](engine::Engine& en) { en.CreateObject("AdmobReq").AddComponent<AdmobReq>(); });
+  e.RegisterScene("Menu", [](engine::Engine& en) { en.CreateObject("AdmobReq").AddComponent<AdmobReq>(nullptr); });
   e.LoadScene(0);
   e.Tick(1.0f / 60);
   AdmobReq::Find(e)->ShowInterstitial();

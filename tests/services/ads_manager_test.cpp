@@ -17,7 +17,7 @@ struct AdsWorld {
     engine::Engine::BuildScope build(e);
     e.CreateObject("GameData").AddComponent<GameData>();
     e.CreateObject("GAME").AddComponent<GAME>();
-    manager = &e.CreateObject("AdsManager").AddComponent<AdsManager>();
+    manager = &e.CreateObject("AdsManager").AddComponent<AdsManager>(ads);
     manager->showAdmobInterstitials = interstitials;
   }
   void Seconds(float s) {
@@ -62,7 +62,7 @@ TEST(AdsManager, BannerShowsAtTheTopAndHides) {
 
 TEST(AdsManager, SecondCopyRemovesItself) {
   AdsWorld w(true);
-  w.e.CreateObject("AdsManager").AddComponent<AdsManager>();
+  w.e.CreateObject("AdsManager").AddComponent<AdsManager>(w.ads);
   w.e.Tick(1.0f / 60);
   EXPECT_EQ(w.e.CountLive<AdsManager>(), 1);
   EXPECT_EQ(AdsManager::instance.Get(), w.manager);

@@ -52,7 +52,7 @@ struct ScreenshotRig {
 
 TEST(AutoScreenshotTool, TimeFactorOfTwoOrLessNeverCaptures) {
   ScreenshotRig rig;
-  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 2;
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>(rig.encoder).timeFactor = 2;
   rig.Frames(400);
   EXPECT_EQ(rig.captures, 0);
   EXPECT_FALSE(fs::exists(rig.folder));
@@ -61,7 +61,7 @@ TEST(AutoScreenshotTool, TimeFactorOfTwoOrLessNeverCaptures) {
 TEST(AutoScreenshotTool, WritesAPngEveryCycleUnderTheFrameTimeNameAndHoldsWhilePaused) {
   ScreenshotRig rig;
   LogCapture cap(rig.e.log());
-  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 2.5f;
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>(rig.encoder).timeFactor = 2.5f;
   rig.e.SetGameSpeed(0);
   rig.Frames(400);
   EXPECT_EQ(rig.captures, 0) << "the wait is in game time";
@@ -85,7 +85,7 @@ TEST(AutoScreenshotTool, AFileThatCannotBeWrittenEndsTheTool) {
   std::ofstream(rig.folder / "blocker") << "x";
   rig.e.settings().SetString(kalo::keys::kScreenshotFolder.name, (rig.folder / "blocker").string());
   LogCapture cap(rig.e.log());
-  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>().timeFactor = 3;
+  rig.e.CreateObject("Shots").AddComponent<kalo::AutoScreenshot>(rig.encoder).timeFactor = 3;
   rig.Frames(600);
   EXPECT_EQ(rig.captures, 1);
   EXPECT_EQ(cap.CountContaining("Took Screenshot at "), 1);

@@ -18,7 +18,8 @@ struct SocialFixture : ::testing::Test {
     dialog = &static_cast<LocalShareDialog&>(e.SetService<ShareDialog>(std::make_unique<LocalShareDialog>(e)));
     games = &static_cast<services::LocalGamesService&>(
         e.SetService<services::GamesService>(std::make_unique<services::LocalGamesService>(e)));
-    e.RegisterScene("Menu", [](Engine& en) { en.CreateObject("SocialManager").AddComponent<SocialManager>(); });
+    e.RegisterScene(
+        "Menu", [this](Engine& en) { en.CreateObject("SocialManager").AddComponent<SocialManager>(games, dialog); });
     e.RegisterScene("Track0", [](Engine& en) { en.CreateObject("Road"); });
     e.LoadScene(0);
   }

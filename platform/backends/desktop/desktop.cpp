@@ -91,63 +91,19 @@ std::vector<uint8_t> EncodePng(const Picture& p) {
   return out;
 }
 
-ThreadedPngEncoder::~ThreadedPngEncoder() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stop_ = true;
-  }
-  cv_.notify_all();
-  worker_.join();
-}
-
 void ThreadedPngEncoder::Encode(std::shared_ptr<const Picture> picture,
                                 std::function<void(std::vector<uint8_t>)> done) {
-  if (!kWorkerThreads) {
-    Job job{std::move(picture), std::move(done), {}};
-    if (job.picture) job.bytes = EncodePng(*job.picture);
-    finished_.push_back(std::move(job));
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    todo_.push_back({std::move(picture), std::move(done), {}});
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-  }
-  cv_.notify_all();
-}
-
-void ThreadedPngEncoder::Work() {
-  std::unique_lock<std::mutex> lock(mu_);
-  while (true) {
-    cv_.wait(lock, [&] { return stop_ || !todo_.empty(); });
-    if (todo_.empty()) return;
-    Job job = std::move(todo_.front());
-    todo_.pop_front();
-    ++busy_;
-    lock.unlock();
-    if (job.picture) job.bytes = EncodePng(*job.picture);
-    lock.lock();
-    --busy_;
-    finished_.push_back(std::move(job));
-    cv_.notify_all();
-  }
+  jobs_.Run([picture = std::move(picture), done = std::move(done)]() mutable {
+    return Answer{std::move(done), picture ? EncodePng(*picture) : std::vector<uint8_t>{}};
+  });
 }
 
 void ThreadedPngEncoder::Deliver() {
-  std::deque<Job> ready;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    ready.swap(finished_);
-  }
-  for (auto& job : ready)
-    if (job.done) job.done(std::move(job.bytes));
+  for (Answer& answer : jobs_.Take())
+    if (answer.done) answer.done(std::move(answer.bytes));
 }
 
-void ThreadedPngEncoder::Flush() {
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [&] { return todo_.empty() && busy_ == 0; });
-}
+void ThreadedPngEncoder::Flush() { jobs_.WaitIdle(); }
 
 void InstallDesktopServices(Engine& engine, bool openLinks) {
   auto* encoder =

@@ -2,25 +2,15 @@
 // on a worker thread and the measure of text in the game's font.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/backends/desktop/background_jobs.h"
 #include "platform/engine/engine.h"
 
 namespace engine {
-
-/// Whether this build may start threads: the browser build has none unless it is built with them, and there
-/// the workers below do their jobs on the calling thread instead.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-inline constexpr bool kWorkerThreads = false;
-#else
-inline constexpr bool kWorkerThreads = true;
-#endif
 
 /// Opens a web address with the desktop's opener (xdg-open), as one argument, without a shell; does not wait.
 class DesktopLinkOpener {
@@ -40,8 +30,6 @@ class DesktopLinkOpener {
 /// Deliver().
 class ThreadedPngEncoder : public PngEncoder {
  public:
-  ThreadedPngEncoder() = default;
-  ~ThreadedPngEncoder() override;
   void Encode(std::shared_ptr<const Picture> picture, std::function<void(std::vector<uint8_t>)> done) override;
   /// Runs the callbacks of finished jobs (call once per frame on the main thread).
   void Deliver();
@@ -49,19 +37,11 @@ class ThreadedPngEncoder : public PngEncoder {
   void Flush();
 
  private:
-  struct Job {
-    std::shared_ptr<const Picture> picture;
+  struct Answer {
     std::function<void(std::vector<uint8_t>)> done;
     std::vector<uint8_t> bytes;
   };
-  void Work();
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Job> todo_;
-  std::deque<Job> finished_;
-  int busy_ = 0;
-  bool stop_ = false;
-  std::thread worker_;
+  BackgroundJobs<Answer> jobs_;
 };
 
 /// One running game per data folder: an exclusive lock (flock) on "<folder>/kalo.lock" held for the life of

@@ -31,63 +31,18 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   return true;
 }
 
-ScreenshotWriter::~ScreenshotWriter() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  worker_.join();
-}
-
 void ScreenshotWriter::Write(std::string path, std::shared_ptr<const Picture> picture) {
-  if (!kWorkerThreads) {
+  jobs_.Run([path = std::move(path), picture = std::move(picture)] {
     Result r;
     r.path = path;
     r.ok = picture && WritePng(path, *picture, &r.error);
     if (!picture) r.error = "no picture to write";
-    results_.push_back(std::move(r));
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back({std::move(path), std::move(picture)});
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-  }
-  wake_.notify_one();
+    return r;
+  });
 }
 
-std::vector<ScreenshotWriter::Result> ScreenshotWriter::TakeResults() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<Result> out;
-  out.swap(results_);
-  return out;
-}
+std::vector<ScreenshotWriter::Result> ScreenshotWriter::TakeResults() { return jobs_.Take(); }
 
-void ScreenshotWriter::WaitIdle() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
-}
-
-void ScreenshotWriter::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // stopping with nothing left to write
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    Result r;
-    r.path = job.path;
-    r.ok = job.picture && WritePng(job.path, *job.picture, &r.error);
-    if (!job.picture) r.error = "no picture to write";
-    lock.lock();
-    results_.push_back(std::move(r));
-    busy_ = false;
-    idle_.notify_all();
-  }
-}
+void ScreenshotWriter::WaitIdle() { jobs_.WaitIdle(); }
 
 }  // namespace engine

@@ -2,15 +2,11 @@
 // waits for the encoder. A build without threads writes each file at once.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/backends/desktop/background_jobs.h"
 #include "platform/engine/resources.h"
 
 namespace engine {
@@ -23,12 +19,6 @@ class ScreenshotWriter {
     std::string error;  ///< why the file could not be written
   };
 
-  ScreenshotWriter() = default;
-  /// Finishes every queued file first.
-  ~ScreenshotWriter();
-  ScreenshotWriter(const ScreenshotWriter&) = delete;
-  ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
-
   /// Queues a picture (rows from the top) to be written to path as PNG.
   void Write(std::string path, std::shared_ptr<const Picture> picture);
   /// Files finished since the last call.
@@ -37,19 +27,7 @@ class ScreenshotWriter {
   void WaitIdle();
 
  private:
-  struct Job {
-    std::string path;
-    std::shared_ptr<const Picture> picture;
-  };
-  void Work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_, idle_;
-  std::deque<Job> jobs_;
-  std::vector<Result> results_;
-  bool busy_ = false;
-  bool stop_ = false;
-  std::thread worker_;
+  BackgroundJobs<Result> jobs_;  // finishes every queued file before the writer goes
 };
 
 /// Encodes and writes one PNG file at once (the worker's job); false with a reason when it cannot.

@@ -110,7 +110,10 @@ inline std::shared_ptr<Mesh> MakeLoopMesh(const LoopTrackSettings& s) {
   return mesh;
 }
 
-/// Builds "Track" (mesh collider) and "Waypoints Container" with "Waypoint 0".. children, each tagged
+/// The loop track's path object, for a computer driver's pathContainer.
+inline constexpr const char* kLoopPathName = "Waypoints Container";
+
+/// Builds "Track" (mesh collider) and kLoopPathName with "Waypoint 0".. children, each tagged
 /// "waypoint" with a trigger volume across the road. Returns the container.
 inline Object& BuildLoopTrack(Engine& e, const LoopTrackSettings& s = {}) {
   Engine::BuildScope scope(e);
@@ -118,7 +121,7 @@ inline Object& BuildLoopTrack(Engine& e, const LoopTrackSettings& s = {}) {
   auto& mc = track.AddComponent<MeshCollider>();
   mc.mesh = MakeLoopMesh(s);
   mc.friction = 0.9f;
-  Object& container = e.CreateObject("Waypoints Container");
+  Object& container = e.CreateObject(kLoopPathName);
   for (int k = 0; k < s.waypoints; ++k) {
     Vec3 p, h;
     LoopPose(s, LoopLength(s) * k / s.waypoints, p, h);
@@ -130,6 +133,29 @@ inline Object& BuildLoopTrack(Engine& e, const LoopTrackSettings& s = {}) {
     t.size = {s.triggerSize.x > 0 ? s.triggerSize.x : s.width + 2, s.triggerSize.y, s.triggerSize.z};
   }
   return container;
+}
+
+/// km/h to the kit's m/s.
+constexpr float Kmh(float kmh) { return kmh / 3.6f; }
+
+/// The settings a computer-driven test car gets: a top speed (km/h) and pull (m/s²), firm brakes, a
+/// middling lock that shrinks with speed, front-wheel drive.
+inline CarBuildSettings ComputerCar(float topSpeedKmh, float driveAcceleration) {
+  CarBuildSettings s;
+  s.controller.topSpeed = Kmh(topSpeedKmh);
+  s.controller.driveAcceleration = driveAcceleration;
+  s.controller.brakeDeceleration = 8.5f;
+  s.controller.steerLock = 27.6f * kDegToRad;
+  s.controller.speedSensitiveSteering = true;
+  s.controller.drivenWheels = DrivenWheels::Front;
+  return s;
+}
+
+/// A computer driver on a car, following the loop track.
+inline ComputerDriver& AddLoopDriver(Object& car) {
+  auto& d = car.AddComponent<ComputerDriver>();
+  d.pathContainer = kLoopPathName;
+  return d;
 }
 
 /// A plain test car (the builder's defaults plus these values), standing at position facing along rotation.

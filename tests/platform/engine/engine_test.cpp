@@ -645,3 +645,27 @@ TEST(Tilt, TurningTheWheelRightSteersRightInEveryOrientation) {
 
 }  // namespace
 }  // namespace engine
+
+namespace {
+
+// Counts how many of its kind are alive.
+struct CountedService {
+  static inline int alive = 0;
+  int value;
+  explicit CountedService(int v) : value(v) { ++alive; }
+  ~CountedService() { --alive; }
+};
+
+}  // namespace
+
+TEST(Services, AReplacedServiceLivesOnForWhoeverWasHandedItUntilTheEngineGoes) {
+  {
+    Engine e;
+    CountedService* handed = &e.SetService(std::make_unique<CountedService>(1));
+    e.SetService(std::make_unique<CountedService>(2));
+    EXPECT_EQ(e.Service<CountedService>()->value, 2);
+    EXPECT_EQ(CountedService::alive, 2);
+    EXPECT_EQ(handed->value, 1) << "still there for the component holding it";
+  }
+  EXPECT_EQ(CountedService::alive, 0);
+}

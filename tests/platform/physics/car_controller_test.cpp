@@ -26,29 +26,19 @@ float HeadingDegrees(const Object& o) {
   return std::atan2(f.x, f.z) * kRadToDeg;
 }
 
-TEST(CarController, TuningIsMonotonicInEveryValue) {
-  CarTuning lo = CarController::TuningFor(300, 6000, 4000, 21);
-  CarTuning hi = CarController::TuningFor(900, 18000, 14400, 98);
-  EXPECT_FLOAT_EQ(lo.topSpeedKmh, 150);
-  EXPECT_FLOAT_EQ(hi.topSpeedKmh, 300);
-  EXPECT_LT(lo.driveAcceleration, hi.driveAcceleration);
-  EXPECT_LT(lo.brakeDeceleration, hi.brakeDeceleration);
-  EXPECT_LT(lo.steerLockDegrees, hi.steerLockDegrees);
-}
-
 TEST(CarController, TopSpeedOnAStraightOrdersTheCatalogValues) {
-  // The catalog's (maximum speed, engine torque) pairs, one car per lane, full gas for 45 s.
+  // (top speed km/h, pull m/s²) pairs across the range cars use, one car per lane, full gas for 45 s.
   struct Row {
-    float maxSpeed, torque;
+    float topKmh, accel;
   };
-  const std::vector<Row> rows = {{300, 6000},  {350, 7000},  {450, 9000},  {500, 10000}, {600, 12000},
-                                 {650, 13000}, {750, 15000}, {800, 16000}, {900, 18000}};
+  const std::vector<Row> rows = {{150, 3},        {162.5f, 3.25f}, {187.5f, 3.75f}, {200, 4}, {225, 4.5f},
+                                 {237.5f, 4.75f}, {262.5f, 5.25f}, {275, 5.5f},     {300, 6}};
   FlatGround f;
   std::vector<CarController*> cars;
   for (size_t i = 0; i < rows.size(); ++i) {
     CarBuildSettings s;
-    s.maxSpeed = rows[i].maxSpeed;
-    s.engineTorque = rows[i].torque;
+    s.controller.topSpeed = testing::Kmh(rows[i].topKmh);
+    s.controller.driveAcceleration = rows[i].accel;
     cars.push_back(&f.Car(s, {i * 12.0f, 0.2f, -2900}));
   }
   RunSeconds(f.e, 0.5f);
@@ -58,26 +48,26 @@ TEST(CarController, TopSpeedOnAStraightOrdersTheCatalogValues) {
   for (auto* c : cars) after5.push_back(c->speedKmh());
   RunSeconds(f.e, 40);
   for (size_t i = 0; i < cars.size(); ++i) {
-    SCOPED_TRACE(rows[i].maxSpeed);
+    SCOPED_TRACE(rows[i].topKmh);
     EXPECT_EQ(cars[i]->groundedWheels(), 4);
-    EXPECT_NEAR(cars[i]->speedKmh(), CarController::TuningFor(rows[i].maxSpeed, 0, 0, 0).topSpeedKmh, 6.0f);
+    EXPECT_NEAR(cars[i]->speedKmh(), rows[i].topKmh, 6.0f);
     EXPECT_NEAR(cars[i]->object().Position().x, i * 12.0f, 1.0f) << "drives straight";
     if (i > 0) {
-      EXPECT_GT(cars[i]->speedKmh(), cars[i - 1]->speedKmh() - (rows[i].maxSpeed == rows[i - 1].maxSpeed ? 0.5f : 0));
+      EXPECT_GT(cars[i]->speedKmh(), cars[i - 1]->speedKmh() - (rows[i].topKmh == rows[i - 1].topKmh ? 0.5f : 0));
       EXPECT_GT(after5[i], after5[i - 1]) << "more torque pulls harder";
     }
   }
-  EXPECT_EQ(cars.back()->gear(), cars.back()->gearCount);
+  EXPECT_EQ(cars.back()->gear(), cars.back()->settings.gearCount);
   EXPECT_GT(cars.back()->engineRpm(), 5000);
 }
 
 TEST(CarController, BrakesStopTheCarStrongerBrakesSooner) {
   FlatGround f;
   CarBuildSettings weak, strong;
-  weak.brakeTorque = 4000;
-  strong.brakeTorque = 14400;
-  weak.maxSpeed = strong.maxSpeed = 500;
-  weak.engineTorque = strong.engineTorque = 10000;
+  weak.controller.brakeDeceleration = 6.5f;
+  strong.controller.brakeDeceleration = 13;
+  weak.controller.topSpeed = strong.controller.topSpeed = testing::Kmh(200);
+  weak.controller.driveAcceleration = strong.controller.driveAcceleration = 4;
   CarController& a = f.Car(weak, {0, 0.2f, 0});
   CarController& b = f.Car(strong, {15, 0.2f, 0});
   RunSeconds(f.e, 0.5f);
@@ -106,9 +96,9 @@ TEST(CarController, BrakesStopTheCarStrongerBrakesSooner) {
 TEST(CarController, SteeringTurnsAndSharperValuesTurnTighter) {
   FlatGround f;
   std::vector<CarController*> cars;
-  for (float angle : {21.0f, 63.0f, 98.0f}) {
+  for (float degrees : {19.2f, 27.6f, 34.6f}) {
     CarBuildSettings s;
-    s.steerAngle = angle;
+    s.controller.steerLock = degrees * kDegToRad;
     cars.push_back(&f.Car(s, {cars.size() * 80.0f, 0.2f, 0}));
   }
   RunSeconds(f.e, 0.5f);
@@ -131,24 +121,24 @@ TEST(CarController, SteeringTurnsAndSharperValuesTurnTighter) {
 TEST(CarController, FullSteeringAtTopSpeedNeverSpinsOrRolls) {
   // Player-style and computer-style settings of the fastest and the slowest cars, with the handbrake off.
   struct Case {
-    float maxSpeed, torque, steer;
+    float topKmh, accel, lockDegrees;
     bool sensitive;
     DrivenWheels driven;
   };
-  const std::vector<Case> cases = {{300, 6000, 35, false, DrivenWheels::Rear},
-                                   {900, 18000, 98, false, DrivenWheels::Rear},
-                                   {900, 18000, 98, false, DrivenWheels::All},
-                                   {900, 18000, 63, true, DrivenWheels::Front},
-                                   {650, 13000, 21, false, DrivenWheels::Rear}};
+  const std::vector<Case> cases = {{150, 3, 22, false, DrivenWheels::Rear},
+                                   {300, 6, 34.6f, false, DrivenWheels::Rear},
+                                   {300, 6, 34.6f, false, DrivenWheels::All},
+                                   {300, 6, 27.6f, true, DrivenWheels::Front},
+                                   {237.5f, 4.75f, 19.2f, false, DrivenWheels::Rear}};
   FlatGround f;
   std::vector<CarController*> cars;
   for (size_t i = 0; i < cases.size(); ++i) {
     CarBuildSettings s;
-    s.maxSpeed = cases[i].maxSpeed;
-    s.engineTorque = cases[i].torque;
-    s.steerAngle = cases[i].steer;
-    s.speedSensitiveSteering = cases[i].sensitive;
-    s.drivenWheels = cases[i].driven;
+    s.controller.topSpeed = testing::Kmh(cases[i].topKmh);
+    s.controller.driveAcceleration = cases[i].accel;
+    s.controller.steerLock = cases[i].lockDegrees * kDegToRad;
+    s.controller.speedSensitiveSteering = cases[i].sensitive;
+    s.controller.drivenWheels = cases[i].driven;
     cars.push_back(&f.Car(s, {i * 600.0f, 0.2f, -2900}));
   }
   RunSeconds(f.e, 0.5f);
@@ -232,7 +222,7 @@ TEST(CarController, WheelsFollowTheSuspensionAndTheBodyIsNamed) {
     Object* w = car.object().FindChild(name);
     ASSERT_NE(w, nullptr) << name;
     // Standing: the wheel sits on the ground, its centre one radius up.
-    EXPECT_NEAR(w->Position().y, car.wheelRadius, 0.03f) << name;
+    EXPECT_NEAR(w->Position().y, car.settings.wheelRadius, 0.03f) << name;
   }
 }
 
@@ -307,6 +297,49 @@ TEST(BuildCarObject, MakesTheNamedPartsAndReplacesBadValues) {
   e.Destroy(car);
   testing::RunSeconds(e, 0.5f);
   EXPECT_FALSE(shown.destroyed());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(CarController, UnusableSettingsFallBackToTheDefaultsWithOneErrorLine) {
+  // Each of these divides or scales the car's forces: left as they are, one step would fill the body's
+  // pose with NaN or fling it away.
+  struct Case {
+    const char* name;
+    void (*spoil)(CarControllerSettings&);
+  } cases[] = {
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = 0; }},
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = -20; }},
+      {"top speed", [](CarControllerSettings& s) { s.topSpeed = std::nanf(""); }},
+      {"drive acceleration", [](CarControllerSettings& s) { s.driveAcceleration = INFINITY; }},
+      {"brake deceleration", [](CarControllerSettings& s) { s.brakeDeceleration = -1; }},
+      {"steering lock", [](CarControllerSettings& s) { s.steerLock = std::nanf(""); }},
+      {"wheel radius", [](CarControllerSettings& s) { s.wheelRadius = 0; }},
+      {"suspension travel", [](CarControllerSettings& s) { s.suspensionRestLength = -0.1f; }},
+      {"suspension frequency", [](CarControllerSettings& s) { s.suspensionFrequency = 0; }},
+      {"front grip", [](CarControllerSettings& s) { s.frontGrip = std::nanf(""); }},
+      {"downforce", [](CarControllerSettings& s) { s.downforce = INFINITY; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlatGround f;
+    LogCapture log(f.e.log());
+    CarController& car = f.Car();
+    RunSeconds(f.e, 0.5f);
+    c.spoil(car.settings);  // changed on a live car, as a tuning tool might
+    car.gas = 1;
+    car.steering = 0.5f;
+    RunSeconds(f.e, 3);
+    Vec3 p = car.object().Position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(log.CountContaining(std::string("has ") + c.name), 1);
+    EXPECT_EQ(car.groundedWheels(), 4) << "still on its wheels";
+    EXPECT_GT(car.speedKmh(), 20) << "and driving";
+  }
 }
 
 }  // namespace

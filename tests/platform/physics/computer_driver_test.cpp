@@ -31,17 +31,11 @@ struct LoopRace {
       Vec3 p, h;
       testing::LoopPose(track, -8.0f - 9.0f * i, p, h);
       Vec3 right{h.z, 0, -h.x};
-      CarBuildSettings s;
-      s.maxSpeed = 500 + 50 * i;
-      s.engineTorque = 10000 + 1000 * i;
-      s.brakeTorque = 7200;
-      s.steerAngle = 63;
-      s.speedSensitiveSteering = true;
-      s.drivenWheels = DrivenWheels::Front;
+      CarBuildSettings s = testing::ComputerCar(200 + 12.5f * i, 4 + 0.25f * i);
       Object& car =
           testing::BuildTestCar(e, p + right * (i % 2 ? 2.5f : -2.5f) + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s);
       car.SetName("Car " + std::to_string(i));
-      auto& d = car.AddComponent<ComputerDriver>();
+      auto& d = testing::AddLoopDriver(car);
       d.skill = skill;
       car.AddComponent<GateCounter>();
       drivers.push_back(&d);
@@ -186,21 +180,15 @@ TEST(ComputerDriver, AFastCarGetsPastASlowOne) {
   PhysicsWorld::Install(e);
   testing::LoopTrackSettings track;
   testing::BuildLoopTrack(e, track);
-  auto spawn = [&](float along, float maxSpeed) -> ComputerDriver& {
+  auto spawn = [&](float along, float topSpeedKmh, float driveAcceleration) -> ComputerDriver& {
     Vec3 p, h;
     testing::LoopPose(track, along, p, h);
-    CarBuildSettings s;
-    s.maxSpeed = maxSpeed;
-    s.engineTorque = maxSpeed * 20;
-    s.steerAngle = 63;
-    s.brakeTorque = 7200;
-    s.speedSensitiveSteering = true;
-    s.drivenWheels = DrivenWheels::Front;
-    return testing::BuildTestCar(e, p + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s).AddComponent<ComputerDriver>();
+    CarBuildSettings s = testing::ComputerCar(topSpeedKmh, driveAcceleration);
+    return testing::AddLoopDriver(testing::BuildTestCar(e, p + Vec3{0, 0.2f, 0}, Quat::LookRotation(h), s));
   };
-  ComputerDriver& slow = spawn(0, 300);
+  ComputerDriver& slow = spawn(0, 150, 3);
   slow.skill = 0;
-  ComputerDriver& fast = spawn(-10, 900);
+  ComputerDriver& fast = spawn(-10, 300, 6);
   fast.skill = 1;
   RunSeconds(e, 60);
   EXPECT_GT(fast.progress() - 10, slow.progress() + 20);

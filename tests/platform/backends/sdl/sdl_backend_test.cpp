@@ -10,6 +10,7 @@
 #include "platform/render/quality.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/platform/render/render_scene.h"
+#include "tests/testing/sdl_events.h"
 
 // Memory the system's GL and audio drivers keep until the process ends is theirs, not the game's.
 extern "C" const char* __lsan_default_suppressions() {
@@ -19,6 +20,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+using kalo::testing::CurrentWindowId;
+using kalo::testing::PushKey;
+using kalo::testing::PushMouseButton;
 using render_test::OffscreenWindow;
 
 /// Records what the game saw of the input in each frame.
@@ -40,22 +44,10 @@ class SdlBackendTest : public ::testing::Test {
     probe = &e.CreateObject("Probe").AddComponent<InputProbe>();
     return true;
   }
-  uint32_t WindowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
   /// Window coordinates (y from the top) of a widget's centre.
   SDL_Point CentreOf(engine::Object& o) {
     engine::Rect r = e.widgets().ScreenRect(o);
     return {static_cast<int>(r.Center().x), window.backend->height() - static_cast<int>(r.Center().y)};
-  }
-  void PushMouse(Uint32 type, SDL_Point at, Uint32 which = 0) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.button.windowID = WindowId();
-    ev.button.which = which;
-    ev.button.button = SDL_BUTTON_LEFT;
-    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.button.x = at.x;
-    ev.button.y = at.y;
-    SDL_PushEvent(&ev);
   }
   void PushFinger(Uint32 type, SDL_Point at, SDL_FingerID finger = 7) {
     SDL_Event ev{};
@@ -66,15 +58,6 @@ class SdlBackendTest : public ::testing::Test {
     ev.tfinger.y = static_cast<float>(at.y) / window.backend->height();
     SDL_PushEvent(&ev);
   }
-  void PushKey(Uint32 type, SDL_Keycode key) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.key.windowID = WindowId();
-    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.sym = key;
-    SDL_PushEvent(&ev);
-  }
-
   engine::Engine e;
   OffscreenWindow window;
   render_test::TestScene scene;
@@ -87,22 +70,22 @@ TEST_F(SdlBackendTest, ClickOnAButtonClicksItAndHoldingItDarkensIt) {
   SDL_Point c = CentreOf(*scene.button);
   render_test::Pixel up = window.Mean(c.x, c.y);
 
-  PushMouse(SDL_MOUSEBUTTONDOWN, c);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, c);
   window.Shoot();
   render_test::Pixel held = window.Mean(c.x, c.y);
   EXPECT_TRUE(e.input().pointerHeld);
   EXPECT_EQ(scene.clicks, 0);
   EXPECT_LT(held.r, up.r - 20) << "a held button looks pressed";
 
-  PushMouse(SDL_MOUSEBUTTONUP, c);
+  PushMouseButton(SDL_MOUSEBUTTONUP, c);
   window.backend->Frame();
   EXPECT_EQ(scene.clicks, 1);
   EXPECT_FALSE(e.input().pointerHeld);
 
   // A click beside the button does nothing.
   SDL_Point beside{c.x, c.y + 200};
-  PushMouse(SDL_MOUSEBUTTONDOWN, beside);
-  PushMouse(SDL_MOUSEBUTTONUP, beside);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, beside);
+  PushMouseButton(SDL_MOUSEBUTTONUP, beside);
   window.backend->Frame();
   EXPECT_EQ(scene.clicks, 1);
 }
@@ -148,14 +131,14 @@ TEST_F(SdlBackendTest, TouchClicksOnceAndTheEventsSynthesisedFromTouchOrMouseAre
   EXPECT_FALSE(e.input().pointerHeld);
 
   // SDL's mouse copy of that tap arrives later: it must not click again.
-  PushMouse(SDL_MOUSEBUTTONDOWN, c, SDL_TOUCH_MOUSEID);
-  PushMouse(SDL_MOUSEBUTTONUP, c, SDL_TOUCH_MOUSEID);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, c, SDL_TOUCH_MOUSEID);
+  PushMouseButton(SDL_MOUSEBUTTONUP, c, SDL_TOUCH_MOUSEID);
   window.backend->Frame();
   EXPECT_EQ(scene.clicks, 1);
 
   // Nor does the touch copy of a real mouse click.
-  PushMouse(SDL_MOUSEBUTTONDOWN, c);
-  PushMouse(SDL_MOUSEBUTTONUP, c);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, c);
+  PushMouseButton(SDL_MOUSEBUTTONUP, c);
   window.backend->Frame();
   EXPECT_EQ(scene.clicks, 2);
   SDL_Event ev{};
@@ -275,12 +258,12 @@ TEST_F(SdlBackendTest, LosingFocusMutesAndTellsTheGameOnce) {
   if (!Start()) GTEST_SKIP() << "no GL ES context here";
   window.backend->Frame();
   ASSERT_FALSE(e.audio().muted);
-  PushMouse(SDL_MOUSEBUTTONDOWN, CentreOf(*scene.button));
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, CentreOf(*scene.button));
   window.backend->Frame();
 
   SDL_Event ev{};
   ev.type = SDL_WINDOWEVENT;
-  ev.window.windowID = WindowId();
+  ev.window.windowID = CurrentWindowId();
   ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&ev);
   window.backend->Frame();
