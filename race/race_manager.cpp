@@ -76,7 +76,10 @@ void RaceManager::GetCurrentRaceValues() {
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
   trackNumber = chosen.trackNumber;
   difficulty = chosen.difficulty;
-  computerSkill_ = ComputerSkillForLevel(levelID);
+  int32_t losses = 0;
+  if (const GAME* game = GAME::instance.Get(); game && game->lastRace.levelID == levelID && !game->lastRace.won)
+    losses = game->lastRace.lossesInARow;
+  computerSkill_ = ComputerSkillAfterLosses(ComputerSkillForLevel(levelID), losses);
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;

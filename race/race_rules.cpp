@@ -66,18 +66,24 @@ CarValues CarValuesFor(const Car& car) {
 
 float ComputerSkillForLevel(int32_t levelIndex) {
   // Easy while a player learns the tracks in the first ten levels, a slow climb through the next twenty, then
-  // close to the cars' limits. The last twenty are set level by level: the opponents' cars jump with the
-  // difficulty's pool while the player's stay, and long races and full fields give the field more chances,
-  // so those levels (LEVEL 34's one-lap sprint, LEVEL 42's and 49's long races, the ten-car fields) hold back.
-  // Measured with the scripted player on bench/career_bench.sh.
+  // close to the cars' limits. The last twenty are set level by level, since the opponents' cars jump with
+  // the difficulty's pool while the player's car stays, and the track, the laps and the size of the field
+  // change how often a player wins: the levels on Track3 (LEVEL 34, 42, 49) hold back most. Measured with
+  // the scripted player on bench/career_bench.sh (bench/README.md).
   static constexpr float kSkill[50] = {
       0.00f, 0.03f, 0.07f, 0.10f, 0.13f, 0.17f, 0.20f, 0.23f, 0.27f, 0.30f,  // LEVEL 1-10
       0.31f, 0.33f, 0.34f, 0.35f, 0.37f, 0.38f, 0.40f, 0.41f, 0.42f, 0.44f,  // LEVEL 11-20
       0.45f, 0.46f, 0.47f, 0.48f, 0.49f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f,  // LEVEL 21-30
-      0.66f, 0.66f, 0.68f, 0.47f, 0.57f, 0.68f, 0.58f, 0.68f, 0.63f, 0.63f,  // LEVEL 31-40
-      0.61f, 0.42f, 0.62f, 0.60f, 0.57f, 0.58f, 0.55f, 0.58f, 0.45f, 0.58f,  // LEVEL 41-50
+      0.65f, 0.73f, 0.73f, 0.41f, 0.58f, 0.64f, 0.60f, 0.66f, 0.62f, 0.70f,  // LEVEL 31-40
+      0.70f, 0.46f, 0.67f, 0.60f, 0.55f, 0.59f, 0.61f, 0.67f, 0.44f, 0.65f,  // LEVEL 41-50
   };
   return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
+}
+
+float ComputerSkillAfterLosses(float levelSkill, int32_t losses) {
+  constexpr float kEasePerLoss = 0.04f;
+  constexpr int32_t kMostLosses = 4;
+  return std::max(0.0f, levelSkill - kEasePerLoss * static_cast<float>(std::clamp<int32_t>(losses, 0, kMostLosses)));
 }
 
 float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits) {

@@ -47,6 +47,10 @@ CarValues CarValuesFor(const Car& car);
 /// (ComputerDriver::skill, 0..1), by catalog index; outside the catalog, its nearest level's.
 float ComputerSkillForLevel(int32_t levelIndex);
 
+/// After the player has lost a level `losses` times in a row its computer drivers ease off, 0.04 of skill for
+/// each loss up to four, so that a level beaten in the bench in five tries stays within five for a player.
+float ComputerSkillAfterLosses(float levelSkill, int32_t losses);
+
 /// Catch-up for the computer cars, within fair limits: a car behind the player is driven closer to its own
 /// limits (corner speeds, braking points), a car ahead a little further from them. The car itself never
 /// changes: no extra pull, no top speed beyond its own, never moved.

@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0x16e68bd53cfa3230ull},
-      {5, 20, 7, 0xc420e783c0d3eae1ull},
+      {0, 30, 1, 0x10c0e966eef03050ull},
+      {5, 20, 7, 0xc07aaacea06ec881ull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);

@@ -319,6 +319,25 @@ TEST(Standings, ComputerDriversRaceAtTheLevelsSkillAndCatchUpFromBehind) {
   for (float s : skills()) EXPECT_FLOAT_EQ(s, level);
 }
 
+TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
+  const struct {
+    GAME::LastRace last;
+    int losses;
+  } rows[] = {{{30, false, 2}, 2}, {{29, false, 3}, 0}, {{30, true, 0}, 0}};
+  for (const auto& r : rows) {
+    RaceTestWorld w;
+    w.game().lastRace = r.last;
+    w.Select(30);
+    w.StartRace();
+    w.RunSeconds(0.3);
+    const CarRef& ai = w.manager().raceCars.back();
+    ASSERT_EQ(ai->carType, Car::UserType::AI);
+    EXPECT_FLOAT_EQ(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->skill,
+                    ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses))
+        << r.last.levelID << (r.last.won ? " won" : " lost");
+  }
+}
+
 TEST(Standings, RankedFourTimesASecondAndPlayerPositionFollows) {
   RaceTestWorld w;
   w.Select(2);  // three opponents

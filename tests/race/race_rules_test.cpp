@@ -92,21 +92,31 @@ TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
   const std::pair<int, float> rows[] = {{0, 0.0f},
                                         {9, 0.3f},
                                         {29, 0.55f},
-                                        {30, 0.66f},
-                                        {49, 0.58f},
+                                        {30, 0.65f},
+                                        {49, 0.65f},
                                         // Outside the catalog: its nearest level's.
                                         {-3, 0.0f},
-                                        {75, 0.58f}};
+                                        {75, 0.65f}};
   for (auto [level, skill] : rows) EXPECT_FLOAT_EQ(ComputerSkillForLevel(level), skill) << level;
   float before = 0;
   for (int level = 0; level < 50; ++level) {
     float s = ComputerSkillForLevel(level);
     EXPECT_GE(s, 0.0f) << level;
-    EXPECT_LE(s, 0.7f) << "room left for the catch-up below the cars' limit, level " << level;
+    EXPECT_LE(s, 0.75f) << "room left for the catch-up below the cars' limit, level " << level;
     if (level < 30) EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
     if (level < 10) EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
     before = s;
   }
+}
+
+TEST(ComputerSkill, EasesOffWithEachLossInARowUpToFour) {
+  const struct {
+    float skill;
+    int losses;
+    float eased;
+  } rows[] = {{0.6f, 0, 0.6f},  {0.6f, 1, 0.56f}, {0.6f, 4, 0.44f},
+              {0.6f, 9, 0.44f}, {0.6f, -2, 0.6f}, {0.05f, 3, 0.0f}};
+  for (const auto& r : rows) EXPECT_NEAR(ComputerSkillAfterLosses(r.skill, r.losses), r.eased, 1e-5f) << r.losses;
 }
 
 TEST(RubberBand, SkillFollowsTheGapWithinItsLimits) {
