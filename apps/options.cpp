@@ -125,6 +125,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       uint64_t n;
       if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v, "1 to 1000"), r;
       o.tries = static_cast<int>(n);
+    } else if (a == "--solo") {
+      o.solo = true;
     } else if (a == "--field-wait") {
       if (!value(v)) return r;
       double s;
@@ -170,6 +172,7 @@ std::string HelpText() {
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
          "  --field-wait S          after the autoplay's finish, game seconds it waits for the rest of the\n"
          "                          field to finish, so their times go into the report (default 15)\n"
+         "  --solo                  the autoplay's levels race without opponents (its own lap times)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
          "  --tour DIR              walk every menu panel, popup and race screen on a fresh profile, check\n"
          "                          their layout, and save a PNG of each into DIR (window build)\n"

@@ -9,6 +9,7 @@
 #   FIELD_WAIT=120    game seconds each race waits on its result panel for the rest of the field
 #   JOBS=3            runs at once
 #   OUT=DIR           keep the reports (and each run's terminal output) there; default: a temporary folder
+#   SOLO=1            every level without opponents: the scripted player's own lap times, no traffic
 set -euo pipefail
 kalo="${1:-build/release/apps/kalo}"
 levels="${2:-1-50}"
@@ -31,7 +32,7 @@ run() {
   rm -rf "$out/data-$seed"
   # A run that gives up on a level exits non-zero; its report still counts.
   "$kalo" --headless --data-dir "$out/data-$seed" --autoplay "$levels" --seed "$seed" --tries "$tries" \
-    --field-wait "$wait" --report "$out/career-$seed.json" >"$out/career-$seed.out" 2>&1 || true
+    --field-wait "$wait" ${SOLO:+--solo} --report "$out/career-$seed.json" >"$out/career-$seed.out" 2>&1 || true
   rm -rf "$out/data-$seed"
 }
 
@@ -56,5 +57,5 @@ for seed in $seeds; do
   fi
 done
 [ "${#reports[@]}" -gt 0 ] || exit 1
-echo "kalo $levels, seeds $seeds, $tries tries a level, field wait $wait s"
+echo "kalo $levels, seeds $seeds, $tries tries a level, field wait $wait s${SOLO:+, no opponents}"
 python3 "$here/career_summary.py" --tries "$tries" --field-wait "$wait" "${reports[@]}"
