@@ -7,7 +7,6 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
-#include "content/widget_builder.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/gi_garage.h"
@@ -25,6 +24,7 @@
 #include "menus/ui_top_bar.h"
 #include "menus/widget_place.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/widget_builder.h"
 #include "platform/services/games_service.h"
 #include "platform/services/local_store.h"
 #include "services/admob_req.h"
@@ -38,13 +38,21 @@ namespace content {
 
 namespace {
 
+using engine::AddImage;
+using engine::Box;
+using engine::Call;
+using engine::CaptionButton;
 using engine::Color;
 using engine::Engine;
+using engine::ImageLook;
+using engine::MakeButton;
 using engine::Object;
 using engine::Rect;
+using engine::Text;
 using engine::Vec2;
 using engine::Vec3;
 using engine::Weak;
+using engine::Widget;
 
 // Sound clips by resource path.
 constexpr const char* kClickClip = "Sounds/click";
@@ -72,7 +80,7 @@ void PlayClick() {
 }
 
 /// A menu button's plate: `picture` (none for a plain colour) tinted `color`, with rounded corners.
-content::ImageLook Plate(Color color, std::string picture) {
+ImageLook Plate(Color color, std::string picture) {
   return {.color = color, .picture = std::move(picture), .cornerRadius = 20};
 }
 

@@ -9,11 +9,11 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
-#include "content/widget_builder.h"
 #include "menus/ui_settings.h"
 
 #include "menus/ui_result_panels.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/widget_builder.h"
 #include "platform/physics/vehicle.h"
 #include "race/race_hud.h"
 #include "race/race_manager.h"
@@ -23,9 +23,17 @@ namespace content {
 
 namespace {
 
+using engine::AddImage;
+using engine::AddLabel;
+using engine::Box;
+using engine::Call;
+using engine::CaptionButton;
 using engine::Color;
 using engine::Object;
+using engine::Text;
+using engine::TextLook;
 using engine::Vec2;
+using engine::Widget;
 
 constexpr Color kPanelDim{0, 0, 0, 0.6f};
 constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.95f};

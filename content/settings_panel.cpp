@@ -8,24 +8,30 @@
 #include <vector>
 
 #include "content/screen_layout.h"
-#include "content/widget_builder.h"
 #include "menus/ui_settings.h"
+#include "platform/engine/widget_builder.h"
 #include "services/sfx_manager.h"
 
 namespace content {
 
 namespace {
 
+using engine::AddImage;
+using engine::Call;
+using engine::CaptionButton;
 using engine::Color;
 using engine::Object;
 using engine::Rect;
+using engine::Text;
+using engine::TextLook;
 using engine::Weak;
+using engine::Widget;
 
 constexpr Color kShade{0, 0, 0, 0.65f};
 constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.97f};
 constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
 constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr content::TextLook kCaptionLook{
+constexpr TextLook kCaptionLook{
     .fontSize = 44, .align = engine::TextAlign::Left, .color = {0.8f, 0.85f, 0.95f, 1}, .bold = true};
 
 struct Row {

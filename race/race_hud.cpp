@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine/widget_builder.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 #include "race/race_ui.h"
@@ -16,14 +17,8 @@ engine::Vec2 RaceHud::MapPoint(engine::Vec3 p) const {
 }
 
 engine::Object& RaceHud::Dot(const char* name, engine::Color color, float size) {
-  engine::Object& o = engine().CreateObject(name, minimap.Get());
-  auto& l = o.AddComponent<engine::RectLayout>();
-  l.pivot = {0.5f, 0.5f};
-  l.size = {size, size};
-  auto& img = o.AddComponent<engine::Image>();
-  img.color = color;
-  img.cornerRadius = size / 2;
-  img.blocksPointer = false;
+  engine::Object& o = engine::Widget(engine(), *minimap, name, {.size = {size, size}});
+  engine::AddImage(o, {.color = color, .cornerRadius = size / 2, .blocksPointer = false});
   return o;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/mesh_contacts.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/solid_rays.h"
 
@@ -82,6 +83,7 @@ struct PhysicsWorld::Impl {
 
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration configuration;
+  MeshContacts meshContacts;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

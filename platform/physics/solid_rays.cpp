@@ -50,10 +50,15 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
       };
       for (size_t i = 0; i + 2 < r.indexData.size(); i += 3) {
         Vec3 a = at(r.indexData[i]), b = at(r.indexData[i + 1]), cc = at(r.indexData[i + 2]);
-        triangles_.push_back({a, b - a, cc - a, owner});
+        Vec3 lo{std::min({a.x, b.x, cc.x}), std::min({a.y, b.y, cc.y}), std::min({a.z, b.z, cc.z})};
+        Vec3 hi{std::max({a.x, b.x, cc.x}), std::max({a.y, b.y, cc.y}), std::max({a.z, b.z, cc.z})};
+        // A hit may land a ten-thousandth of the triangle past an edge: a thousandth of its size and a
+        // millimetre more keep every such hit inside the bounds.
+        Vec3 widen = (hi - lo) * 1e-3f + Vec3{1e-3f, 1e-3f, 1e-3f};
+        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
-      boxes_.push_back({t, box->getHalfExtentsWithMargin(), owner});
+      boxes_.push_back({t, t.inverse(), box->getHalfExtentsWithMargin(), owner});
     } else {
       otherStatics_.push_back(&r);
     }
@@ -141,6 +146,10 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
   float dz = std::fabs(dir.z) > 1e-12f ? cell_ / std::fabs(dir.z) : inf;
   float nextX = dx < inf ? t0 + ((dir.x > 0 ? x + 1 - gx : gx - x) * cell_) / std::fabs(dir.x) : inf;
   float nextZ = dz < inf ? t0 + ((dir.z > 0 ? z + 1 - gz : gz - z) * cell_) / std::fabs(dir.z) : inf;
+  // The segment's own bounds: most triangles of a cell lie beside a short wheel ray.
+  Vec3 end = from + dir;
+  Vec3 segLo{std::min(from.x, end.x), std::min(from.y, end.y), std::min(from.z, end.z)};
+  Vec3 segHi{std::max(from.x, end.x), std::max(from.y, end.y), std::max(from.z, end.z)};
   float enter = t0;
   while (enter <= std::min(t1, hit.fraction)) {
     float leave = std::min({nextX, nextZ, t1});
@@ -149,6 +158,9 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
     if (std::max(ya, yb) >= cellLow_[cell] && std::min(ya, yb) <= cellHigh_[cell]) {
       for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const Triangle& tr = triangles_[cellTriangles_[k]];
+        if (tr.lo.x > segHi.x || tr.hi.x < segLo.x || tr.lo.z > segHi.z || tr.hi.z < segLo.z || tr.lo.y > segHi.y ||
+            tr.hi.y < segLo.y)
+          continue;
         if (ignoreObject && owners_[tr.owner].sceneObject == ignoreObject) continue;
         // Möller-Trumbore, both faces, with the slack at the edges Bullet's own triangle test allows (a
         // ten-thousandth of the triangle), so that no ray slips between two triangles that share one.
@@ -195,8 +207,7 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
   for (const Box& b : boxes_) {
     if (ignoreObject && owners_[b.owner].sceneObject == ignoreObject) continue;
     // In the box's own frame it is axis-aligned.
-    btTransform inv = b.transform.inverse();
-    Vec3 lf = FromBt(inv * ToBt(from)), ld = FromBt(inv.getBasis() * ToBt(dir));
+    Vec3 lf = FromBt(b.inverse * ToBt(from)), ld = FromBt(b.inverse.getBasis() * ToBt(dir));
     float t0, t1;
     Vec3 half = FromBt(b.half);
     if (!SegmentInBox(lf, ld, -half, half, t0, t1) || t0 >= hit.fraction) continue;
@@ -236,10 +247,18 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
     if (SegmentInBox(from, dir, FromBt(lo), FromBt(hi), t0, t1) && t0 < hit.fraction) single(r->standalone.get());
   }
   float dirLength2 = Dot(dir, dir);
+  // The segment lies in a ball about its middle: a body whose sphere stays outside that ball is passed over
+  // without the exact (dividing) nearest-approach test. A little slack keeps rounding from passing over any
+  // body the exact test would take.
+  Vec3 middle = from + dir * 0.5f;
+  float halfLength = 0.5f * std::sqrt(dirLength2);
   for (auto& b : bodies) {
     if (!b->body || b->body.get() == ignoreBody || (ignoreObject && b->object == ignoreObject)) continue;
-    // The segment's nearest approach to the body's bounding sphere.
     Vec3 c = FromBt(b->body->getWorldTransform() * b->boundCentre);
+    Vec3 fromMiddle = c - middle;
+    float ball = (b->boundRadius + halfLength) * 1.001f + 1e-3f;
+    if (Dot(fromMiddle, fromMiddle) > ball * ball) continue;
+    // The segment's nearest approach to the body's bounding sphere.
     float t = dirLength2 > 0 ? Clamp(Dot(c - from, dir) / dirLength2, 0, 1) : 0;
     Vec3 d = from + dir * t - c;
     if (Dot(d, d) > b->boundRadius * b->boundRadius) continue;

@@ -44,9 +44,11 @@ class SolidRays {
   struct Triangle {
     Vec3 a, e1, e2;  // a corner and its two edges
     uint32_t owner;  // index into owners_
+    Vec3 lo, hi;     // bounds, widened by the slack the hit test allows at the edges
   };
   struct Box {
     btTransform transform;
+    btTransform inverse;  // world to the box's frame, worked out once per rebuild
     btVector3 half;
     uint32_t owner;
   };

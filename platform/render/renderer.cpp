@@ -11,7 +11,26 @@ namespace {
 
 // Per-vertex and per-instance attribute slots shared by the scene and shadow programs.
 enum : GLuint { kPos = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4, kNormalMatrix = 8, kTint = 11, kSun = 12 };
-constexpr int kInstanceFloats = 16 + 9 + 4;
+constexpr int kInstanceFloats = 16 + 9 + 4;         // model matrix, normal matrix, tint
+constexpr int kMaxFurtherLights = 3;                // lights besides the sun; the mesh program's array size
+constexpr uint64_t kFramesBetweenMeshSweeps = 120;  // GPU copies of meshes no one holds are freed this often
+
+constexpr float kMinNearClipMetres = 0.01f;
+constexpr float kMinFieldOfViewDegrees = 1, kMaxFieldOfViewDegrees = 170;
+
+// The sun's shadow box: a square across the light of this share of the shadow distance as its half side,
+// centred this share of the distance ahead of the camera, this many half sides deep along the light.
+constexpr float kShadowBoxRadiusShare = 0.55f;
+constexpr float kShadowBoxAheadShare = 0.45f;
+constexpr float kShadowBoxDepthPerRadius = 6;
+constexpr float kShadowBoxNearMetres = 0.1f;
+constexpr float kShadowBoxMarginMetres = 0.5f;  // around the casters' extent
+constexpr float kSunOverheadCosine = 0.99f;     // past this the light's frame takes z as its up
+// Depth bias of the shadow map's casters (glPolygonOffset: per unit of slope, per unit of depth precision),
+// and how many texels off a surface a receiver looks its shadow up: together they keep surfaces from
+// shadowing themselves.
+constexpr float kShadowSlopeBias = 2, kShadowConstantBias = 4;
+constexpr float kShadowNormalOffsetTexels = 1.5f;
 
 const char* kMeshVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
@@ -51,7 +70,9 @@ void main() {
 )";
 
 // What both surface programs take: the vertex stage's outputs and the scene's light, fog and shadows.
-const char* kSurfaceHead = R"(#version 300 es
+// Features a draw may lack (a texture, the shadow map, further lights) are compiled in or out rather
+// than switched by uniforms: a software renderer runs both sides of a branch, even on a uniform.
+const char* kSurfaceHead = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
@@ -69,9 +90,7 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uCameraPos;
 uniform float uShadowStrength;  // 0: neither a shadow map nor baked sunlight this frame
-uniform int uShadowMapOn;       // 1: this draw lies where the shadow map reaches
 uniform int uBaked;             // 1: static shadows come from the sunlight baked into the vertices
-uniform int uTextured;
 uniform float uReceiveShadows;
 out vec4 outColor;
 
@@ -103,23 +122,28 @@ float SunVisibility() {
 
 void main() {
   vec4 base = vColor;
-  if (uTextured == 1) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 color = base.rgb;
   if (uUnlit == 0) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, uSunDir), 0.0);
-    // Conditions on uniforms only: the shadow taps cost nothing where no shadow can fall.
     float sun = 1.0;
     if (uShadowStrength > 0.0) {
       float seen = 1.0;
-      if (uShadowMapOn == 1) seen = SunVisibility();
+#ifdef SHADOW_MAP
+      seen = SunVisibility();
+#endif
       if (uBaked == 1) seen = min(seen, vSun);
       sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
     }
     vec3 light = uAmbient + uSunColor * ndl * sun;
+#ifdef FURTHER_LIGHTS
     for (int i = 0; i < 3; ++i)
       if (i < uLightCount) light += uLightColor[i] * max(dot(n, uLightDir[i]), 0.0);
+#endif
     color = base.rgb * light;
     if (uShininess > 0.0) {
       vec3 v = normalize(uCameraPos - vWorld);
@@ -140,18 +164,20 @@ void main() {
 const char* kMatteFS = R"(
 void main() {
   vec4 base = vColor;
-  if (uTextured == 1) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, uSunDir), 0.0);
   float sun = 1.0;
   if (uShadowStrength > 0.0) {
     float seen = 1.0;
-    if (uShadowMapOn == 1) {
-      vec3 p = vShadowPos.xyz / vShadowPos.w;
-      float tap = texture(uShadowMap, p);
-      seen = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0 ? tap : 1.0;
-    }
+#ifdef SHADOW_MAP
+    vec3 p = vShadowPos.xyz / vShadowPos.w;
+    float tap = texture(uShadowMap, p);
+    seen = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0 ? tap : 1.0;
+#endif
     if (uBaked == 1) seen = min(seen, vSun);
     sun = mix(1.0, seen, uShadowStrength * uReceiveShadows);
   }
@@ -176,18 +202,18 @@ void main() {}
 )";
 
 const char* kSkyVS = R"(#version 300 es
-out vec2 vNdc;
+uniform mat4 uInvViewProj;  // of the camera's rotation only
+out vec4 vRay;              // linear across the screen, so worked out at the corners only
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vRay = uInvViewProj * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
 const char* kSkyFS = R"(#version 300 es
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;  // of the camera's rotation only
+in vec4 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -195,8 +221,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 outColor;
 void main() {
-  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(p.xyz / p.w);
+  vec3 d = normalize(vRay.xyz / vRay.w);
   vec3 c;
   if (d.y >= 0.0) c = mix(uHorizon, uTop, pow(d.y, 0.6));
   else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
@@ -278,6 +303,37 @@ struct Renderer::Item {
 };
 
 /// Instances drawn with one call: the same mesh with the same material state.
+/// The camera's view of this frame.
+struct Renderer::View {
+  Vec3 eye, forward;
+  Mat4 view, projection, viewProj;
+  Frustum frustum;
+};
+
+/// The sun (the first shadow-casting directional light) and up to kMaxFurtherLights more.
+struct Renderer::Sunlight {
+  Light* sun = nullptr;
+  Vec3 toSun;  // unit, from a surface toward the sun
+  Vec3 sunColor;
+  int furtherCount = 0;
+  float furtherDirs[kMaxFurtherLights * 3] = {}, furtherColors[kMaxFurtherLights * 3] = {};
+};
+
+/// What every surface program takes the same all frame, set on a program when it first draws in a frame.
+struct Renderer::SurfaceFrame {
+  Mat4 viewProj, shadowMatrix;
+  Vec3 toSun, sunColor;
+  int furtherCount = 0;
+  float furtherDirs[kMaxFurtherLights * 3] = {}, furtherColors[kMaxFurtherLights * 3] = {};
+  Vec3 ambient, fogColor;
+  float fogStart = 0, fogEnd = 0;
+  Vec3 eye;
+  float shadowStrength = 0;  // 0: neither a shadow map nor baked sunlight this frame
+  bool baked = false;
+  float shadowTexel = 0;         // of the map's texture coordinates
+  float shadowNormalOffset = 0;  // metres
+};
+
 struct Renderer::Batch {
   GpuMesh* mesh;
   GLuint texture;  // 0: untextured
@@ -289,15 +345,33 @@ struct Renderer::Batch {
   float nearest = 1e30f;   // metres from the camera to the nearest instance's box
   int firstInstance = 0;
   int instanceCount = 0;
+  /// Batches with equal keys draw as one; the order groups program and state changes.
+  auto Key() const {
+    return std::make_tuple(transparent || additive, matte, doubleSided, mirrored, texture, unlit, additive, shininess,
+                           receiveShadows, sampleMap, mesh);
+  }
+};
+
+/// The sun's shadow map this frame: empty batches when nothing casts into it.
+struct Renderer::ShadowPass {
+  Mat4 lightViewProj;
+  Mat4 shadowMatrix;      // world to the map's texture space and depth
+  float texelMetres = 0;  // one texel of the map across the light
+  std::vector<Batch> batches;
 };
 
 Renderer::Renderer(Engine& engine, RendererSettings settings)
-    : engine_(engine), settings_(std::move(settings)), textures_(engine.resources(), engine.log()) {}
+    : engine_(engine),
+      settings_(std::move(settings)),
+      textures_(engine.resources(), engine.log()),
+      frame_(std::make_unique<SurfaceFrame>()) {}
 
 Renderer::~Renderer() {
   meshes_.clear();
   painter_.reset();
-  for (GLuint p : {meshProgram_.id, matteProgram_.id, shadowProgram_, skyProgram_, upscaleProgram_})
+  for (const MeshProgram& p : surfacePrograms_)
+    if (p.id) glDeleteProgram(p.id);
+  for (GLuint p : {skyProgram_.id, shadowProgram_, upscaleProgram_})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
@@ -308,16 +382,27 @@ Renderer::~Renderer() {
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
 }
 
-GLint Renderer::U(GLuint program, const char* name) {
-  std::string key = std::to_string(program) + ":" + name;
-  auto it = uniforms_.find(key);
-  if (it != uniforms_.end()) return it->second;
-  return uniforms_[key] = glGetUniformLocation(program, name);
+bool Renderer::MakeSkyProgram() {
+  SkyProgram& p = skyProgram_;
+  p.id = BuildProgram(kSkyVS, kSkyFS, "sky", engine_.log());
+  if (!p.id) return false;
+  p.invViewProj = glGetUniformLocation(p.id, "uInvViewProj");
+  p.top = glGetUniformLocation(p.id, "uTop");
+  p.horizon = glGetUniformLocation(p.id, "uHorizon");
+  p.ground = glGetUniformLocation(p.id, "uGround");
+  p.sunDir = glGetUniformLocation(p.id, "uSunDir");
+  p.sunColor = glGetUniformLocation(p.id, "uSunColor");
+  return true;
 }
 
-bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name) {
-  std::string fragment = std::string(kSurfaceHead) + fragmentSource;
-  p.id = BuildProgram(kMeshVS, fragment.c_str(), name, engine_.log());
+bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
+  std::string fragment = "#version 300 es\n";
+  if (features & kTexturedFeature) fragment += "#define TEXTURED 1\n";
+  if (features & kShadowMapFeature) fragment += "#define SHADOW_MAP 1\n";
+  if (features & kFurtherLightsFeature) fragment += "#define FURTHER_LIGHTS 1\n";
+  fragment += kSurfaceHead;
+  fragment += matte ? kMatteFS : kMeshFS;
+  p.id = BuildProgram(kMeshVS, fragment.c_str(), matte ? "matte" : "mesh", engine_.log());
   if (!p.id) return false;
   auto u = [&](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
   p.viewProj = u("uViewProj");
@@ -333,11 +418,9 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const
   p.fogRange = u("uFogRange");
   p.cameraPos = u("uCameraPos");
   p.shadowStrength = u("uShadowStrength");
-  p.shadowMapOn = u("uShadowMapOn");
   p.baked = u("uBaked");
   p.shadowTexel = u("uShadowTexel");
   p.unlit = u("uUnlit");
-  p.textured = u("uTextured");
   p.additive = u("uAdditive");
   p.shininess = u("uShininess");
   p.receiveShadows = u("uReceiveShadows");
@@ -347,13 +430,26 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const
   return true;
 }
 
+const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned features) {
+  MeshProgram& p = surfacePrograms_[(matte ? kSurfaceFeatureSets : 0) + features];
+  if (!p.id && !p.failed && !MakeMeshProgram(p, matte, features)) p.failed = true;
+  if (p.failed) return features ? SurfaceProgram(matte, 0) : nullptr;  // drawn without what it lacks
+  if (p.frameUniforms != frames_) {
+    p.frameUniforms = frames_;
+    SetSurfaceUniforms(p);
+  }
+  return &p;
+}
+
 bool Renderer::Init() {
   Log& log = engine_.log();
   shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
-  skyProgram_ = BuildProgram(kSkyVS, kSkyFS, "sky", log);
   upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
-  if (!MakeMeshProgram(meshProgram_, kMeshFS, "mesh") || !MakeMeshProgram(matteProgram_, kMatteFS, "matte") ||
-      !shadowProgram_ || !skyProgram_ || !upscaleProgram_)
+  // The plainest of each surface program now, so that a context that cannot run them is known at once;
+  // the others when a draw first needs them.
+  if (!MakeMeshProgram(surfacePrograms_[0], false, 0) ||
+      !MakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], true, 0) || !MakeSkyProgram() || !shadowProgram_ ||
+      !upscaleProgram_)
     return false;
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uViewProj");
   glUseProgram(upscaleProgram_);
@@ -535,7 +631,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
   const GLsizei stride = kInstanceFloats * sizeof(float);
   GLuint boundTexture = ~0u;
   const MeshProgram* program = nullptr;
-  int cull = -1, mirrored = -1, unlit = -1, textured = -1, additive = -1, sampleMap = -1;
+  int cull = -1, mirrored = -1, unlit = -1, additive = -1;
   float shininess = -1, receive = -1;
   for (const Batch& b : batches) {
     glBindVertexArray(b.mesh->vao);
@@ -548,12 +644,15 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
                             reinterpret_cast<void*>(base + 64 + col * 12));
     glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
     if (!shadowPass) {
-      const MeshProgram* want = b.matte ? &matteProgram_ : &meshProgram_;
+      unsigned features = (b.texture ? kTexturedFeature : 0) | (b.sampleMap && shadowMapOn_ ? kShadowMapFeature : 0) |
+                          (frame_->furtherCount > 0 && !b.matte ? kFurtherLightsFeature : 0);
+      const MeshProgram* want = SurfaceProgram(b.matte, features);
+      if (!want) continue;
       if (want != program) {
         // Each program keeps its own uniform values: state known for the last one is void.
         program = want;
         glUseProgram(program->id);
-        unlit = textured = additive = sampleMap = -1;
+        unlit = additive = -1;
         shininess = receive = -1;
       }
       int wantCull = b.doubleSided ? 0 : 1;
@@ -572,11 +671,9 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
         boundTexture = tex;
       }
       if (int v = b.unlit ? 1 : 0; v != unlit) glUniform1i(program->unlit, unlit = v);
-      if (int v = b.texture ? 1 : 0; v != textured) glUniform1i(program->textured, textured = v);
       if (int v = b.additive ? 1 : 0; v != additive) glUniform1i(program->additive, additive = v);
       if (b.shininess != shininess) glUniform1f(program->shininess, shininess = b.shininess);
       if (float v = b.receiveShadows ? 1.0f : 0.0f; v != receive) glUniform1f(program->receiveShadows, receive = v);
-      if (int v = b.sampleMap && shadowMapOn_ ? 1 : 0; v != sampleMap) glUniform1i(program->shadowMapOn, sampleMap = v);
       if (b.transparent || b.additive) {
         // Colour blends; the framebuffer's alpha stays as the opaque pass left it.
         glBlendFuncSeparate(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -589,18 +686,18 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
   glFrontFace(GL_CW);
 }
 
-void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir, Vec3 sunColor) {
-  Mat4 rotation = view;
+void Renderer::DrawSky(const View& view, const Sunlight& lights) {
+  Mat4 rotation = view.view;
   rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
-  Mat4 inv = (projection * rotation).Inverse();
+  Mat4 inv = (view.projection * rotation).Inverse();
   const Environment& env = engine_.environment();
-  glUseProgram(skyProgram_);
-  glUniformMatrix4fv(U(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m);
-  glUniform3f(U(skyProgram_, "uTop"), env.skyTop.r, env.skyTop.g, env.skyTop.b);
-  glUniform3f(U(skyProgram_, "uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
-  glUniform3f(U(skyProgram_, "uGround"), env.ground.r, env.ground.g, env.ground.b);
-  glUniform3f(U(skyProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
-  glUniform3f(U(skyProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+  glUseProgram(skyProgram_.id);
+  glUniformMatrix4fv(skyProgram_.invViewProj, 1, GL_FALSE, inv.m);
+  glUniform3f(skyProgram_.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
+  glUniform3f(skyProgram_.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+  glUniform3f(skyProgram_.ground, env.ground.r, env.ground.g, env.ground.b);
+  glUniform3f(skyProgram_.sunDir, lights.toSun.x, lights.toSun.y, lights.toSun.z);
+  glUniform3f(skyProgram_.sunColor, lights.sunColor.x, lights.sunColor.y, lights.sunColor.z);
   // Drawn after the opaque meshes, so that it shades only the pixels they left empty.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -613,306 +710,355 @@ void Renderer::DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDir, Ve
   stats_.Count(1);
 }
 
+Camera* Renderer::DeepestCamera() {
+  Camera* camera = nullptr;
+  for (Camera* c : engine_.FindComponents<Camera>())
+    if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+  return camera;
+}
+
+Renderer::View Renderer::MakeView(const Camera& camera, int width, int height) const {
+  View v;
+  const Object& camObj = camera.object();
+  v.eye = camObj.Position();
+  v.forward = camObj.Forward();
+  // The world is left-handed (x right, y up, z forward): mirror x into GL's right-handed view space.
+  Mat4 mirror;
+  mirror.at(0, 0) = -1;
+  v.view = mirror * Mat4::LookAt(v.eye, v.eye + v.forward, camObj.Up());
+  float nearClip = std::max(camera.nearClip, kMinNearClipMetres);
+  float farClip = std::max(camera.farClip, nearClip * 2);
+  float fieldOfView = Clamp(camera.fieldOfView, kMinFieldOfViewDegrees, kMaxFieldOfViewDegrees) * kDegToRad;
+  v.projection = Mat4::Perspective(fieldOfView, static_cast<float>(width) / height, nearClip, farClip);
+  v.viewProj = v.projection * v.view;
+  v.frustum = Frustum::FromMatrix(v.viewProj);
+  return v;
+}
+
+Renderer::Sunlight Renderer::GatherLights() {
+  // The first shadow-casting directional light is the sun; up to three more add light.
+  Sunlight s;
+  std::vector<Light*> others;
+  for (Light* l : engine_.FindComponents<Light>()) {
+    if (!l->IsActiveAndEnabled()) continue;
+    if (!s.sun || (l->castShadows && !s.sun->castShadows)) {
+      if (s.sun) others.push_back(s.sun);
+      s.sun = l;
+    } else {
+      others.push_back(l);
+    }
+  }
+  s.toSun = s.sun ? Normalize(-s.sun->object().Forward()) : Normalize(Vec3{0.3f, 1, 0.2f});
+  s.sunColor = s.sun ? Rgb(s.sun->color) * s.sun->intensity : Vec3{};
+  s.furtherCount = std::min<int>(kMaxFurtherLights, static_cast<int>(others.size()));
+  for (int i = 0; i < s.furtherCount; ++i) {
+    Vec3 d = Normalize(-others[i]->object().Forward());
+    Vec3 c = Rgb(others[i]->color) * others[i]->intensity;
+    s.furtherDirs[i * 3] = d.x, s.furtherDirs[i * 3 + 1] = d.y, s.furtherDirs[i * 3 + 2] = d.z;
+    s.furtherColors[i * 3] = c.x, s.furtherColors[i * 3 + 1] = c.y, s.furtherColors[i * 3 + 2] = c.z;
+  }
+  return s;
+}
+
+std::vector<Renderer::Item> Renderer::GatherItems(bool& anyBaked) {
+  std::vector<Item> items;
+  anyBaked = false;
+  for (MeshRenderer* mr : engine_.FindComponents<MeshRenderer>()) {
+    if (!mr->IsActiveAndEnabled() || !mr->mesh) continue;
+    GpuMesh* g = Upload(mr->mesh);
+    if (!g) continue;
+    Mat4 world = mr->object().WorldMatrix();
+    GLuint tex = mr->material.texture.empty() ? 0 : textures_.Get(mr->material.texture).texture;
+    items.push_back({mr, g, tex, world, TransformBounds(g->bounds, world), Determinant3(world) < 0});
+    anyBaked = anyBaked || (mr->isStatic && !mr->mesh->bakedSun.empty());
+  }
+  return items;
+}
+
+Renderer::Batch Renderer::BatchFor(const Item& it, bool depthOnly) const {
+  // Depth alone needs no material: the shadow pass draws each mesh once for all its instances.
+  if (depthOnly) return Batch{it.mesh, 0, false, false, false, false, false, false, 0};
+  const Material& m = it.renderer->material;
+  bool matte = settings_.cheapMatte && !m.unlit && !m.transparent && !m.additive && m.shininess <= 0;
+  Batch b{it.mesh,     it.texture,  m.unlit, m.transparent, m.additive, m.doubleSided, it.renderer->receiveShadows,
+          it.mirrored, m.shininess, matte};
+  b.sampleMap = it.inShadowBox && it.renderer->receiveShadows;
+  return b;
+}
+
+void Renderer::AddInstance(const Item& it) {
+  const Mat4& w = it.world;
+  instanceData_.insert(instanceData_.end(), w.m, w.m + 16);
+  float n[9];
+  NormalMatrix(w, n);
+  instanceData_.insert(instanceData_.end(), n, n + 9);
+  const Color& c = it.renderer->material.color;
+  instanceData_.insert(instanceData_.end(), {c.r, c.g, c.b, c.a});
+}
+
+std::vector<Renderer::Batch> Renderer::BuildBatches(std::vector<const Item*>& list, Vec3 eye, bool depthOnly) {
+  std::vector<Batch> out;
+  std::stable_sort(list.begin(), list.end(), [&](const Item* a, const Item* b) {
+    return BatchFor(*a, depthOnly).Key() < BatchFor(*b, depthOnly).Key();
+  });
+  for (const Item* it : list) {
+    Batch k = BatchFor(*it, depthOnly);
+    if (out.empty() || out.back().Key() != k.Key()) {
+      k.firstInstance = static_cast<int>(instanceData_.size() / kInstanceFloats);
+      out.push_back(k);
+    }
+    AddInstance(*it);
+    Batch& last = out.back();
+    ++last.instanceCount;
+    last.size = std::max(last.size, Distance(it->bounds.min, it->bounds.max));
+    Vec3 closest{Clamp(eye.x, it->bounds.min.x, it->bounds.max.x), Clamp(eye.y, it->bounds.min.y, it->bounds.max.y),
+                 Clamp(eye.z, it->bounds.min.z, it->bounds.max.z)};
+    last.nearest = std::min(last.nearest, Distance(closest, eye));
+  }
+  return out;
+}
+
+Renderer::ShadowPass Renderer::PlanShadowPass(std::vector<Item>& items, const View& view, const Sunlight& lights) {
+  // The sun's shadow map covers a box around the part of the road ahead of the camera, shrunk to the
+  // casters inside it (their shadows fall within their own extent across the light), so that a small
+  // scene such as the showroom's car gets sharp shadows.
+  ShadowPass pass;
+  if (!lights.sun || !lights.sun->castShadows || !shadowFbo_ || settings_.shadowStrength <= 0) return pass;
+  const float radius = settings_.shadowDistance * kShadowBoxRadiusShare;
+  const float depth = radius * kShadowBoxDepthPerRadius;
+  const Vec3 lightDir = -lights.toSun;
+  const Vec3 up = std::fabs(lightDir.y) > kSunOverheadCosine ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  auto boxAround = [&](Vec3 centre, float half) {
+    Mat4 lightView = Mat4::LookAt(centre - lightDir * (depth * 0.5f), centre, up);
+    return Mat4::Orthographic(-half, half, -half, half, kShadowBoxNearMetres, depth) * lightView;
+  };
+  // The light's frame: x and y across the light.
+  Mat4 orient = Mat4::LookAt({}, lightDir, up);
+  Mat4 unorient = orient.Inverse();
+  Vec3 lc = orient.TransformPoint(view.eye + view.forward * (settings_.shadowDistance * kShadowBoxAheadShare));
+  Frustum wide = Frustum::FromMatrix(boxAround(unorient.TransformPoint(lc), radius));
+  std::vector<const Item*> casters;
+  float x0 = lc.x + radius, x1 = lc.x - radius, y0 = lc.y + radius, y1 = lc.y - radius;
+  for (const Item& it : items) {
+    if (!it.renderer->castShadows || it.renderer->material.transparent || it.renderer->material.additive ||
+        (it.renderer->isStatic && !settings_.staticShadows) || !wide.Intersects(it.bounds))
+      continue;
+    casters.push_back(&it);
+    for (int k = 0; k < 8; ++k) {
+      Vec3 corner{(k & 1) ? it.bounds.max.x : it.bounds.min.x, (k & 2) ? it.bounds.max.y : it.bounds.min.y,
+                  (k & 4) ? it.bounds.max.z : it.bounds.min.z};
+      Vec3 p = orient.TransformPoint(corner);
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  }
+  if (casters.empty()) return pass;
+  x0 = std::max(x0, lc.x - radius), x1 = std::min(x1, lc.x + radius);
+  y0 = std::max(y0, lc.y - radius), y1 = std::min(y1, lc.y + radius);
+  // Whole metres, so that the box does not change size (and its texels with it) as cars move.
+  float half = std::min(radius, std::ceil(std::max(x1 - x0, y1 - y0) * 0.5f + kShadowBoxMarginMetres));
+  lc.x = (x0 + x1) * 0.5f;
+  lc.y = (y0 + y1) * 0.5f;
+  // Snap the centre to whole texels so that shadow edges do not crawl.
+  float texel = 2 * half / settings_.shadowMapSize;
+  pass.texelMetres = texel;
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  pass.lightViewProj = boxAround(unorient.TransformPoint(lc), half);
+  Mat4 bias;  // clip space -1..1 to texture space 0..1
+  bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
+  bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
+  pass.shadowMatrix = bias * pass.lightViewProj;
+  Frustum box = Frustum::FromMatrix(pass.lightViewProj);
+  for (Item& it : items) it.inShadowBox = box.Intersects(it.bounds);
+  stats_.shadowCasters = static_cast<int>(casters.size());
+  pass.batches = BuildBatches(casters, view.eye, true);
+  return pass;
+}
+
+void Renderer::DrawShadowPass(const ShadowPass& pass, GLuint sceneTarget, int sceneW, int sceneH) {
+  if (pass.batches.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, settings_.shadowMapSize, settings_.shadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(kShadowSlopeBias, kShadowConstantBias);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, pass.lightViewProj.m);
+  DrawBatches(pass.batches, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  glViewport(0, 0, sceneW, sceneH);
+}
+
+void Renderer::PrepareSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked) {
+  const Environment& env = engine_.environment();
+  shadowMapOn_ = !pass.batches.empty();
+  SurfaceFrame& f = *frame_;
+  f.viewProj = view.viewProj;
+  f.shadowMatrix = pass.shadowMatrix;
+  f.toSun = lights.toSun;
+  f.sunColor = lights.sunColor;
+  f.furtherCount = lights.furtherCount;
+  std::copy_n(lights.furtherDirs, kMaxFurtherLights * 3, f.furtherDirs);
+  std::copy_n(lights.furtherColors, kMaxFurtherLights * 3, f.furtherColors);
+  f.ambient = Rgb(env.ambient);
+  f.fogColor = Rgb(env.fogColor);
+  f.fogStart = env.fogStart;
+  f.fogEnd = env.fogEnd;
+  f.eye = view.eye;
+  f.shadowStrength = shadowMapOn_ || useBaked ? settings_.shadowStrength : 0.0f;
+  f.baked = useBaked;
+  f.shadowTexel = 1.0f / settings_.shadowMapSize;
+  f.shadowNormalOffset = pass.texelMetres * kShadowNormalOffsetTexels;
+}
+
+void Renderer::SetSurfaceUniforms(const MeshProgram& p) {
+  const SurfaceFrame& f = *frame_;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, f.viewProj.m);
+  glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.m);
+  glUniform3f(p.sunDir, f.toSun.x, f.toSun.y, f.toSun.z);
+  glUniform3f(p.sunColor, f.sunColor.x, f.sunColor.y, f.sunColor.z);
+  glUniform3fv(p.lightDir, kMaxFurtherLights, f.furtherDirs);
+  glUniform3fv(p.lightColor, kMaxFurtherLights, f.furtherColors);
+  glUniform1i(p.lightCount, f.furtherCount);
+  glUniform3f(p.ambient, f.ambient.x, f.ambient.y, f.ambient.z);
+  glUniform3f(p.fogColor, f.fogColor.x, f.fogColor.y, f.fogColor.z);
+  glUniform2f(p.fogRange, f.fogStart, f.fogEnd);
+  glUniform3f(p.cameraPos, f.eye.x, f.eye.y, f.eye.z);
+  glUniform1f(p.shadowStrength, f.shadowStrength);
+  glUniform1i(p.baked, f.baked ? 1 : 0);
+  glUniform2f(p.shadowTexel, f.shadowTexel, f.shadowTexel);
+  glUniform1f(p.shadowNormalOffset, f.shadowNormalOffset);
+}
+
+void Renderer::DrawOpaque(const std::vector<Batch>& batches) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  DrawBatches(batches, false);
+}
+
+void Renderer::DrawTransparent(const std::vector<Batch>& batches) {
+  if (batches.empty()) return;
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  DrawBatches(batches, false);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::DrawScene(const Camera& camera, int width, int height, GLuint sceneTarget, int sceneW, int sceneH) {
+  const View view = MakeView(camera, width, height);
+  const Sunlight lights = GatherLights();
+
+  // Everything that could be drawn this frame.
+  bool anyBaked = false;
+  std::vector<Item> items = GatherItems(anyBaked);
+  const bool useBaked = !settings_.staticShadows && anyBaked && lights.sun && lights.sun->castShadows;
+
+  instanceData_.clear();
+  const ShadowPass shadow = PlanShadowPass(items, view, lights);
+
+  std::vector<const Item*> opaque, blended;
+  for (const Item& it : items) {
+    if (!view.frustum.Intersects(it.bounds)) {
+      ++stats_.meshesCulled;
+      continue;
+    }
+    ++stats_.meshesDrawn;
+    (it.renderer->material.transparent || it.renderer->material.additive ? blended : opaque).push_back(&it);
+  }
+  std::vector<Batch> opaqueBatches = BuildBatches(opaque, view.eye, false);
+  // Roughly front to back, so that the depth test spares shading what nearer things hide: by size first
+  // (cars, then the track's cells, then the ground's big tiles), then the nearest first.
+  auto sizeClass = [](const Batch& b) { return static_cast<int>(std::log2(1 + b.size)); };
+  std::stable_sort(opaqueBatches.begin(), opaqueBatches.end(), [&](const Batch& a, const Batch& b) {
+    int ca = sizeClass(a), cb = sizeClass(b);
+    return ca != cb ? ca < cb : a.nearest < b.nearest;
+  });
+  // Blended effects go back to front, one draw each, so that nearer ones cover further ones.
+  auto distanceTo = [&](const Item* it) { return Distance((it->bounds.min + it->bounds.max) * 0.5f, view.eye); };
+  std::stable_sort(blended.begin(), blended.end(),
+                   [&](const Item* a, const Item* b) { return distanceTo(a) > distanceTo(b); });
+  std::vector<Batch> blendedBatches;
+  for (const Item* it : blended) {
+    std::vector<const Item*> one{it};
+    blendedBatches.push_back(BuildBatches(one, view.eye, false)[0]);
+  }
+
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
+               GL_STREAM_DRAW);
+
+  DrawShadowPass(shadow, sceneTarget, sceneW, sceneH);
+  PrepareSurfaceUniforms(view, lights, shadow, useBaked);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+
+  DrawOpaque(opaqueBatches);
+  DrawSky(view, lights);
+  DrawTransparent(blendedBatches);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::ScaleUpScene(int width, int height) {
+  // The scene's depth is not needed past here; the screen's old contents are not needed at all.
+  GLenum sceneDepth = GL_DEPTH_ATTACHMENT;
+  glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &sceneDepth);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLenum screen[3] = {GL_COLOR, GL_DEPTH, GL_STENCIL};
+  glInvalidateFramebuffer(GL_FRAMEBUFFER, 3, screen);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(upscaleProgram_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  stats_.Count(1);
+}
+
 void Renderer::Render(int width, int height) {
   stats_ = {};
   width = std::max(width, 1);
   height = std::max(height, 1);
-  if (++frames_ % 120 == 0) ForgetDeadMeshes();
-  const Environment& env = engine_.environment();
+  if (++frames_ % kFramesBetweenMeshSweeps == 0) ForgetDeadMeshes();
 
   // The deepest enabled camera draws the scene; without one only the widgets show.
-  Camera* camera = nullptr;
-  for (Camera* c : engine_.FindComponents<Camera>())
-    if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+  const Camera* camera = DeepestCamera();
 
   // Below the screen's resolution the scene goes to an offscreen target first, then is scaled up.
   int sceneW = width, sceneH = height;
   if (camera) SceneSize(width, height, sceneW, sceneH);
-  bool scaled = (sceneW != width || sceneH != height) && EnsureSceneTarget(sceneW, sceneH);
+  const bool scaled = (sceneW != width || sceneH != height) && EnsureSceneTarget(sceneW, sceneH);
   if (!scaled) sceneW = width, sceneH = height;
   stats_.sceneWidth = sceneW;
   stats_.sceneHeight = sceneH;
   const GLuint sceneTarget = scaled ? sceneFbo_ : 0;
 
+  const Color& clear = engine_.environment().skyHorizon;
   glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
   glViewport(0, 0, sceneW, sceneH);
   glDepthMask(GL_TRUE);
-  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+  glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (camera) {
-    // Lights: the first shadow-casting directional light is the sun; up to three more add light.
-    Light* sun = nullptr;
-    std::vector<Light*> others;
-    for (Light* l : engine_.FindComponents<Light>()) {
-      if (!l->IsActiveAndEnabled()) continue;
-      if (!sun || (l->castShadows && !sun->castShadows)) {
-        if (sun) others.push_back(sun);
-        sun = l;
-      } else {
-        others.push_back(l);
-      }
-    }
-    Vec3 toSun = sun ? Normalize(-sun->object().Forward()) : Normalize(Vec3{0.3f, 1, 0.2f});
-    Vec3 sunColor = sun ? Rgb(sun->color) * sun->intensity : Vec3{};
-
-    Object& camObj = camera->object();
-    Vec3 eye = camObj.Position();
-    Vec3 forward = camObj.Forward();
-    // The world is left-handed (x right, y up, z forward): mirror x into GL's right-handed view space.
-    Mat4 mirror;
-    mirror.at(0, 0) = -1;
-    Mat4 view = mirror * Mat4::LookAt(eye, eye + forward, camObj.Up());
-    float nearClip = std::max(camera->nearClip, 0.01f);
-    float farClip = std::max(camera->farClip, nearClip * 2);
-    Mat4 projection = Mat4::Perspective(Clamp(camera->fieldOfView, 1, 170) * kDegToRad,
-                                        static_cast<float>(width) / height, nearClip, farClip);
-    Mat4 viewProj = projection * view;
-    Frustum frustum = Frustum::FromMatrix(viewProj);
-
-    // Everything that could be drawn this frame.
-    std::vector<Item> items;
-    bool anyBaked = false;
-    for (MeshRenderer* mr : engine_.FindComponents<MeshRenderer>()) {
-      if (!mr->IsActiveAndEnabled() || !mr->mesh) continue;
-      GpuMesh* g = Upload(mr->mesh);
-      if (!g) continue;
-      Mat4 world = mr->object().WorldMatrix();
-      GLuint tex = mr->material.texture.empty() ? 0 : textures_.Get(mr->material.texture).texture;
-      items.push_back({mr, g, tex, world, TransformBounds(g->bounds, world), Determinant3(world) < 0});
-      anyBaked = anyBaked || (mr->isStatic && !mr->mesh->bakedSun.empty());
-    }
-    const bool useBaked = !settings_.staticShadows && anyBaked && sun && sun->castShadows;
-
-    instanceData_.clear();
-    auto addInstance = [&](const Item& it) {
-      const Mat4& w = it.world;
-      instanceData_.insert(instanceData_.end(), w.m, w.m + 16);
-      float n[9];
-      NormalMatrix(w, n);
-      instanceData_.insert(instanceData_.end(), n, n + 9);
-      const Color& c = it.renderer->material.color;
-      instanceData_.insert(instanceData_.end(), {c.r, c.g, c.b, c.a});
-    };
-    auto batchKey = [](const Batch& b) {
-      return std::make_tuple(b.transparent || b.additive, b.matte, b.doubleSided, b.mirrored, b.texture, b.unlit,
-                             b.additive, b.shininess, b.receiveShadows, b.sampleMap, b.mesh);
-    };
-    // Groups items into instanced batches (in key order), their instances appended to instanceData_.
-    // Depth alone needs no material: the shadow pass draws each mesh once for all its instances.
-    auto buildBatches = [&](std::vector<const Item*>& list, bool depthOnly = false) {
-      std::vector<Batch> out;
-      auto keyOf = [this, depthOnly](const Item* it) {
-        if (depthOnly) return Batch{it->mesh, 0, false, false, false, false, false, false, 0};
-        const Material& m = it->renderer->material;
-        bool matte = settings_.cheapMatte && !m.unlit && !m.transparent && !m.additive && m.shininess <= 0;
-        Batch b{
-            it->mesh,     it->texture, m.unlit, m.transparent, m.additive, m.doubleSided, it->renderer->receiveShadows,
-            it->mirrored, m.shininess, matte};
-        b.sampleMap = it->inShadowBox && it->renderer->receiveShadows;
-        return b;
-      };
-      std::stable_sort(list.begin(), list.end(),
-                       [&](const Item* a, const Item* b) { return batchKey(keyOf(a)) < batchKey(keyOf(b)); });
-      for (const Item* it : list) {
-        Batch k = keyOf(it);
-        if (out.empty() || batchKey(out.back()) != batchKey(k)) {
-          k.firstInstance = static_cast<int>(instanceData_.size() / kInstanceFloats);
-          out.push_back(k);
-        }
-        addInstance(*it);
-        ++out.back().instanceCount;
-        Batch& last = out.back();
-        last.size = std::max(last.size, Distance(it->bounds.min, it->bounds.max));
-        Vec3 closest{Clamp(eye.x, it->bounds.min.x, it->bounds.max.x), Clamp(eye.y, it->bounds.min.y, it->bounds.max.y),
-                     Clamp(eye.z, it->bounds.min.z, it->bounds.max.z)};
-        last.nearest = std::min(last.nearest, Distance(closest, eye));
-      }
-      return out;
-    };
-
-    // The sun's shadow map covers a box around the part of the road ahead of the camera, shrunk to the
-    // casters inside it (their shadows fall within their own extent across the light), so that a small
-    // scene such as the showroom's car gets sharp shadows.
-    Mat4 shadowMatrix;
-    std::vector<Batch> shadowBatches;
-    Mat4 lightViewProj;
-    float shadowTexelMetres = 0;
-    if (sun && sun->castShadows && shadowFbo_ && settings_.shadowStrength > 0) {
-      float radius = settings_.shadowDistance * 0.55f;
-      float depth = radius * 6;
-      Vec3 lightDir = -toSun;
-      Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-      auto boxAround = [&](Vec3 centre, float half) {
-        Mat4 lightView = Mat4::LookAt(centre - lightDir * (depth * 0.5f), centre, up);
-        return Mat4::Orthographic(-half, half, -half, half, 0.1f, depth) * lightView;
-      };
-      // The light's frame: x and y across the light.
-      Mat4 orient = Mat4::LookAt({}, lightDir, up);
-      Mat4 unorient = orient.Inverse();
-      Vec3 lc = orient.TransformPoint(eye + forward * (settings_.shadowDistance * 0.45f));
-      Frustum wide = Frustum::FromMatrix(boxAround(unorient.TransformPoint(lc), radius));
-      std::vector<const Item*> casters;
-      float x0 = lc.x + radius, x1 = lc.x - radius, y0 = lc.y + radius, y1 = lc.y - radius;
-      for (const Item& it : items) {
-        if (!it.renderer->castShadows || it.renderer->material.transparent || it.renderer->material.additive ||
-            (it.renderer->isStatic && !settings_.staticShadows) || !wide.Intersects(it.bounds))
-          continue;
-        casters.push_back(&it);
-        for (int k = 0; k < 8; ++k) {
-          Vec3 corner{(k & 1) ? it.bounds.max.x : it.bounds.min.x, (k & 2) ? it.bounds.max.y : it.bounds.min.y,
-                      (k & 4) ? it.bounds.max.z : it.bounds.min.z};
-          Vec3 p = orient.TransformPoint(corner);
-          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-      }
-      if (!casters.empty()) {
-        x0 = std::max(x0, lc.x - radius), x1 = std::min(x1, lc.x + radius);
-        y0 = std::max(y0, lc.y - radius), y1 = std::min(y1, lc.y + radius);
-        // Whole metres, so that the box does not change size (and its texels with it) as cars move.
-        float half = std::min(radius, std::ceil(std::max(x1 - x0, y1 - y0) * 0.5f + 0.5f));
-        lc.x = (x0 + x1) * 0.5f;
-        lc.y = (y0 + y1) * 0.5f;
-        // Snap the centre to whole texels so that shadow edges do not crawl.
-        float texel = 2 * half / settings_.shadowMapSize;
-        shadowTexelMetres = texel;
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
-        lightViewProj = boxAround(unorient.TransformPoint(lc), half);
-        Mat4 bias;
-        bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
-        bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
-        shadowMatrix = bias * lightViewProj;
-        Frustum box = Frustum::FromMatrix(lightViewProj);
-        for (Item& it : items) it.inShadowBox = box.Intersects(it.bounds);
-        stats_.shadowCasters = static_cast<int>(casters.size());
-        shadowBatches = buildBatches(casters, true);
-      }
-    }
-
-    std::vector<const Item*> opaque, blended;
-    for (const Item& it : items) {
-      if (!frustum.Intersects(it.bounds)) {
-        ++stats_.meshesCulled;
-        continue;
-      }
-      ++stats_.meshesDrawn;
-      (it.renderer->material.transparent || it.renderer->material.additive ? blended : opaque).push_back(&it);
-    }
-    std::vector<Batch> opaqueBatches = buildBatches(opaque);
-    // Roughly front to back, so that the depth test spares shading what nearer things hide: by size first
-    // (cars, then the track's cells, then the ground's big tiles), then the nearest first.
-    auto sizeClass = [](const Batch& b) { return static_cast<int>(std::log2(1 + b.size)); };
-    std::stable_sort(opaqueBatches.begin(), opaqueBatches.end(), [&](const Batch& a, const Batch& b) {
-      int ca = sizeClass(a), cb = sizeClass(b);
-      return ca != cb ? ca < cb : a.nearest < b.nearest;
-    });
-    // Blended effects go back to front, one draw each, so that nearer ones cover further ones.
-    auto distanceTo = [&](const Item* it) { return Distance((it->bounds.min + it->bounds.max) * 0.5f, eye); };
-    std::stable_sort(blended.begin(), blended.end(),
-                     [&](const Item* a, const Item* b) { return distanceTo(a) > distanceTo(b); });
-    std::vector<Batch> blendedBatches;
-    for (const Item* it : blended) {
-      std::vector<const Item*> one{it};
-      auto b = buildBatches(one);
-      blendedBatches.push_back(b[0]);
-    }
-
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
-                 GL_STREAM_DRAW);
-
-    if (!shadowBatches.empty()) {
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glViewport(0, 0, settings_.shadowMapSize, settings_.shadowMapSize);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glDisable(GL_BLEND);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(2.0f, 4.0f);
-      glUseProgram(shadowProgram_);
-      glUniformMatrix4fv(shadowViewProj_, 1, GL_FALSE, lightViewProj.m);
-      DrawBatches(shadowBatches, true);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
-      glViewport(0, 0, sceneW, sceneH);
-    }
-
-    float dirs[9] = {}, colors[9] = {};
-    int count = std::min<int>(3, static_cast<int>(others.size()));
-    for (int i = 0; i < count; ++i) {
-      Vec3 d = Normalize(-others[i]->object().Forward());
-      Vec3 c = Rgb(others[i]->color) * others[i]->intensity;
-      dirs[i * 3] = d.x, dirs[i * 3 + 1] = d.y, dirs[i * 3 + 2] = d.z;
-      colors[i * 3] = c.x, colors[i * 3 + 1] = c.y, colors[i * 3 + 2] = c.z;
-    }
-    bool mapOn = !shadowBatches.empty();
-    shadowMapOn_ = mapOn;
-    float strength = mapOn || useBaked ? settings_.shadowStrength : 0.0f;
-    for (const MeshProgram* p : {&meshProgram_, &matteProgram_}) {
-      glUseProgram(p->id);
-      glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, viewProj.m);
-      glUniformMatrix4fv(p->shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-      glUniform3f(p->sunDir, toSun.x, toSun.y, toSun.z);
-      glUniform3f(p->sunColor, sunColor.x, sunColor.y, sunColor.z);
-      glUniform3fv(p->lightDir, 3, dirs);
-      glUniform3fv(p->lightColor, 3, colors);
-      glUniform1i(p->lightCount, count);
-      glUniform3f(p->ambient, env.ambient.r, env.ambient.g, env.ambient.b);
-      glUniform3f(p->fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
-      glUniform2f(p->fogRange, env.fogStart, env.fogEnd);
-      glUniform3f(p->cameraPos, eye.x, eye.y, eye.z);
-      glUniform1f(p->shadowStrength, strength);
-      glUniform1i(p->baked, useBaked ? 1 : 0);
-      glUniform2f(p->shadowTexel, 1.0f / settings_.shadowMapSize, 1.0f / settings_.shadowMapSize);
-      glUniform1f(p->shadowNormalOffset, shadowTexelMetres * 1.5f);
-    }
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glActiveTexture(GL_TEXTURE0);
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    DrawBatches(opaqueBatches, false);
-    DrawSky(projection, view, toSun, sunColor);
-    if (!blendedBatches.empty()) {
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
-      DrawBatches(blendedBatches, false);
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-    }
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-  }
-
-  if (scaled) {
-    // The scene's depth is not needed past here; the screen's old contents are not needed at all.
-    GLenum sceneDepth = GL_DEPTH_ATTACHMENT;
-    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &sceneDepth);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLenum screen[3] = {GL_COLOR, GL_DEPTH, GL_STENCIL};
-    glInvalidateFramebuffer(GL_FRAMEBUFFER, 3, screen);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(upscaleProgram_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColor_);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    stats_.Count(1);
-  }
-
+  if (camera) DrawScene(*camera, width, height, sceneTarget, sceneW, sceneH);
+  if (scaled) ScaleUpScene(width, height);
   painter_->DrawWidgets(engine_, width, height, stats_);
 }
 

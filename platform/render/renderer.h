@@ -6,6 +6,7 @@
 // Texture coordinates: (0, 0) is the picture's top-left corner, v grows downwards, and they repeat.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,22 +68,62 @@ class Renderer {
   struct GpuMesh;
   struct Item;
   struct Batch;
-  /// Uniform locations of one of the two mesh programs.
+  /// Features a surface program is built with or without (a bit set).
+  enum : unsigned { kTexturedFeature = 1, kShadowMapFeature = 2, kFurtherLightsFeature = 4, kSurfaceFeatureSets = 8 };
+  /// One surface program (the full one or the matte one, with some features) and its uniform locations.
   struct MeshProgram {
     GLuint id = 0;
+    bool failed = false;         // would not build: draws fall back to the plainest program
+    uint64_t frameUniforms = 0;  // the frame whose shared uniforms it holds
     GLint viewProj = -1, shadowMatrix = -1, shadowNormalOffset = -1, sunDir = -1, sunColor = -1, lightDir = -1,
           lightColor = -1, lightCount = -1, ambient = -1, fogColor = -1, fogRange = -1, cameraPos = -1,
-          shadowStrength = -1, shadowMapOn = -1, shadowTexel = -1, unlit = -1, textured = -1, additive = -1,
-          shininess = -1, receiveShadows = -1, baked = -1;
+          shadowStrength = -1, shadowTexel = -1, unlit = -1, additive = -1, shininess = -1, receiveShadows = -1,
+          baked = -1;
   };
+  struct SurfaceFrame;
+  /// Uniform locations of the sky's program.
+  struct SkyProgram {
+    GLuint id = 0;
+    GLint invViewProj = -1, top = -1, horizon = -1, ground = -1, sunDir = -1, sunColor = -1;
+  };
+  struct View;
+  struct Sunlight;
+  struct ShadowPass;
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void ForgetDeadMeshes();
-  bool MakeMeshProgram(MeshProgram& p, const char* fragmentSource, const char* name);
+  bool MakeMeshProgram(MeshProgram& p, bool matte, unsigned features);
+  /// The program for a draw with these features, built on first use and given this frame's shared
+  /// uniforms; nullptr when not even the plainest one builds.
+  const MeshProgram* SurfaceProgram(bool matte, unsigned features);
+  bool MakeSkyProgram();
   void AllocateShadowMap();
   /// The offscreen target of a scaled scene, (re)made at this size; false when it cannot be made.
   bool EnsureSceneTarget(int width, int height);
-  void DrawSky(const Mat4& projection, const Mat4& view, Vec3 sunDirection, Vec3 sunColor);
+
+  // The stages of a frame, in the order Render() runs them.
+  Camera* DeepestCamera();
+  /// The 3D scene through this camera into the bound target (sceneW x sceneH pixels).
+  void DrawScene(const Camera& camera, int width, int height, GLuint sceneTarget, int sceneW, int sceneH);
+  View MakeView(const Camera& camera, int width, int height) const;
+  Sunlight GatherLights();
+  /// Every enabled mesh renderer with its world matrix and box, its mesh uploaded; anyBaked tells whether
+  /// a static one carries baked sunlight.
+  std::vector<Item> GatherItems(bool& anyBaked);
+  /// Fits the sun's box to the casters ahead of the camera and batches them; marks the items inside it.
+  ShadowPass PlanShadowPass(std::vector<Item>& items, const View& view, const Sunlight& lights);
+  /// Groups items into instanced batches (in key order), their instances appended to instanceData_.
+  std::vector<Batch> BuildBatches(std::vector<const Item*>& list, Vec3 eye, bool depthOnly);
+  Batch BatchFor(const Item& item, bool depthOnly) const;
+  void AddInstance(const Item& item);
+  void DrawShadowPass(const ShadowPass& pass, GLuint sceneTarget, int sceneW, int sceneH);
+  void PrepareSurfaceUniforms(const View& view, const Sunlight& lights, const ShadowPass& pass, bool useBaked);
+  void SetSurfaceUniforms(const MeshProgram& p);
+  void DrawOpaque(const std::vector<Batch>& batches);
+  void DrawSky(const View& view, const Sunlight& lights);
+  void DrawTransparent(const std::vector<Batch>& batches);
   void DrawBatches(const std::vector<Batch>& batches, bool shadowPass);
+  /// Stretches the offscreen scene over the screen.
+  void ScaleUpScene(int width, int height);
 
   Engine& engine_;
   RendererSettings settings_;
@@ -90,8 +131,10 @@ class Renderer {
   std::unique_ptr<WidgetPainter> painter_;
   RenderStats stats_;
 
-  MeshProgram meshProgram_, matteProgram_;
-  GLuint shadowProgram_ = 0, skyProgram_ = 0, upscaleProgram_ = 0;
+  std::array<MeshProgram, 2 * kSurfaceFeatureSets> surfacePrograms_;  // full ones, then matte ones
+  std::unique_ptr<SurfaceFrame> frame_;                               // this frame's shared uniforms
+  SkyProgram skyProgram_;
+  GLuint shadowProgram_ = 0, upscaleProgram_ = 0;
   GLint shadowViewProj_ = -1;
   GLuint skyVao_ = 0;
   GLuint instanceBuffer_ = 0;
@@ -101,8 +144,6 @@ class Renderer {
   int sceneWidth_ = 0, sceneHeight_ = 0;
   bool sceneTargetFailed_ = false;
   bool shadowMapOn_ = false;  // this frame's shadow map holds casters
-  std::map<std::string, GLint> uniforms_;
-  GLint U(GLuint program, const char* name);
 
   std::map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::vector<float> instanceData_;

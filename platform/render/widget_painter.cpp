@@ -47,7 +47,9 @@ void main() {
 }
 )";
 
-const std::string kWidgetFS = R"(#version 300 es
+// Compiled three times: TEXT (the font atlas's coverage), PICTURE (a picture, fills, rounded corners) and
+// neither (plain colour, fills, rounded corners).
+const std::string kWidgetFS = R"(
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -59,12 +61,16 @@ uniform sampler2D uFont;
 out vec4 outColor;
 )" + std::string(kTurn) + R"(
 void main() {
-  vec4 c;
-  if (vParams.y > 0.5) {
-    c = vec4(vColor.rgb, vColor.a * texture(uFont, vUv).r);
-  } else {
-    c = vColor * texture(uPicture, vUv);
-  }
+#ifdef TEXT
+  vec4 c = vec4(vColor.rgb, vColor.a * texture(uFont, vUv).r);
+  if (c.a <= 0.0) discard;
+  outColor = c;
+#else
+#ifdef PICTURE
+  vec4 c = vColor * texture(uPicture, vUv);
+#else
+  vec4 c = vColor;
+#endif
   float method = vParams.z;
   bool reversed = method > 3.5;
   if (reversed) method -= 4.0;
@@ -89,6 +95,7 @@ void main() {
   }
   if (c.a <= 0.0) discard;
   outColor = c;
+#endif
 }
 )";
 
@@ -100,7 +107,8 @@ WidgetPainter::WidgetPainter(Log& log, TextureCache& textures, PainterSettings s
     : log_(log), textures_(textures), settings_(std::move(settings)) {}
 
 WidgetPainter::~WidgetPainter() {
-  if (program_) glDeleteProgram(program_);
+  for (GLuint p : programs_)
+    if (p) glDeleteProgram(p);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (fontTexture_) glDeleteTextures(1, &fontTexture_);
@@ -108,12 +116,16 @@ WidgetPainter::~WidgetPainter() {
 }
 
 bool WidgetPainter::Init() {
-  program_ = BuildProgram(kWidgetVS.c_str(), kWidgetFS.c_str(), "widgets", log_);
-  if (!program_) return false;
-  uScreen_ = glGetUniformLocation(program_, "uScreen");
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uPicture"), 0);
-  glUniform1i(glGetUniformLocation(program_, "uFont"), 1);
+  const char* defines[kKinds] = {"#define TEXT 1\n", "", "#define PICTURE 1\n"};
+  for (int k = 0; k < kKinds; ++k) {
+    std::string fragment = std::string("#version 300 es\n") + defines[k] + kWidgetFS;
+    programs_[k] = BuildProgram(kWidgetVS.c_str(), fragment.c_str(), "widgets", log_);
+    if (!programs_[k]) return false;
+    uScreen_[k] = glGetUniformLocation(programs_[k], "uScreen");
+    glUseProgram(programs_[k]);
+    glUniform1i(glGetUniformLocation(programs_[k], "uPicture"), 0);
+    glUniform1i(glGetUniformLocation(programs_[k], "uFont"), 1);
+  }
 
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -158,6 +170,7 @@ void WidgetPainter::Begin(int width, int height) {
   height_ = std::max(height, 1);
   vertices_.clear();
   batchTexture_ = textures_.white();
+  batchKind_ = kPlain;
   glViewport(0, 0, width_, height_);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -195,16 +208,22 @@ void WidgetPainter::Push(const Rect& r, const QuadStyle& s, float mode) {
 void WidgetPainter::Quad(const Rect& rect, const QuadStyle& style) {
   if (rect.width <= 0 || rect.height <= 0 || style.color.a <= 0) return;
   if (style.fill != FillMethod::None && style.fillAmount <= 0) return;
-  GLuint tex = style.texture ? style.texture : textures_.white();
-  if (tex != batchTexture_ && !vertices_.empty()) {
-    // A new picture ends the batch; text does not (its atlas has a unit of its own).
-    RenderStats none;
-    Flush(none);
-    pendingStats_.drawCalls += none.drawCalls;
-    pendingStats_.triangles += none.triangles;
-  }
-  batchTexture_ = tex;
+  if (style.texture)
+    Batch(kPicture, style.texture);
+  else
+    Batch(kPlain, batchTexture_);  // a plain quad samples nothing: any picture may stay bound
   Push(rect, style, 0);
+}
+
+void WidgetPainter::Batch(Kind kind, GLuint texture) {
+  if ((kind != batchKind_ || texture != batchTexture_) && !vertices_.empty()) {
+    RenderStats flushed;
+    Flush(flushed);
+    pendingStats_.drawCalls += flushed.drawCalls;
+    pendingStats_.triangles += flushed.triangles;
+  }
+  batchKind_ = kind;
+  batchTexture_ = texture;
 }
 
 float WidgetPainter::MeasureText(std::string_view utf8, float px, bool bold) {
@@ -226,6 +245,7 @@ void WidgetPainter::Text(const Rect& rect, std::string_view utf8, float px, Colo
   std::vector<PlacedGlyph> glyphs;
   QuadStyle style;
   style.color = color;
+  Batch(kText, batchTexture_);  // the font's atlas has a unit of its own
   for (size_t i = 0; i < lines.size(); ++i) {
     glyphs.clear();
     float w = font_.LayoutLine(lines[i], bold, px, &glyphs);
@@ -254,8 +274,8 @@ void WidgetPainter::Flush(RenderStats& stats) {
                     font_.pixels().data());
     font_.dirty = false;
   }
-  glUseProgram(program_);
-  glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+  glUseProgram(programs_[batchKind_]);
+  glUniform2f(uScreen_[batchKind_], static_cast<float>(width_), static_cast<float>(height_));
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glActiveTexture(GL_TEXTURE0);

@@ -1,5 +1,6 @@
 // Draws the canvases' widgets (pictures, fills, rounded panels, text, buttons' looks) and the debug
-// overlay in screen pixels, batched into as few draws as the pictures allow.
+// overlay in screen pixels, batched into as few draws as the pictures allow, each run of text, plain
+// quads or pictures by a program of its own.
 #pragma once
 
 #include <string>
@@ -63,6 +64,10 @@ class WidgetPainter {
     float lx, ly, w, h;
     float radius, mode, fill, amount;
   };
+  /// What a run of quads draws with: a program each, so that none pays for what it does not show.
+  enum Kind { kText, kPlain, kPicture, kKinds };
+  /// Ends the batch when the next quad needs another program or picture.
+  void Batch(Kind kind, GLuint texture);
   void Flush(RenderStats& stats);
   void Push(const Rect& rect, const QuadStyle& style, float mode);
   void PaintWidgets(Engine& engine, TextureCache& textures);
@@ -71,10 +76,11 @@ class WidgetPainter {
   TextureCache& textures_;
   PainterSettings settings_;
   FontAtlas font_;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, fontTexture_ = 0, sampler_ = 0;
-  GLint uScreen_ = -1;
+  GLuint programs_[kKinds] = {}, vao_ = 0, vbo_ = 0, fontTexture_ = 0, sampler_ = 0;
+  GLint uScreen_[kKinds] = {-1, -1, -1};
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
+  Kind batchKind_ = kPlain;
   RenderStats pendingStats_;  // draws flushed mid-pass, added to the caller's at End()
   int width_ = 1, height_ = 1;
   bool fontWarned_ = false;

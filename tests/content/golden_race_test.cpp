@@ -35,7 +35,7 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0x10c0e966eef03050ull},
+      {0, 30, 1, 0xea5f6cb38fdf0e1dull},
       {5, 20, 7, 0xc07aaacea06ec881ull},
   };
   for (const Case& c : cases) {

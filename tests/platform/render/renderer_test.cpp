@@ -309,6 +309,25 @@ TEST_P(RendererFrame, TexturedUnlitGlowingAndFoggedMaterialsLookTheirPart) {
   EXPECT_NEAR(g.b, behind.b, 4);
 }
 
+TEST_P(RendererFrame, AFurtherLightAddsItsLightUntilItIsSwitchedOff) {
+  const engine::Vec3 spot{4, 0, 3};  // open ground beside the car
+  window.Shoot();
+  Pixel before = Seen(spot);
+  engine::Object& lamp = e.CreateObject("Lamp");
+  lamp.LookAt({0, -1, 0});
+  auto& light = lamp.AddComponent<engine::Light>();
+  light.color = {0, 0, 1, 1};
+  light.intensity = 0.5f;
+  light.castShadows = false;
+  window.Shoot();
+  Pixel lit = Seen(spot);
+  EXPECT_NEAR(lit.r, before.r, 2);
+  EXPECT_NEAR(lit.b - before.b, 255 * render_test::kGround.b * 0.5f, 6);
+  lamp.SetActive(false);
+  window.Shoot();
+  EXPECT_NEAR(Seen(spot).b, before.b, 2);
+}
+
 TEST(RendererTextures, APictureDrawnSmallShowsTheAverageOfItsTexels) {
   engine::Engine e;
   OffscreenWindow window;
