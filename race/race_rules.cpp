@@ -75,7 +75,7 @@ float ComputerSkillForLevel(int32_t levelIndex) {
       0.31f, 0.33f, 0.34f, 0.35f, 0.37f, 0.38f, 0.40f, 0.41f, 0.42f, 0.44f,  // LEVEL 11-20
       0.45f, 0.46f, 0.47f, 0.48f, 0.49f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f,  // LEVEL 21-30
       0.65f, 0.73f, 0.73f, 0.41f, 0.58f, 0.64f, 0.60f, 0.66f, 0.62f, 0.70f,  // LEVEL 31-40
-      0.70f, 0.46f, 0.67f, 0.60f, 0.55f, 0.59f, 0.61f, 0.67f, 0.44f, 0.65f,  // LEVEL 41-50
+      0.70f, 0.46f, 0.67f, 0.62f, 0.55f, 0.59f, 0.63f, 0.70f, 0.44f, 0.69f,  // LEVEL 41-50
   };
   return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
 }

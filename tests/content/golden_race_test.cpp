@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0xea5f6cb38fdf0e1dull},
-      {5, 20, 7, 0xc07aaacea06ec881ull},
+      {0, 30, 1, 0x2ead91e7fa716601ull},
+      {5, 20, 7, 0xa3477544d9f72007ull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);

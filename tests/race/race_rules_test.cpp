@@ -93,10 +93,10 @@ TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
                                         {9, 0.3f},
                                         {29, 0.55f},
                                         {30, 0.65f},
-                                        {49, 0.65f},
+                                        {49, 0.69f},
                                         // Outside the catalog: its nearest level's.
                                         {-3, 0.0f},
-                                        {75, 0.65f}};
+                                        {75, 0.69f}};
   for (auto [level, skill] : rows) EXPECT_FLOAT_EQ(ComputerSkillForLevel(level), skill) << level;
   float before = 0;
   for (int level = 0; level < 50; ++level) {
