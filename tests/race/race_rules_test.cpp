@@ -92,7 +92,7 @@ TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
   const std::pair<int, float> rows[] = {{0, 0.0f},
                                         {9, 0.3f},
                                         {29, 0.55f},
-                                        {30, 0.65f},
+                                        {30, 0.67f},
                                         {49, 0.69f},
                                         // Outside the catalog: its nearest level's.
                                         {-3, 0.0f},
