@@ -144,11 +144,15 @@ std::unique_ptr<AutoplayRun> AutoplayRun::Start(Game& game) {
   AutoplaySettings settings;
   settings.levels = AutoplayLevels(game.options, error);
   settings.tries = game.options.tries;
+  settings.fieldWaitSeconds = game.options.fieldWait;
   settings.seed = game.options.seed;
   if (settings.levels.empty()) {
     std::fprintf(stderr, "kalo: --autoplay: %s\n", error.c_str());
     return nullptr;
   }
+  if (game.options.solo)
+    if (auto* data = kalo::GameData::instance.Get())
+      for (auto& level : data->levels) level->opponentCars = 0;
   std::unique_ptr<AutoplayRun> run(new AutoplayRun(game));
   run->player_ = std::make_unique<AutoPlayer>(*game.engine, settings);
   run->player_->onRace = [](const RaceRecord& r) {

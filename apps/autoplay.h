@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/autoplay_report.h"
@@ -34,6 +35,9 @@ struct AutoplaySettings {
 class AutoPlayer {
  public:
   AutoPlayer(engine::Engine& engine, AutoplaySettings settings);
+  ~AutoPlayer();
+  AutoPlayer(const AutoPlayer&) = delete;
+  AutoPlayer& operator=(const AutoPlayer&) = delete;
 
   /// Sets this frame's input; call before every Engine::Tick.
   void BeforeFrame();
@@ -75,6 +79,10 @@ class AutoPlayer {
   /// The race being driven as the report keeps it.
   RaceRecord RecordRace(bool won, bool lost) const;
   int BestAffordableCar() const;
+  /// Counts the set-backs the game's log reports while a race is on (see RaceRecord).
+  void OnLogLine(std::string_view line);
+  /// Notes the player's laps that closed since the last frame.
+  void TrackLaps(const kalo::RaceManager& rm, double raceSeconds);
 
   engine::Engine& e_;
   AutoplaySettings settings_;
@@ -109,6 +117,13 @@ class AutoPlayer {
   bool anySeeded_ = false;
   double lastMoving_ = 0;
   double lastReset_ = 0;
+  int logSink_ = 0;
+  bool countingSetBacks_ = false;
+  int computerSetBacks_ = 0;
+  int playerSetBacks_ = 0;
+  std::vector<double> lapSeconds_;
+  int lapsSeen_ = 0;
+  double lastLapEnd_ = 0;
 };
 
 }  // namespace app

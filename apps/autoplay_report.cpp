@@ -58,6 +58,36 @@ std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int level
   return out;
 }
 
+std::optional<double> WinningMargin(const RaceRecord& r) {
+  std::vector<double> times;
+  for (const FieldEntry& f : r.field)
+    if (f.seconds) times.push_back(*f.seconds);
+  if (times.size() < 2) return std::nullopt;
+  std::partial_sort(times.begin(), times.begin() + 2, times.end());
+  return times[1] - times[0];
+}
+
+SetBack ReadSetBackLine(std::string_view line, std::string& car) {
+  // The lines the car controller and the computer driver write when they move a car back.
+  struct Form {
+    std::string_view before, after;
+    SetBack kind;
+  };
+  static constexpr Form kForms[] = {
+      {"Car ", " was set back on its wheels", SetBack::OnItsWheels},
+      {"Car ", " fell off the world and was put back", SetBack::FellOff},
+      {"Computer driver of ", " put its car back on the path", SetBack::BackOnThePath},
+  };
+  for (const Form& f : kForms) {
+    if (line.size() <= f.before.size() + f.after.size()) continue;
+    if (line.substr(0, f.before.size()) != f.before) continue;
+    if (line.substr(line.size() - f.after.size()) != f.after) continue;
+    car = std::string(line.substr(f.before.size(), line.size() - f.before.size() - f.after.size()));
+    return f.kind;
+  }
+  return SetBack::None;
+}
+
 std::string ReportSeconds(double seconds) {
   double hundredths = std::floor(std::max(0.0, seconds) * 100 + 1e-6);
   char buf[32];
@@ -86,7 +116,13 @@ std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins) {
          ", \"raceSeconds\": " + seconds + ", \"timer\": " + JsonString(r.timerLabel) +
          ", \"coinsBefore\": " + std::to_string(r.coinsBefore) + ", \"coinsAfter\": " + std::to_string(r.coinsAfter) +
          ", \"won\": " + (r.won ? "true" : "false") + ", \"finished\": " + (r.finished ? "true" : "false") +
-         ", \"field\": [" + field + "]}";
+         ", \"field\": [" + field + "]";
+    std::optional<double> margin = WinningMargin(r);
+    std::string laps;
+    for (size_t k = 0; k < r.lapSeconds.size(); ++k) laps += (k ? ", " : "") + ReportSeconds(r.lapSeconds[k]);
+    j += ", \"margin\": " + (margin ? ReportSeconds(*margin) : std::string("null")) + ", \"laps\": [" + laps +
+         "], \"setBacks\": {\"computer\": " + std::to_string(r.computerSetBacks) +
+         ", \"player\": " + std::to_string(r.playerSetBacks) + "}}";
   }
   j += "], \"totals\": {\"races\": " + std::to_string(races.size()) + ", \"wins\": " + std::to_string(wins) +
        ", \"coins\": " + std::to_string(finalCoins) + "}}\n";

@@ -36,7 +36,23 @@ struct RaceRecord {
   bool won = false;
   bool finished = false;
   std::vector<FieldEntry> field;  ///< every car, in the order of the result
+  /// The player's laps on the race clock, the first from the green light (a standing start).
+  std::vector<double> lapSeconds;
+  /// Times a car was set back on its wheels, put back on the road by its driver, put back after falling off
+  /// the world, or (the player's) reset by the race's reset button, from the green light until the run left
+  /// the result panel.
+  int computerSetBacks = 0;
+  int playerSetBacks = 0;
 };
+
+/// The gap on the race clock between the first and the second car to finish; none when fewer than two
+/// finished (the second was still racing when the report was taken).
+std::optional<double> WinningMargin(const RaceRecord& r);
+
+/// What a log line says happened to a car, as far as a set-back goes.
+enum class SetBack { None, OnItsWheels, BackOnThePath, FellOff };
+/// Reads a log line; `car` gets the car object's name it names.
+SetBack ReadSetBackLine(std::string_view line, std::string& car);
 
 /// A race time as the report writes it: seconds truncated to hundredths, so that its whole seconds are
 /// what the HUD shows.
@@ -44,7 +60,8 @@ std::string ReportSeconds(double seconds);
 
 /// {"races": [...], "totals": {"races", "wins", "coins"}}, where coins is the purse after the last race.
 /// Each race carries its seed and its field: [{"car", "driver", "place", "time"}], time null for a car
-/// that did not finish.
+/// that did not finish; the winning margin (null when fewer than two finished), the player's lap times and
+/// the set-backs {"computer", "player"}.
 std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins);
 
 /// One line per race for the terminal.

@@ -125,6 +125,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       uint64_t n;
       if (!ParseUnsigned(v, n) || n < 1 || n > 1000) return bad(v, "1 to 1000"), r;
       o.tries = static_cast<int>(n);
+    } else if (a == "--solo") {
+      o.solo = true;
+    } else if (a == "--field-wait") {
+      if (!value(v)) return r;
+      double s;
+      if (!ParseSeconds(v, s) || s > 3600) return bad(v, "seconds from 0 to 3600, digits only"), r;
+      o.fieldWait = s;
     } else if (a == "--trace-saves") {
       if (!value(v)) return r;
       if (v.empty()) return bad(v), r;
@@ -163,6 +170,9 @@ std::string HelpText() {
          "  --quality Q             low, medium or high for this run (default: the stored choice)\n"
          "  --autoplay LEVELS       a scripted player races the levels (\"1-5\", \"12\")\n"
          "  --tries N               races per level before the autoplay gives up (default 3)\n"
+         "  --field-wait S          after the autoplay's finish, game seconds it waits for the rest of the\n"
+         "                          field to finish, so their times go into the report (default 15)\n"
+         "  --solo                  the autoplay's levels race without opponents (its own lap times)\n"
          "  --report FILE           write the autoplay's results as JSON\n"
          "  --tour DIR              walk every menu panel, popup and race screen on a fresh profile, check\n"
          "                          their layout, and save a PNG of each into DIR (window build)\n"

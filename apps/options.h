@@ -30,6 +30,10 @@ struct Options {
   // Scripted career.
   std::string autoplay;  ///< level range, empty: none
   int tries = 3;
+  /// Game seconds the scripted player stays on a result panel for the rest of the field to finish.
+  double fieldWait = 15;
+  /// Every level of this run races without opponents: the scripted player's own lap times.
+  bool solo = false;
   std::string report;
   /// Folder for the screen tour's pictures; empty: no tour.
   std::string tour;

@@ -72,13 +72,17 @@ engine::CarBuildSettings KitBuildFor(const CarSpec& car) {
   s.name = std::to_string(car.id);  // the garage names its display model after the template: the car's id
   s.mass = car.massKg;
   float top = c.clearance + c.bodyHeight + (c.openTop ? 0.25f : c.cabinHeight * 0.85f);
-  float bottom = c.clearance + 0.05f;
+  const float travel = c.clearance > 0.3f ? 0.35f : 0.25f;  // the high riders get more suspension travel
+  // The collision box starts above the suspension's full travel even where the body is drawn lower: a box
+  // that reached the road would scrape it under braking and downforce, catch on the road's triangle edges
+  // and throw the car onto its roof.
+  float bottom = std::max(c.clearance, travel) + 0.05f;
   s.size = {c.width * 0.98f, top - bottom, c.length * 0.98f};
   s.boxCenter = {0, (top + bottom) / 2, 0};
   s.centerOfMass = {0, c.clearance + c.bodyHeight * 0.35f, 0};
   s.controller.wheelRadius = c.wheelRadius;
   s.wheelWidth = c.wheelWidth;
-  s.controller.suspensionRestLength = c.clearance > 0.3f ? 0.35f : 0.25f;  // the high riders get more travel
+  s.controller.suspensionRestLength = travel;
   for (int i = 0; i < 4; ++i) {
     float x = (i % 2 ? 1 : -1) * (c.width / 2 - c.wheelWidth * 0.45f);
     float z = (i < 2 ? 1 : -1) * c.wheelbase / 2;

@@ -57,7 +57,16 @@ class GAME : public engine::Component {
   struct LastRace {
     int32_t levelID = -1;  ///< -1: no race finished yet
     bool won = false;
+    /// Races of that level lost one after another up to this one (0 when it was won).
+    int32_t lossesInARow = 0;
   };
+  /// The last race as it stands after one more race of `levelID`: a loss on the level lost last adds to the
+  /// losses in a row, any other result starts them over.
+  static LastRace AfterRace(const LastRace& before, int32_t levelID, bool won) {
+    if (won) return {levelID, true, 0};
+    bool again = before.levelID == levelID && !before.won;
+    return {levelID, false, again ? before.lossesInARow + 1 : 1};
+  }
   LastRace lastRace;
 
   void RetrieveUserData();

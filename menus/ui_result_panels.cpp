@@ -69,7 +69,7 @@ void UI_WinPanel::UpdateDetails() {
   engine::SettingsBatch reward(engine().settings());
   if (GAME* game = GAME::instance.Get()) {
     game->UnlockLevel(result.levelID + 1);
-    game->lastRace = {result.levelID, true};
+    game->lastRace = GAME::AfterRace(game->lastRace, result.levelID, true);
   }
   PayCoins(engine(), level->reward);
   reward.Commit();
@@ -96,7 +96,7 @@ void UI_LosePanel::UpdateDetails() {
   LevelRef level = ResultLevel(engine(), result);
   if (!level) return;
   ShowRace(*this, *level, kLostReward);
-  if (GAME* game = GAME::instance.Get()) game->lastRace = {result.levelID, false};
+  if (GAME* game = GAME::instance.Get()) game->lastRace = GAME::AfterRace(game->lastRace, result.levelID, false);
   PayCoins(engine(), kLostReward);
 }
 

@@ -1,6 +1,7 @@
 #include "race/race_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/car_catalog.h"
 #include "data/game.h"
@@ -76,6 +77,10 @@ void RaceManager::GetCurrentRaceValues() {
   currentCar = GAME::instance ? GAME::instance->user.currentCarId : 0;
   trackNumber = chosen.trackNumber;
   difficulty = chosen.difficulty;
+  int32_t losses = 0;
+  if (const GAME* game = GAME::instance.Get(); game && game->lastRace.levelID == levelID && !game->lastRace.won)
+    losses = game->lastRace.lossesInARow;
+  computerSkill_ = ComputerSkillAfterLosses(ComputerSkillForLevel(levelID), losses);
   GameData* data = GameData::instance.Get();
   if (data && levelID >= 0 && levelID < static_cast<int32_t>(data->levels.size())) {
     totalOpponentCars = data->levels[levelID]->opponentCars;
@@ -168,7 +173,7 @@ void RaceManager::CreateAICars() {
     engine::CarController* controller = car->GetComponent<engine::CarController>();
     if (controller) controller->controllable = false;
     PlaceCar(*car, GetStartingPosition(), nullptr);
-    AddComputerDriver(*car);
+    AddComputerDriver(*car).skill = computerSkill_;
     car->SetActive(true);
     CarRef clone = GameData::CloneCarObject(*entry);
     clone->carType = Car::UserType::AI;
@@ -258,6 +263,30 @@ void RaceManager::UpdatePositions() {
     if (std::find(raceWinners.begin(), raceWinners.end(), c) == raceWinners.end()) ranked.push_back(c);
   if (ranked.size() == raceCars.size()) raceCars = std::move(ranked);
   currentPosition = PlayerPosition(raceCars);
+  UpdateRubberBand();
+}
+
+void RaceManager::UpdateRubberBand() {
+  std::vector<engine::Vec3> path;
+  for (auto& w : waypoints)
+    if (engine::Object* o = w.Get()) path.push_back(o->Position());
+  auto finished = [&](const CarRef& c) {
+    return std::find(raceWinners.begin(), raceWinners.end(), c) != raceWinners.end();
+  };
+  auto distance = [&](const Car& c) -> std::optional<double> {
+    engine::Object* o = c.thisCarObject.Get();
+    if (!o || path.size() < 2) return std::nullopt;
+    return RaceDistance(c.currentLap, c.currentWaypoint, o->Position(), path);
+  };
+  std::optional<double> player = myCar && !finished(myCar) ? distance(*myCar) : std::nullopt;
+  for (const CarRef& c : raceCars) {
+    if (c->carType != Car::UserType::AI) continue;
+    engine::Object* o = c->thisCarObject.Get();
+    auto* driver = o ? o->GetComponent<engine::ComputerDriver>() : nullptr;
+    if (!driver) continue;
+    std::optional<double> mine = player && !finished(c) ? distance(*c) : std::nullopt;
+    driver->skill = mine ? RubberBandSkill(computerSkill_, static_cast<float>(*mine - *player)) : computerSkill_;
+  }
 }
 
 void RaceManager::RaceComplete(const CarRef& car) {

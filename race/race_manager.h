@@ -64,6 +64,9 @@ class RaceManager : public engine::Component {
   void UpdatePositionsThread(float delay);
   void UpdatePositions();
   void RaceComplete(const CarRef& car);
+  /// Sets each computer driver's skill for the level and its gap to the player (RubberBandSkill); back to
+  /// the level's own once the player or the car has finished.
+  void UpdateRubberBand();
   /// The whole field in order: the finishers with their times, then the others by standing.
   std::vector<FieldPlace> Field() const;
 
@@ -92,6 +95,7 @@ class RaceManager : public engine::Component {
   /// The on-screen control each finger holds in button steering, by pointer id.
   std::map<int64_t, TouchZone> pointerZones_;
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
+  float computerSkill_ = 0.8f;     ///< the level's skill of the computer drivers (ComputerSkillForLevel)
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);

@@ -64,6 +64,53 @@ CarValues CarValuesFor(const Car& car) {
   return v;
 }
 
+float ComputerSkillForLevel(int32_t levelIndex) {
+  // Easy while a player learns the tracks in the first ten levels, a slow climb through the next twenty, then
+  // close to the cars' limits. The last twenty are set level by level, since the opponents' cars jump with
+  // the difficulty's pool while the player's car stays, and the track, the laps and the size of the field
+  // change how often a player wins: the levels on Track3 (LEVEL 34, 42, 49) hold back most. Measured with
+  // the scripted player on bench/career_bench.sh (bench/README.md).
+  static constexpr float kSkill[50] = {
+      0.00f, 0.03f, 0.07f, 0.10f, 0.13f, 0.17f, 0.20f, 0.23f, 0.27f, 0.30f,  // LEVEL 1-10
+      0.31f, 0.33f, 0.34f, 0.35f, 0.37f, 0.38f, 0.40f, 0.41f, 0.42f, 0.44f,  // LEVEL 11-20
+      0.45f, 0.46f, 0.47f, 0.48f, 0.49f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f,  // LEVEL 21-30
+      0.67f, 0.75f, 0.75f, 0.43f, 0.60f, 0.66f, 0.62f, 0.68f, 0.64f, 0.72f,  // LEVEL 31-40
+      0.70f, 0.46f, 0.67f, 0.62f, 0.55f, 0.59f, 0.63f, 0.70f, 0.44f, 0.69f,  // LEVEL 41-50
+  };
+  return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
+}
+
+float ComputerSkillAfterLosses(float levelSkill, int32_t losses) {
+  constexpr float kEasePerLoss = 0.04f;
+  constexpr int32_t kMostLosses = 4;
+  return std::max(0.0f, levelSkill - kEasePerLoss * static_cast<float>(std::clamp<int32_t>(losses, 0, kMostLosses)));
+}
+
+float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits) {
+  float skill = std::isfinite(baseSkill) ? baseSkill : 0;
+  if (std::isfinite(gapMetres) && limits.span > 0) {
+    float reach = std::clamp(gapMetres / limits.span, -1.0f, 1.0f);
+    skill += reach < 0 ? limits.maxSkillGain * -reach : -limits.maxSkillCut * reach;
+  }
+  return std::clamp(skill, 0.0f, 1.0f);
+}
+
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
+  const size_t n = path.size();
+  if (n < 2) return 0;
+  const size_t at = lastWaypoint >= 0 && static_cast<size_t>(lastWaypoint) < n ? static_cast<size_t>(lastWaypoint) : 0;
+  double loop = 0, before = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == at) before = loop;
+    loop += engine::Distance(path[i], path[(i + 1) % n]);
+  }
+  engine::Vec3 a = path[at], b = path[(at + 1) % n];
+  engine::Vec3 ab = b - a;
+  float len = engine::Length(ab);
+  float along = len > 1e-4f ? std::clamp(engine::Dot(position - a, ab) / len, 0.0f, len) : 0;
+  return std::max(0, lap) * loop + before + along;
+}
+
 bool ReadWaypointNumber(std::string_view name, int32_t& number) {
   std::string rest(name);
   static constexpr std::string_view kWord = "Waypoint";

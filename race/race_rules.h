@@ -41,6 +41,34 @@ struct CarValues {
 /// Every value is (rating / 10) x constant in single precision; computer cars get fixed brakes and steering.
 CarValues CarValuesFor(const Car& car);
 
+// ---- computer drivers ----
+
+/// How the computer drivers of a career level race: the share of their cars' limits they drive at
+/// (ComputerDriver::skill, 0..1), by catalog index; outside the catalog, its nearest level's.
+float ComputerSkillForLevel(int32_t levelIndex);
+
+/// After the player has lost a level `losses` times in a row its computer drivers ease off, 0.04 of skill for
+/// each loss up to four, so that a level beaten in the bench in five tries stays within five for a player.
+float ComputerSkillAfterLosses(float levelSkill, int32_t losses);
+
+/// Catch-up for the computer cars, within fair limits: a car behind the player is driven closer to its own
+/// limits (corner speeds, braking points), a car ahead a little further from them. The car itself never
+/// changes: no extra pull, no top speed beyond its own, never moved.
+struct RubberBandLimits {
+  float span = 150;            ///< metres of gap at which the full effect applies
+  float maxSkillGain = 0.15f;  ///< most skill added behind the player
+  float maxSkillCut = 0.1f;    ///< most skill taken off ahead of the player
+};
+/// The skill a computer driver of `baseSkill` drives with when it is `gapMetres` ahead of the player along
+/// the track (negative: behind). The change grows linearly with the gap up to `span`, then stays at its
+/// limit; the result stays within 0..1. No gap (or not a finite one) changes nothing.
+float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits = {});
+
+/// How far a racer has come along the closed path of waypoints: whole laps, the path up to the last waypoint
+/// it passed, and how far it is along the stretch to the next one (its position projected on that stretch).
+/// Metres; before the first waypoint a racer stands at 0.
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path);
+
 // ---- waypoints and laps ----
 
 /// The number in a waypoint's name: every "Waypoint" removed, blanks around allowed, then a decimal integer.

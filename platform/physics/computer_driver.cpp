@@ -9,6 +9,11 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kSampleSpacing = 2.0f;  // metres between samples of the smoothed line
+// How close to the limit a driver of skill s goes (see BuildSpeedProfile).
+constexpr float kCornerGripBase = 0.55f, kCornerGripPerSkill = 0.55f;
+constexpr float kBrakeBase = 0.6f, kBrakePerSkill = 0.35f;
+// Gas for a speed short of the target: this much at once, then more per m/s missing, full from about 0.65 m/s.
+constexpr float kGasBase = 0.35f, kGasPerMs = 1.0f;
 
 Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
   float t2 = t * t, t3 = t2 * t;
@@ -73,8 +78,11 @@ void ComputerDriver::BuildSpeedProfile() {
   profileSkill_ = skill;
   float s = Clamp(skill, 0, 1);
   float grip = 0.5f * (tuning.frontGrip + tuning.rearGrip);
-  float cornerAccel = grip * kGravity * (0.45f + 0.35f * s);
-  float brakeAccel = std::min(profileBrake_, grip * kGravity) * (0.45f + 0.3f * s);
+  // Share of the tyres' grip trusted in bends and under braking: 0.55 at skill 0, 1.1 at skill 1 in bends (the
+  // bend's radius is measured on the smoothed line and downforce adds grip at speed), and up to 95 % of the
+  // brakes or the grip, whichever gives less.
+  float cornerAccel = grip * kGravity * (kCornerGripBase + kCornerGripPerSkill * s);
+  float brakeAccel = std::min(profileBrake_, grip * kGravity) * std::min(0.95f, kBrakeBase + kBrakePerSkill * s);
   float top = profileTopSpeed_;
   size_t n = line_.size();
   int k = std::max(2, static_cast<int>(6 / kSampleSpacing));  // measure bends over about ±6 m
@@ -279,7 +287,7 @@ void ComputerDriver::OnPhysicsStep(float dt) {
   float gasOut = 0, brakeOut = 0;
   float err = target - speed;
   if (err > 0)
-    gasOut = Clamp(0.35f + err * 0.25f, 0, 1);
+    gasOut = Clamp(kGasBase + err * kGasPerMs, 0, 1);
   else if (err < -0.5f)
     brakeOut = Clamp(-err * 0.3f, 0, 1);
 

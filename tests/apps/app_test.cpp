@@ -18,26 +18,12 @@
 namespace fs = std::filesystem;
 
 TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
-  auto ok = app::ParseOptions({"--headless",
-                               "--data-dir",
-                               "/tmp/x",
-                               "--seed",
-                               "7",
-                               "--frames",
-                               "3",
-                               "--seconds",
-                               "1.5",
-                               "--window",
-                               "960x540",
-                               "--autoplay",
-                               "1-5",
-                               "--tries",
-                               "2",
-                               "--verbose",
-                               "--kill-after-saves",
-                               "4",
-                               "--quality",
-                               "low"});
+  auto ok = app::ParseOptions({"--headless", "--data-dir", "/tmp/x",    "--seed",
+                               "7",          "--frames",   "3",         "--seconds",
+                               "1.5",        "--window",   "960x540",   "--autoplay",
+                               "1-5",        "--tries",    "2",         "--field-wait",
+                               "90",         "--solo",     "--verbose", "--kill-after-saves",
+                               "4",          "--quality",  "low"});
   ASSERT_TRUE(ok.ok()) << ok.error;
   EXPECT_TRUE(ok.options.headless);
   EXPECT_EQ(ok.options.dataDir, "/tmp/x");
@@ -46,6 +32,8 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
   EXPECT_DOUBLE_EQ(*ok.options.seconds, 1.5);
   EXPECT_EQ(ok.options.windowWidth, 960);
   EXPECT_EQ(ok.options.tries, 2);
+  EXPECT_DOUBLE_EQ(ok.options.fieldWait, 90);
+  EXPECT_TRUE(ok.options.solo);
   EXPECT_TRUE(ok.options.verbose);
   EXPECT_EQ(ok.options.killAfterSaves, 4u);
   EXPECT_DOUBLE_EQ(*app::ParseOptions({"--seconds", "2e3"}).options.seconds, 2000);
@@ -63,6 +51,8 @@ TEST(CommandLine, AcceptsEveryOptionAndNamesTheBadOne) {
       {{"--seconds", "-2"}, "--seconds"},
       {{"--window", "12"}, "--window"},
       {{"--tries", "0"}, "--tries"},
+      {{"--field-wait", "-1"}, "--field-wait"},
+      {{"--field-wait", "7200"}, "--field-wait"},
       {{"--data-dir", ""}, "--data-dir"},
       // What the C converters would let through: blanks, signs, hex, overflow, words for numbers.
       {{"--frames", " -1"}, "--frames"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 TEST(AutoplayLevels, RangesCountLikeTheTitles) {
   std::string err;
   EXPECT_EQ(*app::ParseLevelRange("1-5", 50, err), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -54,4 +56,61 @@ TEST(AutoplayReport, TimesAreCutToHundredthsSoTheirWholeSecondsMatchTheHud) {
   const std::pair<double, const char*> rows[] = {{75.999, "75.99"}, {59.9999, "59.99"}, {60.0, "60.00"},
                                                  {0.004, "0.00"},   {-1, "0.00"},       {135.23, "135.23"}};
   for (auto [seconds, text] : rows) EXPECT_EQ(app::ReportSeconds(seconds), text) << seconds;
+}
+
+TEST(AutoplayReport, WinningMarginIsTheGapBetweenTheFirstTwoFinishers) {
+  using F = app::FieldEntry;
+  struct Row {
+    std::vector<F> field;
+    std::optional<double> margin;
+  } rows[] = {
+      {{{"A", "player", 1, 100.0}, {"B", "computer", 2, 104.5}, {"C", "computer", 3, 130.0}}, 4.5},
+      // The player lost: the margin is still the winner's over the second car.
+      {{{"B", "computer", 1, 90.0}, {"A", "player", 2, 91.25}}, 1.25},
+      // Only the winner finished before the report was taken.
+      {{{"A", "player", 1, 100.0}, {"B", "computer", 2, std::nullopt}}, std::nullopt},
+      {{}, std::nullopt},
+      // Listed out of time order (a field read while cars still finish): the two fastest count.
+      {{{"C", "computer", 3, 120.0}, {"A", "player", 1, 100.0}, {"B", "computer", 2, 110.0}}, 10.0},
+  };
+  for (const Row& row : rows) {
+    app::RaceRecord r;
+    r.field = row.field;
+    auto m = app::WinningMargin(r);
+    ASSERT_EQ(m.has_value(), row.margin.has_value()) << row.field.size();
+    if (m) EXPECT_DOUBLE_EQ(*m, *row.margin);
+  }
+}
+
+TEST(AutoplayReport, SetBackLinesAreReadWithTheCarTheyName) {
+  const std::tuple<const char*, app::SetBack, const char*> rows[] = {
+      {"Car 3 was set back on its wheels", app::SetBack::OnItsWheels, "3"},
+      {"Car Big One fell off the world and was put back", app::SetBack::FellOff, "Big One"},
+      {"Computer driver of 7 put its car back on the path", app::SetBack::BackOnThePath, "7"},
+      {"Car  was set back on its wheels", app::SetBack::None, ""},
+      {"Car 3 was set back on its wheels twice", app::SetBack::None, ""},
+      {"AI Car Steering", app::SetBack::None, ""},
+      {"", app::SetBack::None, ""},
+  };
+  for (auto [line, kind, car] : rows) {
+    std::string name;
+    EXPECT_EQ(app::ReadSetBackLine(line, name), kind) << line;
+    if (kind != app::SetBack::None) EXPECT_EQ(name, car) << line;
+  }
+}
+
+TEST(AutoplayReport, JsonCarriesTheMarginLapsAndSetBacks) {
+  app::RaceRecord r{.level = 4, .car = "Onyx", .place = 1, .fieldSize = 2};
+  r.field = {{"Onyx", "player", 1, 120.0}, {"Hydra", "computer", 2, 126.5}};
+  r.lapSeconds = {64.5, 55.5};
+  r.computerSetBacks = 2;
+  r.playerSetBacks = 1;
+  app::RaceRecord alone = r;
+  alone.field[1].seconds.reset();
+  alone.lapSeconds.clear();
+  std::string j = app::ReportJson({r, alone}, 0);
+  EXPECT_NE(j.find("\"margin\": 6.50, \"laps\": [64.50, 55.50], \"setBacks\": {\"computer\": 2, \"player\": 1}}"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("\"margin\": null, \"laps\": [], \"setBacks\""), std::string::npos) << j;
 }

@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0x0ba2b0e294d8c845ull},
-      {5, 20, 7, 0xcf899e26934fdd95ull},
+      {0, 30, 1, 0xaaa92d532fd426ecull},
+      {5, 20, 7, 0xe39289ff9c3b7a7eull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);

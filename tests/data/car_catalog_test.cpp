@@ -75,7 +75,9 @@ TEST(CarCatalog, EveryRowGivesTheKitABuildableCar) {
     EXPECT_GT(s.mass, 500);
     EXPECT_GT(s.size.x * s.size.y * s.size.z, 0);
     EXPECT_GT(s.controller.wheelRadius, 0);
-    EXPECT_LT(s.centerOfMass.y, s.boxCenter.y + s.size.y / 2) << "the centre of mass lies inside the body";
+    EXPECT_LT(s.centerOfMass.y, s.boxCenter.y + s.size.y / 2) << "the centre of mass lies below the roof";
+    EXPECT_GT(s.boxCenter.y - s.size.y / 2, s.controller.suspensionRestLength)
+        << "the collision box clears the road until the suspension is fully in";
     for (const engine::Vec3& w : s.wheelPositions) EXPECT_FLOAT_EQ(w.y, car.look.wheelRadius);
     for (float rating : {car.topSpeed, car.nitro, car.handling, car.brakes}) {
       EXPECT_GE(rating, 0);

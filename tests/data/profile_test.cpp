@@ -253,3 +253,29 @@ TEST(Coins, AdditionsSaturateInsideTheIntegerRange) {
   EXPECT_EQ(GAME::AddCoins(kMax, kMax), kMax);
   EXPECT_EQ(GAME::AddCoins(100, -150), -50);
 }
+
+namespace {
+
+TEST(LastRace, LossesInARowCountOnOneLevelAndStartOverOnAWinOrAnotherLevel) {
+  using R = GAME::LastRace;
+  const struct {
+    R before;
+    int level;
+    bool won;
+    R after;
+  } rows[] = {
+      {{}, 4, false, {4, false, 1}},             // nothing raced yet
+      {{4, false, 1}, 4, false, {4, false, 2}},  // again on the same level
+      {{4, false, 3}, 4, true, {4, true, 0}},    // won at last
+      {{4, false, 3}, 5, false, {5, false, 1}},  // another level
+      {{4, true, 0}, 4, false, {4, false, 1}},   // replaying a level already won
+  };
+  for (const auto& r : rows) {
+    R after = GAME::AfterRace(r.before, r.level, r.won);
+    EXPECT_EQ(after.levelID, r.after.levelID);
+    EXPECT_EQ(after.won, r.after.won);
+    EXPECT_EQ(after.lossesInARow, r.after.lossesInARow) << r.before.levelID << " " << r.before.lossesInARow;
+  }
+}
+
+}  // namespace

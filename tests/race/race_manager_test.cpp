@@ -289,6 +289,55 @@ TEST(LapRule, TwoLapsOfTenFinishOnTheTwentyFirstAcceptedEntry) {
   EXPECT_EQ(m.raceWinners[0], car);
 }
 
+TEST(Standings, ComputerDriversRaceAtTheLevelsSkillAndCatchUpFromBehind) {
+  RaceTestWorld w;
+  w.Select(30);  // three opponents
+  w.StartRace();
+  w.RunSeconds(0.3);
+  RaceManager& m = w.manager();
+  const float level = ComputerSkillForLevel(30);
+  auto skills = [&] {
+    std::vector<float> out;
+    for (const CarRef& c : m.raceCars)
+      if (auto* d = c->thisCarObject->GetComponent<engine::ComputerDriver>()) out.push_back(d->skill);
+    return out;
+  };
+  ASSERT_EQ(skills().size(), 3u);
+  for (float s : skills()) EXPECT_FLOAT_EQ(s, level) << "all level on the grid";
+
+  // The player three waypoints up the road: every computer car is behind and drives closer to its limit.
+  for (int k = 0; k <= 3; ++k) Enter(w, m.myCar, k);
+  m.myCar->thisCarObject->SetPosition(WaypointPosition(w.track, 3));
+  w.RunSeconds(0.3);
+  for (float s : skills()) {
+    EXPECT_GT(s, level);
+    EXPECT_LE(s, level + RubberBandLimits{}.maxSkillGain + 1e-6f);
+  }
+  // Once the player has finished, every car races on at the level's own skill.
+  DriveLaps(w, m.myCar, m.totalLaps);
+  w.RunSeconds(0.3);
+  for (float s : skills()) EXPECT_FLOAT_EQ(s, level);
+}
+
+TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
+  const struct {
+    GAME::LastRace last;
+    int losses;
+  } rows[] = {{{30, false, 2}, 2}, {{29, false, 3}, 0}, {{30, true, 0}, 0}};
+  for (const auto& r : rows) {
+    RaceTestWorld w;
+    w.game().lastRace = r.last;
+    w.Select(30);
+    w.StartRace();
+    w.RunSeconds(0.3);
+    const CarRef& ai = w.manager().raceCars.back();
+    ASSERT_EQ(ai->carType, Car::UserType::AI);
+    EXPECT_FLOAT_EQ(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->skill,
+                    ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses))
+        << r.last.levelID << (r.last.won ? " won" : " lost");
+  }
+}
+
 TEST(Standings, RankedFourTimesASecondAndPlayerPositionFollows) {
   RaceTestWorld w;
   w.Select(2);  // three opponents

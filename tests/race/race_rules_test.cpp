@@ -88,6 +88,77 @@ TEST(CarValues, ComputerCarsKeepSpeedButGetFixedBrakesAndSteering) {
   }
 }
 
+TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
+  const std::pair<int, float> rows[] = {{0, 0.0f},
+                                        {9, 0.3f},
+                                        {29, 0.55f},
+                                        {30, 0.67f},
+                                        {49, 0.69f},
+                                        // Outside the catalog: its nearest level's.
+                                        {-3, 0.0f},
+                                        {75, 0.69f}};
+  for (auto [level, skill] : rows) EXPECT_FLOAT_EQ(ComputerSkillForLevel(level), skill) << level;
+  float before = 0;
+  for (int level = 0; level < 50; ++level) {
+    float s = ComputerSkillForLevel(level);
+    EXPECT_GE(s, 0.0f) << level;
+    EXPECT_LE(s, 0.75f) << "room left for the catch-up below the cars' limit, level " << level;
+    if (level < 30) EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
+    if (level < 10) EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
+    before = s;
+  }
+}
+
+TEST(ComputerSkill, EasesOffWithEachLossInARowUpToFour) {
+  const struct {
+    float skill;
+    int losses;
+    float eased;
+  } rows[] = {{0.6f, 0, 0.6f},  {0.6f, 1, 0.56f}, {0.6f, 4, 0.44f},
+              {0.6f, 9, 0.44f}, {0.6f, -2, 0.6f}, {0.05f, 3, 0.0f}};
+  for (const auto& r : rows) EXPECT_NEAR(ComputerSkillAfterLosses(r.skill, r.losses), r.eased, 1e-5f) << r.losses;
+}
+
+TEST(RubberBand, SkillFollowsTheGapWithinItsLimits) {
+  const RubberBandLimits limits;  // 150 m, +0.15 behind, -0.1 ahead
+  const struct {
+    float base, gap, skill;
+  } rows[] = {
+      {0.5f, 0, 0.5f},        {0.5f, -75, 0.575f},
+      {0.5f, -150, 0.65f},    {0.5f, -900, 0.65f},  // far behind: no more than the limit
+      {0.5f, 75, 0.45f},      {0.5f, 150, 0.4f},
+      {0.5f, 5000, 0.4f},     {0.95f, -150, 1.0f},  // never past the car's limit
+      {0.05f, 150, 0.0f},     {0.5f, NAN, 0.5f},
+      {0.5f, INFINITY, 0.5f}, {NAN, -150, 0.15f},
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(RubberBandSkill(r.base, r.gap, limits), r.skill, 1e-5f) << r.base << " " << r.gap;
+  RubberBandLimits off;
+  off.span = 0;
+  EXPECT_FLOAT_EQ(RubberBandSkill(0.5f, -150, off), 0.5f);
+}
+
+TEST(RaceDistance, LapsWaypointsAndTheStretchAhead) {
+  // A 40 m square: waypoints at the corners, 10 m apart.
+  const std::vector<engine::Vec3> path{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+  const struct {
+    int lap, waypoint;
+    engine::Vec3 at;
+    double metres;
+  } rows[] = {
+      {0, 0, {-5, 0, 0}, 0},  // on the grid behind the first waypoint
+      {0, 0, {4, 0, 1}, 4},   // projected on the stretch to the next waypoint
+      {0, 1, {10, 0, 3}, 13},   {0, 3, {0, 0, 2}, 38},
+      {0, 2, {-20, 0, 10}, 30},  // overshot the next waypoint: no further than it
+      {0, 2, {30, 0, 10}, 20},   // backwards from its last waypoint: no less than it
+      {2, 1, {10, 0, 5}, 95},    // two whole laps on
+      {1, 9, {4, 0, 0}, 44},     // a waypoint the path does not have counts as the first
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(RaceDistance(r.lap, r.waypoint, r.at, path), r.metres, 1e-4) << r.lap << "/" << r.waypoint;
+  EXPECT_EQ(RaceDistance(3, 0, {1, 0, 1}, {{0, 0, 0}}), 0);
+}
+
 TEST(WaypointNames, NumberIsReadAfterRemovingTheWord) {
   struct Row {
     const char* name;
