@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "race/speed_effects.h"
 
 namespace content {
 
@@ -181,14 +182,12 @@ std::shared_ptr<const engine::Mesh> WheelMesh(const CarLook& c) {
   return b.Finish();
 }
 
-std::shared_ptr<const engine::Mesh> FlameMesh(const CarLook& c) {
+// One exhaust's flame, from the origin backwards (-z), so that stretching it along z lengthens it.
+std::shared_ptr<const engine::Mesh> FlameMesh() {
   MeshBuilder b;
-  for (Vec3 p : Exhausts(c)) {
-    b.transform =
-        engine::Mat4::TRS(p - Vec3{0, 0, 0.05f}, Quat::AxisAngle({1, 0, 0}, -std::numbers::pi_v<float> / 2), {1, 1, 1});
-    b.Prism({}, 0.11f, 0, 0.95f, 6, {0.35f, 0.6f, 1.0f, 0.8f});
-    b.Prism({}, 0.06f, 0, 0.55f, 6, {1.0f, 0.95f, 0.8f, 1});
-  }
+  b.transform = engine::Mat4::TRS({}, Quat::AxisAngle({1, 0, 0}, -std::numbers::pi_v<float> / 2), {1, 1, 1});
+  b.Prism({}, 0.11f, 0, 0.95f, 6, {0.35f, 0.6f, 1.0f, 0.8f});
+  b.Prism({}, 0.06f, 0, 0.55f, 6, {1.0f, 0.95f, 0.8f, 1});
   return b.Finish();
 }
 
@@ -234,7 +233,7 @@ CarMeshes MeshesOf(int id) {
   Wings(hull, c, sections);
   for (Vec3 p : Exhausts(c)) hull.Box(p + Vec3{0, 0, 0.04f}, {0.055f, 0.055f, 0.08f}, kRim);
   Lamps(glow, c, sections);
-  m = {hull.Finish(), glow.Finish(), WheelMesh(c), FlameMesh(c)};
+  m = {hull.Finish(), glow.Finish(), WheelMesh(c), FlameMesh()};
   k = {m.hull, m.glow, m.wheel, m.flame};
   return m;
 }
@@ -265,15 +264,22 @@ Object& BuildCar(Engine& e, int id) {
   shown.SetActive(false);
   body.AddComponent<ShowWheelsWhenAlone>();
 
+  // Nitro: a flame out of every exhaust, stretched by the push while it burns.
   Object& nos = e.CreateObject("NOS", &car);
-  auto& flame = nos.AddComponent<engine::MeshRenderer>();
-  flame.mesh = meshes.flame;
-  flame.material.color = {1, 1, 1, 0.9f};
-  flame.material.unlit = true;
-  flame.material.transparent = true;
-  flame.material.additive = true;
-  flame.castShadows = false;
-  flame.receiveShadows = false;
+  int n = 0;
+  for (Vec3 p : Exhausts(kalo::CarSpecOf(id).look)) {
+    Object& one = e.CreateObject("Flame " + std::to_string(n++), &nos);
+    one.localPosition = p - Vec3{0, 0, 0.05f};
+    auto& flame = one.AddComponent<engine::MeshRenderer>();
+    flame.mesh = meshes.flame;
+    flame.material.color = {1, 1, 1, 0.9f};
+    flame.material.unlit = true;
+    flame.material.transparent = true;
+    flame.material.additive = true;
+    flame.castShadows = false;
+    flame.receiveShadows = false;
+  }
+  nos.AddComponent<kalo::NitroFlame>();
   nos.SetActive(false);
   return car;
 }

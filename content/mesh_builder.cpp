@@ -28,6 +28,7 @@ void MeshBuilder::Triangle(Vec3 a, Vec3 b, Vec3 c, Color color) {
     mesh.colors.push_back(color);
   }
   mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
+  PadUvs();
 }
 
 void MeshBuilder::Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
@@ -43,6 +44,14 @@ void MeshBuilder::Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
     mesh.colors.push_back(color);
   }
   mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  PadUvs();
+}
+
+void MeshBuilder::Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const engine::Vec2 (&uv)[4]) {
+  mesh.uvs.resize(mesh.positions.size(), plainUv);
+  Quad(a, b, c, d, color);
+  mesh.uvs.resize(mesh.positions.size() - 4);
+  mesh.uvs.insert(mesh.uvs.end(), uv, uv + 4);
 }
 
 void MeshBuilder::QuadFacingAway(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside, Color color) {

@@ -21,11 +21,15 @@ class MeshBuilder {
 
   /// Everything added is moved by this transform first (identity by default).
   Mat4 transform;
+  /// Where shapes added without texture coordinates sample the picture, once any shape has them.
+  engine::Vec2 plainUv{};
 
   void Triangle(Vec3 a, Vec3 b, Vec3 c, Color color);
   /// A flat quad a-b-c-d; turned around when its normal points towards `inside`.
   void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color);
   void QuadFacingAway(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside, Color color);
+  /// The same with a texture coordinate at each corner.
+  void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const engine::Vec2 (&uv)[4]);
   /// Eight corners: bit 0 picks +x, bit 1 +y, bit 2 +z of an (as yet unbent) box.
   void Hexahedron(const Vec3 (&corners)[8], Color color);
   /// Axis-aligned box around centre with half sizes, turned by rotation.
@@ -43,6 +47,10 @@ class MeshBuilder {
 
  private:
   Vec3 P(Vec3 p) const { return transform.TransformPoint(p); }
+  /// Texture coordinates for every vertex so far, once a shape has had any.
+  void PadUvs() {
+    if (!mesh.uvs.empty()) mesh.uvs.resize(mesh.positions.size(), plainUv);
+  }
 };
 
 /// The mesh cut into square cells of the ground (x, z) by where each triangle's centre lies, so that the

@@ -432,7 +432,86 @@ engine::Picture MakeInterfacePicture(const std::string& path) {
   return Icon(path).ToPicture();
 }
 
+namespace {
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
+  uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return h ^ (h >> 16);
+}
+float Unit(uint32_t h) { return (h & 0xFFFFFF) / static_cast<float>(0x1000000); }
+
+// Smooth value noise in 0..1 on a lattice of `cell` pixels, repeating every `periodY` cells down the picture.
+float Noise(float x, float y, float cell, int periodY, uint32_t seed) {
+  float fx = x / cell, fy = y / cell;
+  int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+  float tx = fx - ix, ty = fy - iy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  auto at = [&](int cx, int cy) {
+    int wy = ((cy % periodY) + periodY) % periodY;
+    return Unit(Hash(static_cast<uint32_t>(cx), static_cast<uint32_t>(wy), seed));
+  };
+  float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
+  float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
+  return a + (b - a) * ty;
+}
+
+}  // namespace
+
+engine::Picture MakeRoadPicture() {
+  constexpr int W = kRoadPictureWidth, H = kRoadPictureHeight;
+  Canvas c(W, H, {1, 1, 1, 1});
+  // Grain that repeats down the picture: every lattice's cell count divides the height.
+  auto grain = [](float x, float y, uint32_t seed) {
+    float coarse = Noise(x, y, 32, H / 32, seed) - 0.5f;
+    float mid = Noise(x, y, 8, H / 8, seed + 1) - 0.5f;
+    float fine = Unit(Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y) % H, seed + 2)) - 0.5f;
+    return coarse * 0.2f + mid * 0.35f + fine * 0.55f;
+  };
+  const float asphaltX1 = kRoadAsphalt.u1 * W + 2;
+  auto all = [](float, float) { return -1e9f; };
+  c.Shape(all, [&](float x, float y) -> Color {
+    float v;
+    if (x < asphaltX1) {
+      // Asphalt: dark grain with light stones and dark pits here and there.
+      v = kRoadAsphaltLevel * (1 + 0.9f * grain(x, y, 11));
+      uint32_t speck = Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 17);
+      if ((speck & 63) == 0) v += 0.12f;
+      if ((speck & 63) == 1) v -= 0.08f;
+    } else if (x < kRoadKerb.u0 * W - 4) {
+      v = kRoadBandLevel * (1 + 0.08f * grain(x, y, 31));  // painted line
+    } else if (x < kRoadShoulder.u0 * W - 4) {
+      // Kerb: ribs across it every half metre, a whole number of them down the picture.
+      float rib = std::cos(2 * kPi * y / (H / (2 * kRoadTileMetres)));
+      v = kRoadBandLevel * (1 + 0.1f * rib + 0.1f * grain(x, y, 41));
+    } else {
+      v = kRoadBandLevel * (1 + 0.4f * grain(x, y, 51));  // gravel and grass
+    }
+    v = std::clamp(v, 0.0f, 1.0f);
+    return {v, v, v, 1};
+  });
+  engine::Picture pic = c.ToPicture();
+  return pic;
+}
+
+engine::Picture MakePuffPicture() {
+  constexpr int N = 64;
+  Canvas c(N, N);
+  // Denser in the middle, ragged at the rim.
+  c.Shape([](float, float) { return -1e9f; },
+          [](float x, float y) -> Color {
+            float dx = (x - N / 2.0f) / (N / 2.0f), dy = (y - N / 2.0f) / (N / 2.0f);
+            float r = std::sqrt(dx * dx + dy * dy) * (1 + 0.35f * (Noise(x, y, 8, N / 8, 61) - 0.5f));
+            float a = std::clamp(1 - r, 0.0f, 1.0f);
+            return {1, 1, 1, a * a * (3 - 2 * a)};
+          });
+  return c.ToPicture();
+}
+
 void RegisterPictures(engine::Resources& resources) {
+  resources.RegisterPicture("Track/Road", [] { return MakeRoadPicture(); });
+  resources.RegisterPicture("Effects/Puff", [] { return MakePuffPicture(); });
   for (int id = 0; id < kAvatarCount; ++id)
     resources.RegisterPicture("Avatars/" + std::to_string(id), [id] { return MakeAvatar(id); });
   for (int n = 0;; ++n) {

@@ -26,7 +26,26 @@ engine::Picture MakeInterfacePicture(const std::string& path);
 /// whole square (the phone cuts its own shape) and keeps the drawing inside the middle 80%.
 engine::Picture MakeAppIcon(int size, bool maskable);
 
-/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file and the "UI/..." pictures.
+/// The road's picture, "Track/Road": side by side across it the asphalt, the painted line, the kerb and the
+/// shoulder, each a band of u, repeating along the road (v) every kRoadTileMetres. Grey detail for the
+/// road's vertex colours to tint: the asphalt band has the mean brightness kRoadAsphaltLevel, the others
+/// kRoadBandLevel, and the road's colours are divided by these so that it keeps its shade.
+inline constexpr int kRoadPictureWidth = 512, kRoadPictureHeight = 256;
+inline constexpr float kRoadTileMetres = 12;
+inline constexpr float kRoadAsphaltLevel = 0.3f;
+inline constexpr float kRoadBandLevel = 0.88f;
+struct RoadBand {
+  float u0, u1;  ///< the band's share of the picture's width, a little inside its edges
+};
+inline constexpr RoadBand kRoadAsphalt{2.0f / 512, 382.0f / 512}, kRoadLine{388.0f / 512, 412.0f / 512},
+    kRoadKerb{420.0f / 512, 460.0f / 512}, kRoadShoulder{468.0f / 512, 508.0f / 512};
+engine::Picture MakeRoadPicture();
+
+/// "Effects/Puff": a soft white round puff of smoke on transparency, 64 x 64.
+engine::Picture MakePuffPicture();
+
+/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file, "Track/Road", "Effects/Puff" and the
+/// "UI/..." pictures.
 void RegisterPictures(engine::Resources& resources);
 
 }  // namespace content

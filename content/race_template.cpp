@@ -1,6 +1,7 @@
 #include "content/race_template.h"
 
 #include "race/race_keys.h"
+#include "race/speed_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,7 +230,12 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
     constexpr float kLandscapeFov = 60, kWidestFov = 100;
     const float aspect = f.width / f.height;
     const float wanted = 2 * std::atan(std::tan(kLandscapeFov * 0.5f * engine::kDegToRad) * (16.0f / 9) / aspect);
-    cam->fieldOfView = std::clamp(wanted / engine::kDegToRad, kLandscapeFov, kWidestFov);
+    const float fov = std::clamp(wanted / engine::kDegToRad, kLandscapeFov, kWidestFov);
+    // The chase camera widens the view from this base with speed and nitro.
+    if (auto* chase = cam->object().GetComponent<engine::ChaseCamera>())
+      chase->baseFieldOfView = fov;
+    else
+      cam->fieldOfView = fov;
   }
 }
 
@@ -282,6 +288,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& camera = e.CreateObject("VehicleCamera", &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
+  e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
   // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----

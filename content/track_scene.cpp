@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/mesh_builder.h"
+#include "content/pictures.h"
 #include "content/race_hookup.h"
 #include "content/scenery.h"
 #include "content/sun_bake.h"
@@ -93,11 +94,44 @@ Object& AddCells(Engine& e, Object& parent, const char* name, const engine::Mesh
   return o;
 }
 
+// Paint and kerbs under the road's picture, which darkens them by its bands' brightness.
+Color PaintColour(Color c) { return Shade(c, 1 / kRoadBandLevel); }
+
+// Metres of road per repeat of its picture: a whole number of repeats round the loop.
+float RoadTileLength(const TrackPath& path) {
+  if (path.length <= 0) return kRoadTileMetres;
+  return path.length / std::max(1.0f, std::round(path.length / kRoadTileMetres));
+}
+
+// The centre line's dashes, 3 m at the start of every repeat of the road's picture, a hair above the
+// asphalt. Only drawn: cars drive on the road beneath.
+void BuildCentreDashes(const TrackPath& path, const Palette& pal, MeshBuilder& road) {
+  constexpr float kDashLength = 3, kDashWidth = 0.25f, kLift = 0.015f;
+  constexpr int kPieces = 3;  // follows bends
+  const float tile = RoadTileLength(path);
+  const int tiles = static_cast<int>(std::lround(path.length / tile));
+  const Color paint = PaintColour(pal.line);
+  const float u0 = kRoadLine.u0, u1 = kRoadLine.u1;
+  for (int t = 0; t < tiles; ++t)
+    for (int p = 0; p < kPieces; ++p) {
+      float d0 = t * tile + kDashLength * p / kPieces, d1 = t * tile + kDashLength * (p + 1) / kPieces;
+      TrackSample a = SampleAt(path, d0), b = SampleAt(path, d1);
+      auto at = [&](const TrackSample& s, float lateral) { return s.position + s.right * lateral + s.up * kLift; };
+      float va = d0 / tile, vb = d1 / tile;
+      const engine::Vec2 uv[4] = {{u1, va}, {u0, va}, {u0, vb}, {u1, vb}};
+      road.Quad(at(a, kDashWidth / 2), at(a, -kDashWidth / 2), at(b, -kDashWidth / 2), at(b, kDashWidth / 2), paint,
+                uv);
+    }
+}
+
 // Road, kerbs and shoulders as one drivable surface; walls and their outer faces down to the ground.
 void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, float groundY, MeshBuilder& road,
                MeshBuilder& walls, MeshBuilder& barrier) {
   const int n = static_cast<int>(path.samples.size());
   constexpr float kLine = 0.3f;
+  const float vPerMetre = 1 / RoadTileLength(path);
+  // Shapes without their own coordinates (the start line) take the plain painted band.
+  road.plainUv = {(kRoadLine.u0 + kRoadLine.u1) / 2, 0.5f};
   for (int k = 0; k < n; ++k) {
     const TrackSample& a = path.samples[k];
     const TrackSample& b = path.samples[(k + 1) % n];
@@ -110,9 +144,18 @@ void BuildRoad(const TrackPath& path, const Palette& pal, float wallHeight, floa
                          hb + kKerbWidth,   hb + kEdgeToWall};
     bool stripe = (k / 2) % 2 == 0;
     float tint = 0.96f + 0.04f * ((k * 7919) % 5) / 4.0f;
-    const Color colours[7] = {pal.shoulder, stripe ? pal.kerbA : pal.kerbB, pal.line,    Shade(pal.asphalt, tint),
-                              pal.line,     stripe ? pal.kerbA : pal.kerbB, pal.shoulder};
-    for (int s = 0; s < 7; ++s) road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s]);
+    // The picture darkens what it covers by its bands' own brightness: the vertex colours make up for it.
+    const Color kerb = PaintColour(stripe ? pal.kerbA : pal.kerbB);
+    const Color colours[7] = {
+        PaintColour(pal.shoulder), kerb, PaintColour(pal.line),    Shade(pal.asphalt, tint / kRoadAsphaltLevel),
+        PaintColour(pal.line),     kerb, PaintColour(pal.shoulder)};
+    const RoadBand bands[7] = {kRoadShoulder, kRoadKerb, kRoadLine, kRoadAsphalt, kRoadLine, kRoadKerb, kRoadShoulder};
+    // Along the road the picture repeats a whole number of times round the loop, so it meets itself at the seam.
+    const float va = a.distance * vPerMetre, vb = va + engine::Distance(a.position, b.position) * vPerMetre;
+    for (int s = 0; s < 7; ++s) {
+      const engine::Vec2 uv[4] = {{bands[s].u1, va}, {bands[s].u0, va}, {bands[s].u0, vb}, {bands[s].u1, vb}};
+      road.Quad(at(a, sa[s + 1]), at(a, sa[s]), at(b, sb[s]), at(b, sb[s + 1]), colours[s], uv);
+    }
     // Walls: inner face, top, outer face reaching down to the ground. Right and left mirror each other.
     for (int side = 0; side < 2; ++side) {
       float sign = side == 0 ? -1.f : 1.f;
@@ -203,6 +246,12 @@ void BuildTrack(Engine& e, const TrackData& t) {
   MeshBuilder road, walls, barrier, ground, scenery, glow;
   BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
   BuildStartLine(path, road);
+  // What cars drive on: the road so far. The dashes on top are only seen.
+  auto surface = std::make_shared<engine::Mesh>();
+  surface->positions = road.mesh.positions;
+  surface->indices = road.mesh.indices;
+  surface->ComputeBounds();
+  BuildCentreDashes(path, pal, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
   SceneryOut out{scenery, glow, {}};
@@ -213,7 +262,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
 
   std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
-  AddCells(e, world, "Road", *roadMesh, kCellSize).AddComponent<engine::MeshCollider>().mesh = roadMesh;
+  engine::Material asphalt;
+  asphalt.texture = "Track/Road";
+  AddCells(e, world, "Road", *roadMesh, kCellSize, asphalt).AddComponent<engine::MeshCollider>().mesh = surface;
   Object& wallObject = AddCells(e, world, "Walls", walls.mesh, kCellSize);
   auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
   wallCollider.mesh = barrier.Finish();

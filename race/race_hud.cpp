@@ -78,9 +78,17 @@ void RaceHud::OnFrame() {
   }
 
   if (engine::Label* lap = textLapTime.Get()) {
+    // The lap clock stands at 0:00 through the countdown and runs from the green light.
     const bool green = ui->raceStartTime >= 0;
-    lap->object().SetActive(green);
-    if (green && m->myCar) {
+    auto text = [ui](int32_t lapSeconds) {
+      return "LAP " + RaceUI::GetTimeString(lapSeconds) + "   BEST " +
+             (ui->bestLap < 0 ? std::string("-:--") : RaceUI::GetTimeString(ui->bestLap));
+    };
+    if (!green || !m->myCar) {
+      lastLap_ = m->myCar ? m->myCar->currentLap : 0;
+      lapStart_ = 0;
+      lap->text = text(0);
+    } else {
       const double now = ui->RaceSeconds();
       // A closed lap: its time counts for the best lap; a lap count that went back (a new race) starts over.
       if (m->myCar->currentLap > lastLap_) {
@@ -89,8 +97,7 @@ void RaceHud::OnFrame() {
       }
       if (m->myCar->currentLap < lastLap_) lapStart_ = now;
       lastLap_ = m->myCar->currentLap;
-      lap->text = "LAP " + RaceUI::GetTimeString(WholeSeconds(now - lapStart_)) + "   BEST " +
-                  (ui->bestLap < 0 ? std::string("-:--") : RaceUI::GetTimeString(ui->bestLap));
+      lap->text = text(WholeSeconds(now - lapStart_));
     }
   }
 

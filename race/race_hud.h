@@ -13,7 +13,7 @@ class RaceManager;
 class RaceHud : public engine::Component {
  public:
   engine::Weak<engine::Label> textSpeed;    ///< km/h of the player's car
-  engine::Weak<engine::Label> textLapTime;  ///< "LAP 0:42  BEST 0:40", shown from the green light
+  engine::Weak<engine::Label> textLapTime;  ///< "LAP 0:42  BEST 0:40", at 0:00 until the green light
   /// The map's square; the dots are laid out in it by anchors, so any size the layout gives it works.
   engine::Weak<engine::Object> minimap;
   engine::Color trackColor{1, 1, 1, 0.55f};

@@ -11,6 +11,7 @@
 #include "race/race_keys.h"
 #include "race/race_rules.h"
 #include "race/race_ui.h"
+#include "race/speed_effects.h"
 
 namespace kalo {
 
@@ -335,10 +336,13 @@ void RaceManager::NOSOn() {
   nitroLineWritten_ = false;
   engine::Object* car = playerCarObject.Get();
   engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
-  if (nos)
+  if (nos) {
+    if (auto* flame = nos->GetComponent<NitroFlame>()) flame->push = currentNitroPower;
     nos->SetActive(true);
-  else
+  } else
     engine().log().Error("The player's car has no NOS object");
+  // The view kicks out as the boost fires.
+  if (engine::ChaseCamera* camera = vehicleCamera.Get()) camera->Kick();
 }
 
 void RaceManager::NOSOff() {

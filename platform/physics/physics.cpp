@@ -294,6 +294,9 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderRecord& r) {
     obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                            btCollisionObject::CF_STATIC_OBJECT);
     obj->setUserPointer(static_cast<PhysicsRecord*>(&r));
+    // Asleep, as static bodies are, so that its bounds are not renewed every step (a moved trigger renews its
+    // own, TakeMovedObjects); the bodies passing through it are awake, so their contacts are still found.
+    obj->setActivationState(ISLAND_SLEEPING);
     world.addCollisionObject(obj.get(), kGroupTrigger, kGroupDynamic);
     r.standalone = std::move(obj);
   } else {

@@ -267,8 +267,26 @@ class ComputerDriver : public Component {
   bool pullSideKnown_ = false;
 };
 
-/// Follows a target from behind and above, looking at it, kept out of the ground. Follows in the
-/// late-frame phase; turns with the target smoothly, never lags in distance.
+/// How a chase view's field of view answers the target's speed and boosts.
+struct ChaseViewSettings {
+  float widenFromSpeed = 8;       ///< metres per second below which the view stays at its base
+  float widenPerSpeed = 0.3f;     ///< degrees per metre per second above widenFromSpeed
+  float maxWidening = 14;         ///< degrees: speed and kick together widen the view by at most this
+  float maxFieldOfView = 110;     ///< degrees: never wider than this, whatever the base
+  float kickDegrees = 7;          ///< degrees a boost kick adds at its peak
+  float kickRiseSeconds = 0.12f;  ///< seconds from a kick to its peak (a ramp, so the view never jumps)
+  float kickDecaySeconds = 0.5f;  ///< seconds for the kick to fall to 1/e of its peak
+  float speedSmoothing = 3;       ///< per second: how fast the speed's widening eases toward its new value
+};
+
+/// Degrees the view should span for this target speed (metres per second) and kick level (0..1).
+float ChaseFieldOfView(float baseFieldOfView, float speed, float kick, const ChaseViewSettings& s);
+/// A kick's level after `dt` seconds: it ramps up to 1 while `rising`, then decays; continuous throughout.
+float StepChaseKick(float level, bool& rising, float dt, const ChaseViewSettings& s);
+
+/// Follows a target from behind and above, looking at it, kept out of the ground and on the target's
+/// side of walls. Follows in the late-frame phase; turns with the target smoothly, never lags in
+/// distance. Widens the Camera on its object with the target's speed and with kicks (boosts).
 class ChaseCamera : public Component {
  public:
   Weak<Object> target;
@@ -277,6 +295,18 @@ class ChaseCamera : public Component {
   float lookHeight = 0.6f;       ///< metres above the target's origin the camera looks at
   float turnSmoothing = 6;       ///< per second: how fast the camera swings round behind the target
   float groundClearance = 0.4f;  ///< metres the camera keeps above the ground
+  /// Metres the camera keeps in front of a wall between it and the target (more than the near clip).
+  float wallClearance = 0.35f;
+  /// Per second: how fast the camera eases back out once a wall no longer blocks it (blocking pulls it in at once).
+  float wallRecovery = 3;
+  /// Degrees: the Camera's vertical field of view at a standstill (the screen's shape chooses it).
+  float baseFieldOfView = 60;
+  ChaseViewSettings view;
+
+  /// A short widening of the view, as when a boost fires.
+  void Kick() { kickRising_ = true; }
+  float kickLevel() const { return kick_; }
+  bool kickRising() const { return kickRising_; }
 
  protected:
   void OnLateFrame() override;
@@ -284,6 +314,10 @@ class ChaseCamera : public Component {
  private:
   Vec3 heading_{};
   bool hasHeading_ = false;
+  float speedSeen_ = 0;  // metres per second, eased: what the view widens for
+  float kick_ = 0;
+  bool kickRising_ = false;
+  float reach_ = -1;  // metres from the look point the camera may sit; -1: not limited yet
 };
 
 /// Leans a car's visible body with its motion (roll in turns, pitch under gas and brakes). Sits on the

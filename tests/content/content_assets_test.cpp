@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "race/speed_effects.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     engine::Object* nos = car->FindChild("NOS");
     ASSERT_NE(nos, nullptr);
     EXPECT_FALSE(nos->activeSelf()) << "nitro flames stay hidden until nitro burns";
-    auto* flame = nos->GetComponent<engine::MeshRenderer>();
-    ASSERT_NE(flame, nullptr);
-    EXPECT_TRUE(flame->material.additive && flame->material.transparent);
+    // A flame out of each exhaust, stretched by the push.
+    EXPECT_NE(nos->GetComponent<kalo::NitroFlame>(), nullptr);
+    auto flames = nos->GetComponentsInChildren<engine::MeshRenderer>();
+    ASSERT_GE(flames.size(), 2u);
+    for (auto* flame : flames) EXPECT_TRUE(flame->material.additive && flame->material.transparent);
     auto mesh = body->GetComponent<engine::MeshRenderer>()->mesh;
     shapes.insert({static_cast<int>(mesh->boundsMax.z * 20), mesh->triangleCount()});
     EXPECT_LT(mesh->triangleCount(), 1500) << "low-poly";

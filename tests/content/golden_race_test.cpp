@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0xb8a8106584626beaull},
-      {5, 20, 7, 0x3fa615fced631b5eull},
+      {0, 30, 1, 0x0ba2b0e294d8c845ull},
+      {5, 20, 7, 0xcf899e26934fdd95ull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);

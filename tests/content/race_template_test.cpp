@@ -62,6 +62,27 @@ TEST(RaceContents, PanelsStartHiddenAndTheLightsOff) {
   EXPECT_TRUE(w.e.FindComponents<engine::Light>().empty()) << "the track's own sun is the only light";
 }
 
+TEST(RaceContents, TheLapClockStandsAtZeroUntilTheGreenLight) {
+  RaceTestWorld w;
+  w.StartRace();
+  engine::Object* o = w.e.Find("Race/RaceUI/IngamePanel/Text_LapTimes");
+  ASSERT_TRUE(o);
+  auto* label = o->GetComponent<engine::Label>();
+  ASSERT_TRUE(label);
+  RaceUI& ui = w.ui();
+  for (double t : {0.5, 1.5, 2.5, 3.5}) {
+    w.backend.RunGameSeconds(t - w.e.clock().gameTime);
+    ASSERT_LT(ui.raceStartTime, 0) << "still counting down at " << t << " s";
+    EXPECT_EQ(label->text, "LAP 0:00   BEST -:--") << t << " s";
+  }
+  w.backend.RunGameSeconds(1, [&] { return ui.raceStartTime >= 0; });
+  ASSERT_GE(ui.raceStartTime, 0);
+  w.backend.RunGameSeconds(0.5);
+  EXPECT_EQ(label->text, "LAP 0:00   BEST -:--");
+  w.backend.RunGameSeconds(2);
+  EXPECT_EQ(label->text, "LAP 0:02   BEST -:--") << "runs from the green light";
+}
+
 // A tap is a press and a release over the widget.
 void Tap(RaceTestWorld& w, const char* path) {
   engine::Vec2 at = RectOf(w, path).Center();

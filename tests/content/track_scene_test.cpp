@@ -119,6 +119,12 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   EXPECT_GT(walls->childCount(), 1);
   EXPECT_GT(barrier->mesh->boundsMax.y, wallTop + 2)
       << "what cars hit reaches well above the visible wall, so nobody vaults it";
+  // The road is textured: every vertex of every cell has its place in the road's picture, which exists.
+  for (auto* r : road->GetComponentsInChildren<engine::MeshRenderer>()) {
+    EXPECT_EQ(r->material.texture, "Track/Road");
+    EXPECT_EQ(r->mesh->uvs.size(), r->mesh->positions.size()) << r->object().name();
+  }
+  EXPECT_NE(e.resources().GetPicture("Track/Road"), nullptr);
   for (const char* part : {"Road", "Walls", "Ground", "Scenery"})
     for (auto* r : e.Find(part)->GetComponentsInChildren<engine::MeshRenderer>()) EXPECT_TRUE(r->isStatic) << part;
   EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);

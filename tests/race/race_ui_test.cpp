@@ -217,6 +217,7 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   ui.NOSOn();
   EXPECT_FALSE(ui.isNOSOn);
   EXPECT_TRUE(ui.buttonNOS->object().activeSelf());
+  EXPECT_FALSE(m.vehicleCamera->kickRising());
   size_t sounds = w.e.audio().history().size();
 
   ui.nosValue = 0.5f;
@@ -224,6 +225,7 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   EXPECT_TRUE(ui.isNOSOn);
   EXPECT_FALSE(ui.buttonNOS->object().activeSelf());
   EXPECT_TRUE(nos->activeSelf());
+  EXPECT_TRUE(m.vehicleCamera->kickRising()) << "the view kicks out as the boost fires";
   ASSERT_EQ(w.e.audio().history().size(), sounds + 1);
   EXPECT_EQ(w.e.audio().history().back(), "Sounds/nos");
 
