@@ -85,6 +85,15 @@ Object& AddMesh(Engine& e, Object& parent, const std::string& name, std::shared_
   return o;
 }
 
+// What a collider reads of a mesh: its points and triangles. The colours and normals stay with what is drawn.
+std::shared_ptr<const engine::Mesh> CollisionCopy(const engine::Mesh& mesh) {
+  auto copy = std::make_shared<engine::Mesh>();
+  copy->positions = mesh.positions;
+  copy->indices = mesh.indices;
+  copy->ComputeBounds();
+  return copy;
+}
+
 // One object of the name whose children ("Road 0", "Road 1"...) draw the mesh cell by cell.
 Object& AddCells(Engine& e, Object& parent, const char* name, const engine::Mesh& mesh, float cellSize,
                  engine::Material material = {}) {
@@ -247,10 +256,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
   BuildStartLine(path, road);
   // What cars drive on: the road so far. The dashes on top are only seen.
-  auto surface = std::make_shared<engine::Mesh>();
-  surface->positions = road.mesh.positions;
-  surface->indices = road.mesh.indices;
-  surface->ComputeBounds();
+  std::shared_ptr<const engine::Mesh> surface = CollisionCopy(road.mesh);
   BuildCentreDashes(path, pal, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
@@ -267,7 +273,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   AddCells(e, world, "Road", *roadMesh, kCellSize, asphalt).AddComponent<engine::MeshCollider>().mesh = surface;
   Object& wallObject = AddCells(e, world, "Walls", walls.mesh, kCellSize);
   auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
-  wallCollider.mesh = barrier.Finish();
+  wallCollider.mesh = CollisionCopy(barrier.mesh);
   wallCollider.friction = kWallFriction;
   Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize);
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();

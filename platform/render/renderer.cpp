@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 
 namespace engine {
@@ -283,6 +284,8 @@ struct Renderer::GpuMesh {
   std::weak_ptr<const Mesh> source;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  GLenum indexType = GL_UNSIGNED_INT;
+  bool baked = false;  // carries baked sunlight
   Bounds bounds;
   ~GpuMesh() {
     glDeleteVertexArrays(1, &vao);
@@ -558,64 +561,85 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
   }
   const Mesh& m = *mesh;
   if (m.positions.empty() || m.indices.empty()) return nullptr;
-  struct V {
-    float p[3], n[3];
-    uint8_t c[4];
-    float uv[2];
-    uint8_t sun[4];  // baked sunlight in the first byte
-  };
-  std::vector<V> verts(m.positions.size());
+  // Interleaved and packed: position, then the normal in 10 bits a component and the colour in bytes
+  // (what the programs read them at anyway), then baked sunlight and texture coordinates only for meshes
+  // that have them. Attributes a mesh lacks read the constant values DrawScene() gives them.
+  const size_t count = m.positions.size();
+  const bool hasSun = !m.bakedSun.empty(), hasUv = !m.uvs.empty();
+  const size_t sunAt = 20, uvAt = sunAt + (hasSun ? 4 : 0), stride = uvAt + (hasUv ? 8 : 0);
+  std::vector<uint8_t> verts(count * stride);
   auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)); };
+  auto tenBits = [](float v) {
+    return static_cast<uint32_t>(std::lround(std::isfinite(v) ? Clamp(v, -1, 1) * 511 : 0)) & 0x3ffu;
+  };
   Bounds b{m.positions[0], m.positions[0]};
-  for (size_t i = 0; i < verts.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* v = verts.data() + i * stride;
     Vec3 p = m.positions[i];
     Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
     Color c = i < m.colors.size() ? m.colors[i] : Color{};
-    Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
-    float sun = i < m.bakedSun.size() ? m.bakedSun[i] : 1.0f;
-    verts[i] = {{p.x, p.y, p.z},
-                {n.x, n.y, n.z},
-                {byte(c.r), byte(c.g), byte(c.b), byte(c.a)},
-                {uv.x, uv.y},
-                {byte(sun), 0, 0, 0}};
+    uint32_t normal = tenBits(n.x) | tenBits(n.y) << 10 | tenBits(n.z) << 20;
+    uint8_t colour[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    std::memcpy(v, &p, 12);
+    std::memcpy(v + 12, &normal, 4);
+    std::memcpy(v + 16, colour, 4);
+    if (hasSun) v[sunAt] = byte(i < m.bakedSun.size() ? m.bakedSun[i] : 1.0f);
+    if (hasUv) {
+      Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
+      std::memcpy(v + uvAt, &uv, 8);
+    }
     b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
     b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
   }
-  // Indices past the vertex list would read outside the buffer: such triangles are dropped.
+  // Indices past the vertex list would read outside the buffer: such triangles are dropped. Two bytes
+  // an index when the vertices allow.
+  const bool shortIndices = count <= 0x10000;
   std::vector<uint32_t> indices;
   indices.reserve(m.indices.size());
   for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    if (m.indices[i] >= verts.size() || m.indices[i + 1] >= verts.size() || m.indices[i + 2] >= verts.size()) continue;
+    if (m.indices[i] >= count || m.indices[i + 1] >= count || m.indices[i + 2] >= count) continue;
     indices.insert(indices.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
   }
   if (indices.empty()) return nullptr;
+  std::vector<uint16_t> narrow;
+  if (shortIndices) narrow.assign(indices.begin(), indices.end());
 
   auto g = std::make_unique<GpuMesh>();
   g->source = mesh;
   g->bounds = b;
   g->indexCount = static_cast<GLsizei>(indices.size());
+  g->indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  g->baked = hasSun;
   glGenVertexArrays(1, &g->vao);
   glGenBuffers(1, &g->vbo);
   glGenBuffers(1, &g->ibo);
   glBindVertexArray(g->vao);
   glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size()), verts.data(), GL_STATIC_DRAW);
+  const auto gs = static_cast<GLsizei>(stride);
   glEnableVertexAttribArray(kPos);
-  glVertexAttribPointer(kPos, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
+  glVertexAttribPointer(kPos, 3, GL_FLOAT, GL_FALSE, gs, nullptr);
   glEnableVertexAttribArray(kNormal);
-  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
+  glVertexAttribPointer(kNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, gs, reinterpret_cast<void*>(12));
   glEnableVertexAttribArray(kColor);
-  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
-  glEnableVertexAttribArray(kUv);
-  glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
-  glEnableVertexAttribArray(kSun);
-  glVertexAttribPointer(kSun, 1, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, sun)));
+  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(16));
+  if (hasSun) {
+    glEnableVertexAttribArray(kSun);
+    glVertexAttribPointer(kSun, 1, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(sunAt));
+  }
+  if (hasUv) {
+    glEnableVertexAttribArray(kUv);
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, gs, reinterpret_cast<void*>(uvAt));
+  }
   for (GLuint a = kModel; a <= kTint; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  if (shortIndices)
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * 2), narrow.data(), GL_STATIC_DRAW);
+  else
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   GpuMesh* raw = g.get();
   meshes_[mesh.get()] = std::move(g);
@@ -679,7 +703,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
         glBlendFuncSeparate(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
       }
     }
-    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, b.instanceCount);
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, b.mesh->indexType, nullptr, b.instanceCount);
     stats_.Count(static_cast<int64_t>(b.mesh->indexCount / 3) * b.instanceCount);
   }
   glBindVertexArray(0);
@@ -770,7 +794,7 @@ std::vector<Renderer::Item> Renderer::GatherItems(bool& anyBaked) {
     Mat4 world = mr->object().WorldMatrix();
     GLuint tex = mr->material.texture.empty() ? 0 : textures_.Get(mr->material.texture).texture;
     items.push_back({mr, g, tex, world, TransformBounds(g->bounds, world), Determinant3(world) < 0});
-    anyBaked = anyBaked || (mr->isStatic && !mr->mesh->bakedSun.empty());
+    anyBaked = anyBaked || (mr->isStatic && g->baked);
   }
   return items;
 }
@@ -956,6 +980,9 @@ void Renderer::DrawTransparent(const std::vector<Batch>& batches) {
 void Renderer::DrawScene(const Camera& camera, int width, int height, GLuint sceneTarget, int sceneW, int sceneH) {
   const View view = MakeView(camera, width, height);
   const Sunlight lights = GatherLights();
+  // What meshes without baked sunlight or texture coordinates read in their stead: fully lit, (0, 0).
+  glVertexAttrib1f(kSun, 1);
+  glVertexAttrib2f(kUv, 0, 0);
 
   // Everything that could be drawn this frame.
   bool anyBaked = false;

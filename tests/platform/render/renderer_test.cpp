@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "platform/backends/desktop/desktop.h"
 #include "platform/render/quality.h"
@@ -385,6 +386,49 @@ TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
   EXPECT_EQ(eleven.meshesDrawn, 1 + 11 * 6);
   EXPECT_EQ(eleven.shadowCasters, 11 * 6);
   EXPECT_GT(eleven.triangles, one.triangles * 8);
+}
+
+// Vertices are packed for upload, with two-byte indices where a mesh allows: a mesh past that many
+// vertices still draws the triangles that use its last ones, and meshes without baked sunlight stay
+// lit on the presets that draw baked sunlight instead of the track's shadows.
+TEST_P(RendererFrame, LargeMeshesAndMeshesWithoutBakedSunlightDrawWhole) {
+  auto big = std::make_shared<engine::Mesh>(*render_test::BoxMesh({0.4f, 0.4f, 0.4f}));
+  const auto past = static_cast<uint32_t>(0x10000);
+  big->positions.insert(big->positions.begin(), past, engine::Vec3{0, -50, 0});
+  big->normals.insert(big->normals.begin(), past, engine::Vec3{0, 1, 0});
+  big->colors.insert(big->colors.begin(), past, engine::Color{});
+  big->uvs.clear();
+  for (uint32_t& i : big->indices) i += past;
+  big->ComputeBounds();
+  engine::Object& o = e.CreateObject("Big");
+  o.localPosition = {0, 2.6f, -2};
+  auto& r = o.AddComponent<engine::MeshRenderer>();
+  r.mesh = big;
+  r.material.color = {0.2f, 0.4f, 0.6f, 1};
+  r.material.unlit = true;
+  // Two lit static boxes, one with its sunlight baked as full, one with none baked: the same light.
+  auto lit = render_test::BoxMesh({0.4f, 0.4f, 0.4f});
+  auto bakedLit = std::make_shared<engine::Mesh>(*lit);
+  bakedLit->bakedSun.assign(bakedLit->positions.size(), 1.0f);
+  for (auto [name, mesh, x] : {std::tuple{"Unbaked", lit, -1.5f}, std::tuple{"Baked", bakedLit, 1.5f}}) {
+    engine::Object& box = e.CreateObject(name);
+    box.localPosition = {x, 2.6f, -2};
+    auto& br = box.AddComponent<engine::MeshRenderer>();
+    br.mesh = mesh;
+    br.isStatic = true;
+  }
+  window.backend->renderer().SetSettings(
+      engine::WithQuality(window.backend->renderer().settings(), engine::Quality::Low));
+  window.Shoot();
+  Pixel u = Seen({0, 2.6f, -2.4f});
+  EXPECT_NEAR(u.r, 51, 3);
+  EXPECT_NEAR(u.g, 102, 3);
+  EXPECT_NEAR(u.b, 153, 3);
+  Pixel unbaked = Seen({-1.5f, 2.6f, -2.4f}), baked = Seen({1.5f, 2.6f, -2.4f});
+  EXPECT_GT(unbaked.r, 60) << "lit, not in a baked shadow";
+  EXPECT_NEAR(unbaked.r, baked.r, 3);
+  EXPECT_NEAR(unbaked.g, baked.g, 3);
+  EXPECT_NEAR(unbaked.b, baked.b, 3);
 }
 
 // The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
