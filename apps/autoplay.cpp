@@ -117,30 +117,9 @@ AutoPlayer::Drive AutoPlayer::Steer(const std::vector<Vec3>& path, Vec3 position
 
 AutoPlayer::AutoPlayer(engine::Engine& engine, AutoplaySettings settings) : e_(engine), settings_(std::move(settings)) {
   if (settings_.levels.empty()) Stop("no levels to race");
-  logSink_ = e_.log().AddSink([this](engine::LogLevel, std::string_view line) { OnLogLine(line); });
 }
 
-AutoPlayer::~AutoPlayer() { e_.log().RemoveSink(logSink_); }
-
-void AutoPlayer::OnLogLine(std::string_view line) {
-  if (!countingSetBacks_) return;
-  std::string name;
-  SetBack kind = ReadSetBackLine(line, name);
-  if (kind == SetBack::None) return;
-  // Only computer cars have drivers. A car the controller moved is the player's when it carries the player's
-  // car's name and, should a computer car share that name (the same model), the player's car is the one
-  // lying on its side or below the world (the line comes just before the move).
-  bool player = false;
-  const kalo::RaceManager* rm = race_.Get();
-  const Object* mine = rm ? rm->playerCarObject.Get() : nullptr;
-  if (kind != SetBack::BackOnThePath && mine && mine->name() == name) {
-    bool shared = false;
-    for (const kalo::CarRef& c : rm->raceCars)
-      if (const Object* o = c->thisCarObject.Get(); o && o != mine && o->name() == name) shared = true;
-    player = !shared || (kind == SetBack::OnItsWheels ? mine->Up().y < 0.3f : mine->Position().y < -50);
-  }
-  ++(player ? playerSetBacks_ : computerSetBacks_);
-}
+AutoPlayer::~AutoPlayer() = default;
 
 void AutoPlayer::TrackLaps(const kalo::RaceManager& rm, double raceSeconds) {
   int laps = rm.myCar ? rm.myCar->currentLap : 0;
@@ -195,8 +174,17 @@ RaceRecord AutoPlayer::RecordRace(bool won, bool lost) const {
     if (player && !won && !lost) r.place = f.place;
   }
   r.lapSeconds = lapSeconds_;
-  r.computerSetBacks = computerSetBacks_;
-  r.playerSetBacks = playerSetBacks_;
+  // The cars' own counts: their controllers' set-backs, and the computer drivers' returns to the path.
+  const Object* mine = rm->playerCarObject.Get();
+  r.playerSetBacks = resetPresses_;
+  for (const kalo::CarRef& c : rm->raceCars) {
+    const Object* o = c->thisCarObject.Get();
+    if (!o) continue;
+    int n = 0;
+    if (auto* controller = o->GetComponent<engine::CarController>()) n += controller->setBacks();
+    if (auto* driver = o->GetComponent<engine::ComputerDriver>()) n += driver->resets();
+    (o == mine ? r.playerSetBacks : r.computerSetBacks) += n;
+  }
   return r;
 }
 
@@ -300,8 +288,7 @@ void AutoPlayer::MenuStep() {
       phase_ = Phase::Racing;
       raceStart_ = e_.clock().gameTime;
       lastMoving_ = lastReset_ = raceStart_;
-      countingSetBacks_ = true;
-      computerSetBacks_ = playerSetBacks_ = 0;
+      resetPresses_ = 0;
       lapSeconds_.clear();
       lapsSeen_ = 0;
       lastLapEnd_ = 0;
@@ -399,7 +386,7 @@ void AutoPlayer::RaceStep() {
   if (released && e_.clock().gameTime - lastMoving_ > 4 && e_.clock().gameTime - lastReset_ > 6) {
     lastReset_ = e_.clock().gameTime;
     if (Object* reset = e_.Find("Button_Reset")) {
-      ++playerSetBacks_;
+      ++resetPresses_;
       in.ReleasePointer(kThumb);
       pressing_ = reset;
       pressStage_ = 0;
@@ -463,7 +450,6 @@ void AutoPlayer::ResultStep() {
   races_.back().field = now.field;
   races_.back().computerSetBacks = now.computerSetBacks;
   races_.back().playerSetBacks = now.playerSetBacks;
-  countingSetBacks_ = false;
   const RaceRecord& last = races_.back();
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;

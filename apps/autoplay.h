@@ -79,8 +79,6 @@ class AutoPlayer {
   /// The race being driven as the report keeps it.
   RaceRecord RecordRace(bool won, bool lost) const;
   int BestAffordableCar() const;
-  /// Counts the set-backs the game's log reports while a race is on (see RaceRecord).
-  void OnLogLine(std::string_view line);
   /// Notes the player's laps that closed since the last frame.
   void TrackLaps(const kalo::RaceManager& rm, double raceSeconds);
 
@@ -117,10 +115,7 @@ class AutoPlayer {
   bool anySeeded_ = false;
   double lastMoving_ = 0;
   double lastReset_ = 0;
-  int logSink_ = 0;
-  bool countingSetBacks_ = false;
-  int computerSetBacks_ = 0;
-  int playerSetBacks_ = 0;
+  int resetPresses_ = 0;  // the race's RESET button, pressed by the scripted player
   std::vector<double> lapSeconds_;
   int lapsSeen_ = 0;
   double lastLapEnd_ = 0;

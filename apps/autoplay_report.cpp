@@ -67,27 +67,6 @@ std::optional<double> WinningMargin(const RaceRecord& r) {
   return times[1] - times[0];
 }
 
-SetBack ReadSetBackLine(std::string_view line, std::string& car) {
-  // The lines the car controller and the computer driver write when they move a car back.
-  struct Form {
-    std::string_view before, after;
-    SetBack kind;
-  };
-  static constexpr Form kForms[] = {
-      {"Car ", " was set back on its wheels", SetBack::OnItsWheels},
-      {"Car ", " fell off the world and was put back", SetBack::FellOff},
-      {"Computer driver of ", " put its car back on the path", SetBack::BackOnThePath},
-  };
-  for (const Form& f : kForms) {
-    if (line.size() <= f.before.size() + f.after.size()) continue;
-    if (line.substr(0, f.before.size()) != f.before) continue;
-    if (line.substr(line.size() - f.after.size()) != f.after) continue;
-    car = std::string(line.substr(f.before.size(), line.size() - f.before.size() - f.after.size()));
-    return f.kind;
-  }
-  return SetBack::None;
-}
-
 std::string ReportSeconds(double seconds) {
   double hundredths = std::floor(std::max(0.0, seconds) * 100 + 1e-6);
   char buf[32];

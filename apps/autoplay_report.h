@@ -49,11 +49,6 @@ struct RaceRecord {
 /// finished (the second was still racing when the report was taken).
 std::optional<double> WinningMargin(const RaceRecord& r);
 
-/// What a log line says happened to a car, as far as a set-back goes.
-enum class SetBack { None, OnItsWheels, BackOnThePath, FellOff };
-/// Reads a log line; `car` gets the car object's name it names.
-SetBack ReadSetBackLine(std::string_view line, std::string& car);
-
 /// A race time as the report writes it: seconds truncated to hundredths, so that its whole seconds are
 /// what the HUD shows.
 std::string ReportSeconds(double seconds);

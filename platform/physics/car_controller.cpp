@@ -186,6 +186,7 @@ void CarController::PutBack(RigidBody& body) {
   Quat q = haveGoodPose_ ? goodRotation_ : Quat{};
   engine().log().Info("Car " + object().name() + " fell off the world and was put back");
   body.Teleport(p + Vec3{0, kFellOutLift, 0}, q, false);
+  ++setBacks_;
 }
 
 CarController::Pedals CarController::ReadInputs() const {
@@ -381,6 +382,7 @@ void CarController::Recovery(StepState& s, int grounded, RigidBody& rb) {
     Quat upright = Length(flat) > 0.1f ? Quat::LookRotation(flat) : Quat{};
     engine().log().Info("Car " + object().name() + " was set back on its wheels");
     rb.Teleport(s.origin + Vec3{0, kSetUprightLift, 0}, upright, false);
+    ++setBacks_;
   }
 }
 

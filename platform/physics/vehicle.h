@@ -94,6 +94,8 @@ class CarController : public Component, public PhysicsAction {
   float steerLockNow() const;
   int groundedWheels() const;
   bool wheelGrounded(int index) const { return index >= 0 && index < 4 && wheels_[index].grounded; }
+  /// Times the controller moved the car back: set back on its wheels, or put back after falling off the world.
+  int setBacks() const { return setBacks_; }
 
   /// Engine pull at a forward speed as a share of driveAcceleration (0 at and above top speed), from the
   /// per-gear torque curves.
@@ -170,6 +172,7 @@ class CarController : public Component, public PhysicsAction {
   float rpm_ = 800;
   float goodPoseClock_ = 0;
   float upsideDownClock_ = 0;
+  int setBacks_ = 0;
   bool haveGoodPose_ = false;
   Vec3 goodPosition_{};
   Quat goodRotation_{};

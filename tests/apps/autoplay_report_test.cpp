@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 TEST(AutoplayLevels, RangesCountLikeTheTitles) {
   std::string err;
   EXPECT_EQ(*app::ParseLevelRange("1-5", 50, err), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -79,23 +77,6 @@ TEST(AutoplayReport, WinningMarginIsTheGapBetweenTheFirstTwoFinishers) {
     auto m = app::WinningMargin(r);
     ASSERT_EQ(m.has_value(), row.margin.has_value()) << row.field.size();
     if (m) EXPECT_DOUBLE_EQ(*m, *row.margin);
-  }
-}
-
-TEST(AutoplayReport, SetBackLinesAreReadWithTheCarTheyName) {
-  const std::tuple<const char*, app::SetBack, const char*> rows[] = {
-      {"Car 3 was set back on its wheels", app::SetBack::OnItsWheels, "3"},
-      {"Car Big One fell off the world and was put back", app::SetBack::FellOff, "Big One"},
-      {"Computer driver of 7 put its car back on the path", app::SetBack::BackOnThePath, "7"},
-      {"Car  was set back on its wheels", app::SetBack::None, ""},
-      {"Car 3 was set back on its wheels twice", app::SetBack::None, ""},
-      {"AI Car Steering", app::SetBack::None, ""},
-      {"", app::SetBack::None, ""},
-  };
-  for (auto [line, kind, car] : rows) {
-    std::string name;
-    EXPECT_EQ(app::ReadSetBackLine(line, name), kind) << line;
-    if (kind != app::SetBack::None) EXPECT_EQ(name, car) << line;
   }
 }
 

@@ -253,8 +253,24 @@ TEST(CarController, FallingOffTheWorldPutsTheCarBackOnItsLastGoodPose) {
   car.object().SetPosition({100, 5, 0});  // beside the ground: it falls
   RunSeconds(e, 5);
   EXPECT_EQ(log.CountContaining("fell off the world"), 1);
+  EXPECT_EQ(car.setBacks(), 1);
   EXPECT_LT(Distance(car.object().Position(), good), 0.6f);
   EXPECT_EQ(car.groundedWheels(), 4);
+}
+
+TEST(CarController, ACarLyingOnItsRoofIsSetBackOnItsWheelsOnceAndCountsIt) {
+  Engine e;
+  PhysicsWorld::Install(e);
+  AddFlatGround(e, 20);
+  LogCapture log(e.log());
+  CarController& car =
+      *BuildTestCar(e, {0, 1.5f, 0}, Quat::AxisAngle({0, 0, 1}, 3.14159265f)).GetComponent<CarController>();
+  RunSeconds(e, 1);
+  EXPECT_EQ(car.setBacks(), 0) << "not yet: it must lie still a while first";
+  RunSeconds(e, 5);
+  EXPECT_EQ(log.CountContaining("was set back on its wheels"), 1);
+  EXPECT_EQ(car.setBacks(), 1);
+  EXPECT_GT(car.object().Up().y, 0.95f);
 }
 
 }  // namespace
