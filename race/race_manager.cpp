@@ -59,6 +59,7 @@ void RaceManager::OnStart() {
   engine::Object* cam = engine().Find("VehicleCamera");
   vehicleCamera = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
   waypoints.clear();
+  racePath_ = {};
   if (engine::Object* container = engine().Find(kWaypointsContainerName)) {
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   } else {
@@ -267,15 +268,20 @@ void RaceManager::UpdatePositions() {
 }
 
 void RaceManager::UpdateRubberBand() {
-  std::vector<engine::Vec3> path;
-  for (auto& w : waypoints)
-    if (engine::Object* o = w.Get()) path.push_back(o->Position());
+  // The waypoints stand still: their path is measured on the race's first frame and kept.
+  if (racePath_.points.empty()) {
+    std::vector<engine::Vec3> points;
+    for (auto& w : waypoints)
+      if (engine::Object* o = w.Get()) points.push_back(o->Position());
+    racePath_ = MeasureRacePath(std::move(points));
+  }
+  const RacePath& path = racePath_;
   auto finished = [&](const CarRef& c) {
     return std::find(raceWinners.begin(), raceWinners.end(), c) != raceWinners.end();
   };
   auto distance = [&](const Car& c) -> std::optional<double> {
     engine::Object* o = c.thisCarObject.Get();
-    if (!o || path.size() < 2) return std::nullopt;
+    if (!o || path.points.size() < 2) return std::nullopt;
     return RaceDistance(c.currentLap, c.currentWaypoint, o->Position(), path);
   };
   std::optional<double> player = myCar && !finished(myCar) ? distance(*myCar) : std::nullopt;

@@ -95,6 +95,7 @@ class RaceManager : public engine::Component {
   /// The on-screen control each finger holds in button steering, by pointer id.
   std::map<int64_t, TouchZone> pointerZones_;
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
+  RacePath racePath_;              ///< the waypoints' loop, for the catch-up's distances
   float computerSkill_ = 0.8f;     ///< the level's skill of the computer drivers (ComputerSkillForLevel)
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);

@@ -95,20 +95,31 @@ float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& 
   return std::clamp(skill, 0.0f, 1.0f);
 }
 
-double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
-  const size_t n = path.size();
+RacePath MeasureRacePath(std::vector<engine::Vec3> points) {
+  RacePath p;
+  p.points = std::move(points);
+  const size_t n = p.points.size();
+  p.startOf.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    p.startOf[i] = p.loop;
+    p.loop += engine::Distance(p.points[i], p.points[(i + 1) % n]);
+  }
+  return p;
+}
+
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const RacePath& path) {
+  const size_t n = path.points.size();
   if (n < 2) return 0;
   const size_t at = lastWaypoint >= 0 && static_cast<size_t>(lastWaypoint) < n ? static_cast<size_t>(lastWaypoint) : 0;
-  double loop = 0, before = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i == at) before = loop;
-    loop += engine::Distance(path[i], path[(i + 1) % n]);
-  }
-  engine::Vec3 a = path[at], b = path[(at + 1) % n];
+  engine::Vec3 a = path.points[at], b = path.points[(at + 1) % n];
   engine::Vec3 ab = b - a;
   float len = engine::Length(ab);
   float along = len > 1e-4f ? std::clamp(engine::Dot(position - a, ab) / len, 0.0f, len) : 0;
-  return std::max(0, lap) * loop + before + along;
+  return std::max(0, lap) * path.loop + path.startOf[at] + along;
+}
+
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
+  return RaceDistance(lap, lastWaypoint, position, MeasureRacePath(path));
 }
 
 bool ReadWaypointNumber(std::string_view name, int32_t& number) {

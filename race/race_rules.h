@@ -69,6 +69,15 @@ float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& 
 /// Metres; before the first waypoint a racer stands at 0.
 double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path);
 
+/// The waypoints' closed path measured once, for RaceDistance every frame.
+struct RacePath {
+  std::vector<engine::Vec3> points;
+  std::vector<double> startOf;  ///< metres along the loop where the stretch from points[i] to the next begins
+  double loop = 0;              ///< metres once round
+};
+RacePath MeasureRacePath(std::vector<engine::Vec3> points);
+double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, const RacePath& path);
+
 // ---- waypoints and laps ----
 
 /// The number in a waypoint's name: every "Waypoint" removed, blanks around allowed, then a decimal integer.
