@@ -67,6 +67,19 @@ void ComputerDriver::BuildLine() {
   lineS_.assign(line_.size(), 0);
   for (size_t i = 1; i < line_.size(); ++i) lineS_[i] = lineS_[i - 1] + Distance(line_[i - 1], line_[i]);
   lineLength_ = lineS_.back() + Distance(line_.back(), line_.front());
+
+  // The bend at each sample: the radius of the circle through the samples about 6 m either side.
+  size_t m = line_.size();
+  int k = std::max(2, static_cast<int>(6 / kSampleSpacing));
+  lineRadius_.assign(m, 0);
+  lineStep_.assign(m, 0);
+  for (size_t i = 0; i < m; ++i) {
+    Vec3 a = Flat(line_[(i + m - k) % m]), b = Flat(line_[i]), c = Flat(line_[(i + k) % m]);
+    float ab = Distance(a, b), bc = Distance(b, c), ca = Distance(c, a);
+    float area2 = std::fabs(Cross(b - a, c - a).y);
+    lineRadius_[i] = area2 > 1e-4f ? ab * bc * ca / (2 * area2) : 1e6f;
+    lineStep_[i] = Distance(line_[i], line_[(i + 1) % m]);
+  }
 }
 
 void ComputerDriver::BuildSpeedProfile() {
@@ -85,22 +98,14 @@ void ComputerDriver::BuildSpeedProfile() {
   float brakeAccel = std::min(profileBrake_, grip * kGravity) * std::min(0.95f, kBrakeBase + kBrakePerSkill * s);
   float top = profileTopSpeed_;
   size_t n = line_.size();
-  int k = std::max(2, static_cast<int>(6 / kSampleSpacing));  // measure bends over about ±6 m
-  lineSpeed_.assign(n, top);
-  for (size_t i = 0; i < n; ++i) {
-    Vec3 a = Flat(line_[(i + n - k) % n]), b = Flat(line_[i]), c = Flat(line_[(i + k) % n]);
-    // Radius of the circle through three points.
-    float ab = Distance(a, b), bc = Distance(b, c), ca = Distance(c, a);
-    float area2 = std::fabs(Cross(b - a, c - a).y);
-    float radius = area2 > 1e-4f ? ab * bc * ca / (2 * area2) : 1e6f;
-    lineSpeed_[i] = std::min(top, std::sqrt(cornerAccel * radius));
-  }
+  lineSpeed_.resize(n);
+  for (size_t i = 0; i < n; ++i) lineSpeed_[i] = std::min(top, std::sqrt(cornerAccel * lineRadius_[i]));
   // Brake in time: going backwards round the loop twice, no sample may need more than brakeAccel.
   for (int pass = 0; pass < 2; ++pass)
     for (size_t j = n; j-- > 0;) {
-      size_t next = (j + 1) % n;
-      float ds = Distance(line_[j], line_[next]);
-      lineSpeed_[j] = std::min(lineSpeed_[j], std::sqrt(lineSpeed_[next] * lineSpeed_[next] + 2 * brakeAccel * ds));
+      size_t next = j + 1 == n ? 0 : j + 1;
+      lineSpeed_[j] =
+          std::min(lineSpeed_[j], std::sqrt(lineSpeed_[next] * lineSpeed_[next] + 2 * brakeAccel * lineStep_[j]));
     }
 }
 
@@ -244,7 +249,7 @@ void ComputerDriver::OnPhysicsStep(float dt) {
   float follow = 1e9f;  // speed that keeps a gap to the car ahead
   if (auto* world = PhysicsWorld::Of(engine())) {
     for (PhysicsAction* a : world->actions()) {
-      auto* other = dynamic_cast<CarController*>(a);
+      CarController* other = a->AsCar();
       if (!other || other == car) continue;
       Vec3 rel = other->object().Position() - pos;
       float along = Dot(rel, fwd), beside = Dot(rel, right);

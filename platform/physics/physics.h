@@ -29,6 +29,7 @@ struct PhysicsWorldSettings {
 };
 
 class PhysicsWorld;
+class CarController;
 
 /// Work a world runs inside each of its steps, after taking in new bodies and moved objects and before
 /// Bullet steps (vehicles apply their wheel forces here). Runs in the order actions were added.
@@ -36,6 +37,8 @@ class PhysicsAction {
  public:
   virtual ~PhysicsAction() = default;
   virtual void BeforeStep(PhysicsWorld& world, float stepSeconds) = 0;
+  /// The car this action drives, if it is one (drivers look at the other cars every step: cheaper than a cast).
+  virtual CarController* AsCar() { return nullptr; }
 };
 
 /// The Bullet world behind the engine's physics-step phase. Install once per engine with Install().

@@ -102,6 +102,7 @@ class CarController : public Component, public PhysicsAction {
   float DriveShare(float speedMs) const;
 
   void BeforeStep(PhysicsWorld& world, float stepSeconds) override;
+  CarController* AsCar() override { return this; }
 
  protected:
   void OnEnable() override;
@@ -247,6 +248,11 @@ class ComputerDriver : public Component {
   std::vector<float> lineWidth_;  // road width at each sample, metres
   std::vector<float> lineS_;      // distance along the line at each sample
   std::vector<float> lineSpeed_;  // m/s the driver aims for at each sample
+  // What the speed profile reads of the line's shape, measured once with the line: the radius of the bend
+  // at each sample and the length from each sample to the next (the profile follows the skill, which the
+  // race changes as often as every step).
+  std::vector<float> lineRadius_;
+  std::vector<float> lineStep_;
   float lineLength_ = 0;
   float profileTopSpeed_ = -1;  // m/s the speed profile was built for
   float profileBrake_ = -1;     // m/s² the speed profile was built for
