@@ -264,8 +264,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildScenery(t, path, groundY, out);
   float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
   Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
-  // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them.
-  BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
+  // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them
+  // (nothing to bake when nobody looks).
+  if (e.drawsFrames()) BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
 
   std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
   engine::Material asphalt;
