@@ -48,7 +48,17 @@ void Place(const engine::Weak<engine::Object>& widget, Rect r) {
   if (engine::Object* o = widget.Get()) Place(*o, r);
 }
 
+namespace {
+// A widget that does not show (it or a parent is hidden) keeps its last place: layouts run every frame, so
+// it is placed in the frame it shows, before that frame is drawn.
+bool Hidden(const engine::Weak<engine::Object>& widget) {
+  const engine::Object* o = widget.Get();
+  return !o || !o->activeInHierarchy();
+}
+}  // namespace
+
 void Put(const engine::Weak<engine::Object>& widget, Rect r, const ScreenFrame& frame, float fontSize) {
+  if (Hidden(widget)) return;
   Place(widget, r);
   if (fontSize > 0)
     if (auto* label = widget ? widget->GetComponent<engine::Label>() : nullptr)
@@ -57,6 +67,7 @@ void Put(const engine::Weak<engine::Object>& widget, Rect r, const ScreenFrame& 
 
 void PutButton(const engine::Weak<engine::Object>& button, Rect r, const ScreenFrame& frame, float fontSize,
                float margin) {
+  if (Hidden(button)) return;
   Place(button, r);
   if (engine::Object* text = button ? button->FindChild("Text") : nullptr)
     if (auto* label = text->GetComponent<engine::Label>())

@@ -53,10 +53,10 @@ class ScreenLayout : public engine::Component {
 void Place(engine::Object& widget, engine::Rect r);
 void Place(const engine::Weak<engine::Object>& widget, engine::Rect r);
 /// Places a widget and, when it carries a label and `fontSize` is given, fits the label's text at that design
-/// size into it.
+/// size into it. A widget that does not show is left where it was (the layout places it in the frame it shows).
 void Put(const engine::Weak<engine::Object>& widget, engine::Rect r, const ScreenFrame& frame, float fontSize = 0);
 /// Places a button and fits its caption (the label of its child "Text") at `fontSize` into it, `margin` units
-/// narrower.
+/// narrower; left where it was while it does not show.
 void PutButton(const engine::Weak<engine::Object>& button, engine::Rect r, const ScreenFrame& frame, float fontSize,
                float margin);
 /// A rectangle of the given size centred on a point.
