@@ -287,6 +287,7 @@ void AutoPlayer::MenuStep() {
       race_ = rm;
       phase_ = Phase::Racing;
       raceStart_ = e_.clock().gameTime;
+      path_.clear();
       lastMoving_ = lastReset_ = raceStart_;
       resetPresses_ = 0;
       lapSeconds_.clear();
@@ -393,10 +394,12 @@ void AutoPlayer::RaceStep() {
       return;
     }
   }
-  std::vector<Vec3> path;
-  for (auto& w : rm->waypoints)
-    if (Object* o = w.Get()) path.push_back(o->Position());
-  Drive d = Steer(path, car->Position(), car->Forward(), speed);
+  if (path_.size() != rm->waypoints.size()) {
+    path_.clear();
+    for (auto& w : rm->waypoints)
+      if (Object* o = w.Get()) path_.push_back(o->Position());
+  }
+  Drive d = Steer(path_, car->Position(), car->Forward(), speed);
   in.acceleration.x = d.tilt;
   if (e_.clock().frame % 300 == 0) {
     Vec3 p = car->Position();

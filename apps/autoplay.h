@@ -110,6 +110,7 @@ class AutoPlayer {
   // Race state: the manager of the race being driven, found once when its scene starts.
   engine::Weak<kalo::RaceManager> race_;
   double raceStart_ = 0;
+  std::vector<engine::Vec3> path_;  // the race's waypoints, which stand still: read once a race
   int coinsBefore_ = 0;
   uint64_t raceSeed_ = 0;
   bool anySeeded_ = false;
