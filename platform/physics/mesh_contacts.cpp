@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "platform/physics/solid_rays.h"
+
 namespace engine {
 
 namespace {
@@ -58,10 +60,11 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledConvexConcave : public btActivatingCollisi
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
   PlaneCulledConvexConcave(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                           const btCollisionObjectWrapper* body1, bool swapped)
+                           const btCollisionObjectWrapper* body1, bool swapped, const SolidRays* heights)
       : btActivatingCollisionAlgorithm(ci, body0, body1),
         triangles_(ci.m_dispatcher1, body0, body1, swapped),
-        swapped_(swapped) {}
+        swapped_(swapped),
+        heights_(heights) {}
 
   void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         const btDispatcherInfo& info, btManifoldResult* resultOut) override {
@@ -78,7 +81,10 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledConvexConcave : public btActivatingCollisi
     triangles_.reach = triangleMargin + triangles_.m_manifoldPtr->getContactBreakingThreshold() +
                        resultOut->m_closestPointDistanceThreshold + btScalar(0.01);
     triangles_.m_manifoldPtr->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
-    mesh->processAllTriangles(&triangles_, triangles_.getAabbMin(), triangles_.getAabbMax());
+    // No triangle's bounds reach the shape's: the walk would find none.
+    if (!heights_ || !heights_->ClearAbove(meshWrap->getCollisionObject(), meshWrap->getWorldTransform(),
+                                           triangles_.getAabbMin(), triangles_.getAabbMax()))
+      mesh->processAllTriangles(&triangles_, triangles_.getAabbMin(), triangles_.getAabbMax());
     resultOut->refreshContactPoints();
     triangles_.clearWrapperData();
   }
@@ -96,17 +102,19 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledConvexConcave : public btActivatingCollisi
  private:
   PlaneCulledTriangles triangles_;
   bool swapped_;
+  const SolidRays* heights_;
 };
 
 template <bool kSwapped>
 struct CreatePlaneCulled : btCollisionAlgorithmCreateFunc {
+  const SolidRays* heights = nullptr;
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* body0,
                                                  const btCollisionObjectWrapper* body1) override {
     // Not from the dispatcher's pool, whose blocks are sized for Bullet's own algorithms; the dispatcher
     // frees memory from outside its pool with btAlignedFree.
     void* memory = btAlignedAlloc(sizeof(PlaneCulledConvexConcave), 16);
-    return new (memory) PlaneCulledConvexConcave(ci, body0, body1, kSwapped);
+    return new (memory) PlaneCulledConvexConcave(ci, body0, body1, kSwapped, heights);
   }
 };
 
@@ -119,7 +127,9 @@ MeshContacts::~MeshContacts() {
   delete swapped_;
 }
 
-void MeshContacts::Register(btCollisionDispatcher& dispatcher) {
+void MeshContacts::Register(btCollisionDispatcher& dispatcher, const SolidRays* heights) {
+  static_cast<CreatePlaneCulled<false>*>(direct_)->heights = heights;
+  static_cast<CreatePlaneCulled<true>*>(swapped_)->heights = heights;
   for (int convex : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE}) {
     dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, direct_);
     dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, swapped_);

@@ -27,7 +27,7 @@ bool Finite(Vec3 p, Quat q) {
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o) {
   world.setGravity(ToBt(s.gravity));
-  meshContacts.Register(dispatcher);
+  meshContacts.Register(dispatcher, &rays);
   // Only moving objects' bounds are renewed each step; a static collider moved by hand renews its own
   // (TakeMovedObjects), so the track settles in the broadphase's tree of fixed objects instead of being
   // taken out and put back every step.

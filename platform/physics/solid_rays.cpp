@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 
 constexpr size_t kMostCells = 1 << 22;  // a grid larger than this gets coarser cells
+constexpr size_t kMostMeshHeights = 8;  // meshes whose heights each cell keeps (a track has a few)
 
 /// The segment's part inside an axis-aligned box, as fractions [t0, t1]; false when it misses.
 bool SegmentInBox(Vec3 from, Vec3 dir, Vec3 lo, Vec3 hi, float& t0, float& t1) {
@@ -38,6 +39,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   triangles_.clear();
   boxes_.clear();
   otherStatics_.clear();
+  meshes_.clear();
   for (auto& c : colliders) {
     const ColliderRecord& r = *c;
     if (!r.standalone || r.kind != PhysicsRecord::Kind::Static) continue;
@@ -45,6 +47,10 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
     auto owner = static_cast<uint32_t>(owners_.size());
     owners_.push_back({r.standalone.get(), r.object});
     if (r.triangles && !r.vertexData.empty()) {
+      if (meshes_.size() < kMostMeshHeights) {
+        owners_.back().mesh = static_cast<int>(meshes_.size());
+        meshes_.push_back(r.standalone.get());
+      }
       auto at = [&](int i) {
         return FromBt(t * btVector3(r.vertexData[i * 3], r.vertexData[i * 3 + 1], r.vertexData[i * 3 + 2]));
       };
@@ -69,6 +75,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   cellTriangles_.clear();
   cellLow_.clear();
   cellHigh_.clear();
+  cellMeshHigh_.clear();
   if (triangles_.empty()) return;
   float x1 = -1e30f, z1 = -1e30f;
   x0_ = z0_ = 1e30f;
@@ -105,6 +112,8 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   cellStart_.assign(cells + 1, 0);
   cellLow_.assign(cells, 1e30f);
   cellHigh_.assign(cells, -1e30f);
+  const size_t meshes = meshes_.size();
+  cellMeshHigh_.assign(cells * meshes, -1e30f);
   for (const Triangle& tr : triangles_) {
     int ax, bx, az, bz;
     span(tr, ax, bx, az, bz);
@@ -116,6 +125,10 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
         ++cellStart_[i + 1];
         cellLow_[i] = std::min(cellLow_[i], lo);
         cellHigh_[i] = std::max(cellHigh_[i], hi);
+        if (int mesh = owners_[tr.owner].mesh; mesh >= 0) {
+          float& meshHigh = cellMeshHigh_[i * meshes + mesh];
+          meshHigh = std::max(meshHigh, hi);
+        }
       }
   }
   for (size_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
@@ -194,6 +207,28 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
     }
     if (x < 0 || z < 0 || x >= nx_ || z >= nz_) break;
   }
+}
+
+bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
+                           const btVector3& hi) const {
+  if (stale_ || nx_ == 0) return false;
+  const size_t meshes = meshes_.size();
+  size_t slot = 0;
+  while (slot < meshes && meshes_[slot] != mesh) ++slot;
+  if (slot == meshes) return false;
+  btVector3 worldLo, worldHi;
+  // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers
+  // the rounding between them.
+  btTransformAabb(lo, hi, btScalar(1e-3), meshPose, worldLo, worldHi);
+  const float floor = worldLo.y();
+  int ax = std::clamp(static_cast<int>(std::floor((worldLo.x() - x0_) / cell_)), 0, nx_ - 1);
+  int bx = std::clamp(static_cast<int>(std::floor((worldHi.x() - x0_) / cell_)), 0, nx_ - 1);
+  int az = std::clamp(static_cast<int>(std::floor((worldLo.z() - z0_) / cell_)), 0, nz_ - 1);
+  int bz = std::clamp(static_cast<int>(std::floor((worldHi.z() - z0_) / cell_)), 0, nz_ - 1);
+  for (int z = az; z <= bz; ++z)
+    for (int x = ax; x <= bx; ++x)
+      if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + slot] >= floor) return false;
+  return true;
 }
 
 bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& colliders,

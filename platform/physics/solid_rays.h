@@ -39,6 +39,11 @@ class SolidRays {
             const btCollisionObject* ignoreBody, const Object* ignoreObject, SolidHit& hit);
   /// Triangles in the grid (for tests and benchmarks).
   size_t triangleCount() const { return triangles_.size(); }
+  /// Whether the box `lo`..`hi` (in the frame `meshPose` places in the world) lies above the bounds of every
+  /// triangle of the grid's meshes beneath it, `mesh` being one of them, so that no triangle of that mesh
+  /// reaches it. False whenever that is not known for certain (the grid is out of date, `mesh` is not in it).
+  bool ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
+                  const btVector3& hi) const;
 
  private:
   struct Triangle {
@@ -55,6 +60,7 @@ class SolidRays {
   struct Owner {
     const btCollisionObject* object;
     const Object* sceneObject;
+    int mesh = -1;  // its place among the meshes in the grid; -1: not one of them
   };
   void Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& colliders);
   void CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidHit& hit) const;
@@ -72,6 +78,9 @@ class SolidRays {
   std::vector<uint32_t> cellStart_;  // nx * nz + 1 offsets
   std::vector<uint32_t> cellTriangles_;
   std::vector<float> cellLow_, cellHigh_;
+  // Per cell, the highest point of each mesh's triangles in it (meshes_ of them a cell), and the meshes.
+  std::vector<float> cellMeshHigh_;
+  std::vector<const btCollisionObject*> meshes_;
 };
 
 }  // namespace engine

@@ -113,5 +113,34 @@ TEST(SolidRays, FollowStaticCollidersThatMoveAppearAndGo) {
   EXPECT_EQ(hit.object->name(), "Track");
 }
 
+// The cars' contacts skip the road's tree when the grid says no triangle reaches them: it must say so only
+// when that is certain.
+TEST(SolidRays, ClearAboveOnlyWhenNoTriangleReachesTheBox) {
+  Scene s;
+  auto& impl = s.world.impl();
+  const btCollisionObject* track = nullptr;
+  const btCollisionObject* box = nullptr;
+  for (auto& c : impl.colliders) {
+    if (c->object->name() == "Track") track = c->standalone.get();
+    if (c->object->name() == "Box") box = c->standalone.get();
+  }
+  ASSERT_TRUE(track && box);
+  PhysicsWorld::RayHit hit;
+  ASSERT_TRUE(s.world.Raycast({25, 5, -10}, {25, -5, -10}, hit, s.cars[0]));  // the grid is up to date
+  ASSERT_EQ(hit.object->name(), "Track");
+  const float road = hit.point.y;
+  const btTransform& pose = track->getWorldTransform();
+  auto clear = [&](const btCollisionObject* mesh, Vec3 lo, Vec3 hi) {
+    return impl.rays.ClearAbove(mesh, pose, ToBt(lo), ToBt(hi));
+  };
+  EXPECT_TRUE(clear(track, {24, road + 0.05f, -11}, {26, road + 1, -9})) << "a car's box above the road";
+  EXPECT_FALSE(clear(track, {24, road - 0.01f, -11}, {26, road + 1, -9})) << "reaching down to the road";
+  EXPECT_FALSE(clear(track, {24, road + 0.0005f, -11}, {26, road + 1, -9})) << "within rounding of it";
+  EXPECT_FALSE(clear(track, {-60, road + 0.3f, -11}, {60, road + 1, -9})) << "across the walls";
+  EXPECT_FALSE(clear(box, {24, road + 0.05f, -11}, {26, road + 1, -9})) << "not a mesh of the grid";
+  impl.rays.MarkStale();
+  EXPECT_FALSE(clear(track, {24, road + 0.05f, -11}, {26, road + 1, -9})) << "the grid is out of date";
+}
+
 }  // namespace
 }  // namespace engine
