@@ -126,6 +126,9 @@ class Object : public Tracked {
   void SetRotation(Quat world);
   Vec3 LossyScale() const;
   Mat4 WorldMatrix() const;
+  /// A number that stays the same for as long as the object's place in the world (position, rotation and
+  /// scale, its own and its parents') stays the same: cheaper to compare than the pose itself.
+  uint64_t WorldVersion() const { return World().version; }
   Vec3 Forward() const { return Rotation().Rotate({0, 0, 1}); }
   Vec3 Right() const { return Rotation().Rotate({1, 0, 0}); }
   Vec3 Up() const { return Rotation().Rotate({0, 1, 0}); }

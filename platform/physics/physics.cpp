@@ -466,6 +466,10 @@ void PhysicsWorld::Impl::TakeMovedObjects() {
     ColliderRecord& r = *c;
     if (!r.standalone) continue;
     Object& o = *r.object;
+    // Most colliders (the track, its triggers) never move: told by the version of the object's pose.
+    uint64_t version = o.WorldVersion();
+    if (version == r.placedVersion) continue;
+    r.placedVersion = version;
     Vec3 p = o.Position();
     Quat q = o.Rotation();
     if (SamePose(p, q, r.placedPosition, r.placedRotation) || !Finite(p, q)) continue;

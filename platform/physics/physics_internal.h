@@ -61,6 +61,7 @@ struct ColliderRecord : PhysicsRecord {
   std::unique_ptr<btTriangleIndexVertexArray> triangles;
   std::vector<float> vertexData;
   std::vector<int> indexData;
+  uint64_t placedVersion = 0;  // the object's WorldVersion when its pose was last compared with the placed one
   Vec3 placedPosition{};
   Quat placedRotation{};
   bool built = false;

@@ -62,6 +62,19 @@ TEST(TriggerVolume, EntryFiresOncePerPassAndAgainOnTheWayBack) {
   EXPECT_EQ(counter->entries, 2);
 }
 
+TEST(TriggerVolume, MovesWithAParentMovedByHand) {
+  Weightless w;
+  Object& holder = w.e.CreateObject("Holder");
+  Object& gate = w.e.CreateObject("Gate", &holder);
+  gate.localPosition = {0, 0, 10};
+  gate.AddComponent<TriggerVolume>().size = {6, 6, 3};
+  Object& ball = w.Ball({20, 0, 0}, {0, 0, 8});
+  RunSeconds(w.e, 0.2f);              // the gate stands 20 m to the side of the ball's way
+  holder.localPosition = {20, 0, 0};  // and now in it, its own pose untouched
+  RunSeconds(w.e, 1.5f);
+  EXPECT_EQ(ball.GetComponent<EntryCounter>()->entries, 1);
+}
+
 TEST(TriggerVolume, BoundingBoxOverlapWithoutContactIsNoEntry) {
   // A thin gate turned 45° along the line z = -x: its bounding box reaches to x, z = ±7.1, so the
   // ball ends up deep inside the box at (5.5, 2.8) while nearly 6 m away from the gate itself.
