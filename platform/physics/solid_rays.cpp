@@ -221,10 +221,15 @@ bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& mes
   // the rounding between them.
   btTransformAabb(lo, hi, btScalar(1e-3), meshPose, worldLo, worldHi);
   const float floor = worldLo.y();
-  int ax = std::clamp(static_cast<int>(std::floor((worldLo.x() - x0_) / cell_)), 0, nx_ - 1);
-  int bx = std::clamp(static_cast<int>(std::floor((worldHi.x() - x0_) / cell_)), 0, nx_ - 1);
-  int az = std::clamp(static_cast<int>(std::floor((worldLo.z() - z0_) / cell_)), 0, nz_ - 1);
-  int bz = std::clamp(static_cast<int>(std::floor((worldHi.z() - z0_) / cell_)), 0, nz_ - 1);
+  if (!std::isfinite(floor)) return false;
+  // The cell a coordinate falls in, those beyond the grid's edge in its edge cells (a NaN in the first).
+  auto cell = [this](float v, float origin, int n) {
+    float c = (v - origin) / cell_;  // as the triangles' cells were found
+    return c >= 0 ? (c < static_cast<float>(n - 1) ? static_cast<int>(c) : n - 1) : 0;
+  };
+  int ax = cell(worldLo.x(), x0_, nx_), bx = cell(worldHi.x(), x0_, nx_);
+  int az = cell(worldLo.z(), z0_, nz_), bz = cell(worldHi.z(), z0_, nz_);
+  if (bx < ax || bz < az) return false;
   for (int z = az; z <= bz; ++z)
     for (int x = ax; x <= bx; ++x)
       if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + slot] >= floor) return false;
