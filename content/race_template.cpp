@@ -87,6 +87,7 @@ struct HudWidgets {
 constexpr float kCaptionMargin = 24;
 
 void ArrangeResultCard(const ResultCardWidgets& w, const content::ScreenFrame& f) {
+  if (!w.card || !w.card->activeInHierarchy()) return;  // placed in the frame it shows, like every hidden widget
   const float t = f.touch, pad = 40;
   const float width = std::min(f.portrait ? 1000.0f : 1200.0f, f.safe.width);
   const float rowHeight = 90;
@@ -200,30 +201,34 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
     put(w.gas, w.gasText, 3);
   }
 
-  // Pause card.
-  const float pw = std::min(700.0f, f.safe.width);
-  const float pauseRows = static_cast<float>(w.pauseButtons.size());
-  Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + pauseRows * (t + 30) + 40});
-  Put(w.pauseCard, pauseCard, f);
-  Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
-  for (size_t k = 0; k < w.pauseButtons.size(); ++k)
-    PutButton(w.pauseButtons[k], {(pw - 520) / 2, pauseCard.height - 160 - (k + 1) * (t + 30), 520, t}, f, 56,
-              kCaptionMargin);
+  // Pause card (hidden widgets are placed in the frame they show).
+  if (w.pauseCard && w.pauseCard->activeInHierarchy()) {
+    const float pw = std::min(700.0f, f.safe.width);
+    const float pauseRows = static_cast<float>(w.pauseButtons.size());
+    Rect pauseCard = content::Centered(f.safe.Center(), {pw, 140 + pauseRows * (t + 30) + 40});
+    Put(w.pauseCard, pauseCard, f);
+    Put(w.pauseTitle, {40, pauseCard.height - 150, pw - 80, 120}, f, 90);
+    for (size_t k = 0; k < w.pauseButtons.size(); ++k)
+      PutButton(w.pauseButtons[k], {(pw - 520) / 2, pauseCard.height - 160 - (k + 1) * (t + 30), 520, t}, f, 56,
+                kCaptionMargin);
+  }
 
   ArrangeResultCard(w.won, f);
   ArrangeResultCard(w.lost, f);
 
   // The finish banner: the place and the field in order.
-  const float lineHeight = 56;
-  const float bw = std::min(760.0f, f.safe.width);
-  size_t lines = 0;
-  for (auto& row : w.standings) lines += row && row->activeSelf() ? 1 : 0;
-  const float bh = 150 + lineHeight * lines + 40;
-  Rect banner = content::Centered(f.safe.Center(), {bw, std::min(bh, f.safe.height)});
-  Put(w.banner, banner, f);
-  Put(w.bannerTitle, {30, banner.height - 140, bw - 60, 120}, f, 96);
-  for (size_t k = 0; k < w.standings.size(); ++k)
-    Put(w.standings[k], {60, banner.height - 150 - (k + 1) * lineHeight, bw - 120, lineHeight}, f, 42);
+  if (w.banner && w.banner->activeInHierarchy()) {
+    const float lineHeight = 56;
+    const float bw = std::min(760.0f, f.safe.width);
+    size_t lines = 0;
+    for (auto& row : w.standings) lines += row && row->activeSelf() ? 1 : 0;
+    const float bh = 150 + lineHeight * lines + 40;
+    Rect banner = content::Centered(f.safe.Center(), {bw, std::min(bh, f.safe.height)});
+    Put(w.banner, banner, f);
+    Put(w.bannerTitle, {30, banner.height - 140, bw - 60, 120}, f, 96);
+    for (size_t k = 0; k < w.standings.size(); ++k)
+      Put(w.standings[k], {60, banner.height - 150 - (k + 1) * lineHeight, bw - 120, lineHeight}, f, 42);
+  }
 
   // Portrait plays with a wider view: the camera keeps about the sideways view of a 16:9 screen.
   if (engine::Camera* cam = w.camera3D.Get()) {
