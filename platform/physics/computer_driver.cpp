@@ -100,13 +100,19 @@ void ComputerDriver::BuildSpeedProfile() {
   size_t n = line_.size();
   lineSpeed_.resize(n);
   for (size_t i = 0; i < n; ++i) lineSpeed_[i] = std::min(top, std::sqrt(cornerAccel * lineRadius_[i]));
-  // Brake in time: going backwards round the loop twice, no sample may need more than brakeAccel.
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t j = n; j-- > 0;) {
-      size_t next = j + 1 == n ? 0 : j + 1;
-      lineSpeed_[j] =
-          std::min(lineSpeed_[j], std::sqrt(lineSpeed_[next] * lineSpeed_[next] + 2 * brakeAccel * lineStep_[j]));
-    }
+  // Brake in time: going backwards round the loop, no sample may need more than brakeAccel; then on round
+  // the start, where the first pass began before the samples after it were known, as far as it changes
+  // anything (a sample it leaves alone leaves the ones before it alone too).
+  auto brakeFor = [&](size_t j) {
+    size_t next = j + 1 == n ? 0 : j + 1;
+    return std::sqrt(lineSpeed_[next] * lineSpeed_[next] + 2 * brakeAccel * lineStep_[j]);
+  };
+  for (size_t j = n; j-- > 0;) lineSpeed_[j] = std::min(lineSpeed_[j], brakeFor(j));
+  for (size_t j = n; j-- > 0;) {
+    float braked = brakeFor(j);
+    if (!(braked < lineSpeed_[j])) break;
+    lineSpeed_[j] = braked;
+  }
 }
 
 int ComputerDriver::NearestSample(Vec3 p, int from, int window) const {
