@@ -65,26 +65,36 @@ std::string Number(float v) {
 }  // namespace
 
 void CarController::CheckSettings() {
-  const CarControllerSettings defaults;
-  auto check = [&](float& value, float fallback, bool aboveZero, const char* what, const char* unit) {
-    if (std::isfinite(value) && (aboveZero ? value > 0 : value >= 0)) return;
-    engine().log().Error("Car " + object().name() + " has " + what + " " + Number(value) + unit + "; using " +
-                         Number(fallback) + unit);
-    value = fallback;
+  // Every step, so that a value set between steps is caught before it is used: one pass over the fields,
+  // and the log line and the default only for a value that is not usable.
+  struct Check {
+    float CarControllerSettings::*field;
+    bool aboveZero;
+    const char* what;
+    const char* unit;
   };
-  CarControllerSettings& s = settings;
-  check(s.topSpeed, defaults.topSpeed, true, "top speed", " m/s");
-  check(s.driveAcceleration, defaults.driveAcceleration, false, "drive acceleration", " m/s²");
-  check(s.brakeDeceleration, defaults.brakeDeceleration, false, "brake deceleration", " m/s²");
-  check(s.steerLock, defaults.steerLock, false, "steering lock", " rad");
-  check(s.wheelRadius, defaults.wheelRadius, true, "wheel radius", " m");
-  check(s.suspensionRestLength, defaults.suspensionRestLength, true, "suspension travel", " m");
-  check(s.suspensionFrequency, defaults.suspensionFrequency, true, "suspension frequency", " Hz");
-  check(s.suspensionDampingRatio, defaults.suspensionDampingRatio, false, "suspension damping ratio", "");
-  check(s.frontGrip, defaults.frontGrip, false, "front grip", "");
-  check(s.rearGrip, defaults.rearGrip, false, "rear grip", "");
-  check(s.antiRoll, defaults.antiRoll, false, "anti-roll", "");
-  check(s.downforce, defaults.downforce, false, "downforce", "");
+  static constexpr Check kChecks[] = {
+      {&CarControllerSettings::topSpeed, true, "top speed", " m/s"},
+      {&CarControllerSettings::driveAcceleration, false, "drive acceleration", " m/s²"},
+      {&CarControllerSettings::brakeDeceleration, false, "brake deceleration", " m/s²"},
+      {&CarControllerSettings::steerLock, false, "steering lock", " rad"},
+      {&CarControllerSettings::wheelRadius, true, "wheel radius", " m"},
+      {&CarControllerSettings::suspensionRestLength, true, "suspension travel", " m"},
+      {&CarControllerSettings::suspensionFrequency, true, "suspension frequency", " Hz"},
+      {&CarControllerSettings::suspensionDampingRatio, false, "suspension damping ratio", ""},
+      {&CarControllerSettings::frontGrip, false, "front grip", ""},
+      {&CarControllerSettings::rearGrip, false, "rear grip", ""},
+      {&CarControllerSettings::antiRoll, false, "anti-roll", ""},
+      {&CarControllerSettings::downforce, false, "downforce", ""},
+  };
+  for (const Check& c : kChecks) {
+    float& value = settings.*c.field;
+    if (std::isfinite(value) && (c.aboveZero ? value > 0 : value >= 0)) continue;
+    const float fallback = CarControllerSettings{}.*c.field;
+    engine().log().Error("Car " + object().name() + " has " + c.what + " " + Number(value) + c.unit + "; using " +
+                         Number(fallback) + c.unit);
+    value = fallback;
+  }
 }
 
 void CarController::RebuildTorqueCurves() {
