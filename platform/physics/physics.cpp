@@ -384,6 +384,7 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
   r.compound->getAabb(btTransform::getIdentity(), boundLo, boundHi);
   r.boundCentre = (boundLo + boundHi) * 0.5f;
   r.boundRadius = (boundHi - boundLo).length() * 0.5f;
+  r.boundOffset = r.boundCentre.length();
   r.body->setUserPointer(static_cast<PhysicsRecord*>(&r));
   r.body->setActivationState(DISABLE_DEACTIVATION);
   if (rb.isKinematic) {

@@ -45,6 +45,7 @@ struct BodyRecord : PhysicsRecord {
   // A sphere around the body's shapes, in the body's frame: rays that pass it by are not asked of Bullet.
   btVector3 boundCentre{0, 0, 0};
   float boundRadius = 0;
+  float boundOffset = 0;  // the sphere's centre's distance from the centre of mass
   // The object's local pose as the world last wrote it; any other value means it was moved by hand.
   Vec3 writtenPosition{};
   Quat writtenRotation{};

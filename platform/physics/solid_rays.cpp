@@ -64,7 +64,9 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
         triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
-      boxes_.push_back({t, t.inverse(), box->getHalfExtentsWithMargin(), owner});
+      btVector3 lo, hi;
+      btTransformAabb(box->getHalfExtentsWithMargin(), btScalar(1e-3), t, lo, hi);
+      boxes_.push_back({t, t.inverse(), box->getHalfExtentsWithMargin(), owner, FromBt(lo), FromBt(hi)});
     } else {
       otherStatics_.push_back(&r);
     }
@@ -243,8 +245,14 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
   hit = SolidHit{};
   Vec3 dir = to - from;
   CastGrid(from, dir, ignoreObject, hit);
+  // The segment's bounds: boxes and bodies beside them are passed over before any exact test.
+  Vec3 segLo{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)};
+  Vec3 segHi{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)};
 
   for (const Box& b : boxes_) {
+    if (b.lo.x > segHi.x || b.hi.x < segLo.x || b.lo.y > segHi.y || b.hi.y < segLo.y || b.lo.z > segHi.z ||
+        b.hi.z < segLo.z)
+      continue;
     if (ignoreObject && owners_[b.owner].sceneObject == ignoreObject) continue;
     // In the box's own frame it is axis-aligned.
     Vec3 lf = FromBt(b.inverse * ToBt(from)), ld = FromBt(b.inverse.getBasis() * ToBt(dir));
@@ -294,7 +302,12 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
   float halfLength = 0.5f * std::sqrt(dirLength2);
   for (auto& b : bodies) {
     if (!b->body || b->body.get() == ignoreBody || (ignoreObject && b->object == ignoreObject)) continue;
-    Vec3 c = FromBt(b->body->getWorldTransform() * b->boundCentre);
+    // First a ball about the body's centre of mass that holds its bounding sphere: no transform needed.
+    const btTransform& pose = b->body->getWorldTransform();
+    Vec3 fromOrigin = FromBt(pose.getOrigin()) - middle;
+    float outer = (b->boundRadius + b->boundOffset + halfLength) * 1.001f + 1e-3f;
+    if (Dot(fromOrigin, fromOrigin) > outer * outer) continue;
+    Vec3 c = FromBt(pose * b->boundCentre);
     Vec3 fromMiddle = c - middle;
     float ball = (b->boundRadius + halfLength) * 1.001f + 1e-3f;
     if (Dot(fromMiddle, fromMiddle) > ball * ball) continue;

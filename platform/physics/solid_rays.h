@@ -56,6 +56,7 @@ class SolidRays {
     btTransform inverse;  // world to the box's frame, worked out once per rebuild
     btVector3 half;
     uint32_t owner;
+    Vec3 lo, hi;  // its bounds in the world
   };
   struct Owner {
     const btCollisionObject* object;
