@@ -76,7 +76,9 @@ TEST(AutoplayReport, WinningMarginIsTheGapBetweenTheFirstTwoFinishers) {
     r.field = row.field;
     auto m = app::WinningMargin(r);
     ASSERT_EQ(m.has_value(), row.margin.has_value()) << row.field.size();
-    if (m) EXPECT_DOUBLE_EQ(*m, *row.margin);
+    if (m) {
+      EXPECT_DOUBLE_EQ(*m, *row.margin);
+    }
   }
 }
 

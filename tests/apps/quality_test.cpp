@@ -84,7 +84,9 @@ TEST(QualityKeeper, FirstStartMeasuresMediumThenStoresWhatItPicked) {
     std::optional<Quality> change;
     for (int i = 0; i < app::QualityKeeper::kMeasuredFrames; ++i) {
       change = k.AfterFrame(i % 7 == 0 ? 300 : c.ms);  // a few hiccups do not move the median
-      if (i + 1 < app::QualityKeeper::kMeasuredFrames) ASSERT_FALSE(change);
+      if (i + 1 < app::QualityKeeper::kMeasuredFrames) {
+        ASSERT_FALSE(change);
+      }
     }
     EXPECT_FALSE(k.measuring());
     EXPECT_EQ(k.current(), c.picked) << c.ms;

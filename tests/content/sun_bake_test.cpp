@@ -54,7 +54,9 @@ TEST(SunBake, CellsCarryTheBakedLightWithTheirVertices) {
   for (auto& c : cells) {
     ASSERT_EQ(c->bakedSun.size(), c->positions.size());
     for (size_t i = 0; i < c->positions.size(); ++i)
-      if (c->positions[i].z == 0 && c->positions[i].x == 1) EXPECT_EQ(c->bakedSun[i], 0);
+      if (c->positions[i].z == 0 && c->positions[i].x == 1) {
+        EXPECT_EQ(c->bakedSun[i], 0);
+      }
     vertices += c->positions.size();
   }
   EXPECT_EQ(cells.size(), 6u) << "x from -10 to 10 in 4 m cells: -12..-8 up to 8..12";

@@ -166,8 +166,9 @@ TEST_F(ProfileFixture, HostileStoredValuesLoadAsAProfileThePlayerCouldHave) {
     EXPECT_EQ(cap.Count(LogLevel::Error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
     EXPECT_EQ(cap.CountContaining(c.error), c.error == std::string("listed twice") ? 2 : 1) << c.what;
     // When the load stores the garage again, it stores the car in use with it, never an unowned one.
-    if (en.settings().GetString("Kalo_CarsOwned") == "0,")
+    if (en.settings().GetString("Kalo_CarsOwned") == "0,") {
       EXPECT_EQ(en.settings().GetInt("Kalo_Car", -1), g.user.currentCarId) << c.what;
+    }
   }
 }
 

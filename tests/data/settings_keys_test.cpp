@@ -22,7 +22,9 @@ TEST(SettingsKeys, NoTwoEntriesShareANameAndNoKeyFallsInsideAFamily) {
   for (auto& prefix : families) {
     for (auto& name : names) EXPECT_NE(name.rfind(prefix, 0), 0u) << name << " starts with " << prefix;
     for (auto& other : families)
-      if (&other != &prefix) EXPECT_NE(other.rfind(prefix, 0), 0u) << other << " starts with " << prefix;
+      if (&other != &prefix) {
+        EXPECT_NE(other.rfind(prefix, 0), 0u) << other << " starts with " << prefix;
+      }
   }
   EXPECT_EQ(keys::kLevelUnlocked.Name(4), "isLevel4Unlocked");
   EXPECT_EQ(keys::kCreditedPurchase.Name("txn-1"), "Kalo_CreditedPurchase_txn-1");

@@ -103,8 +103,12 @@ TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
     float s = ComputerSkillForLevel(level);
     EXPECT_GE(s, 0.0f) << level;
     EXPECT_LE(s, 0.75f) << "room left for the catch-up below the cars' limit, level " << level;
-    if (level < 30) EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
-    if (level < 10) EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
+    if (level < 30) {
+      EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
+    }
+    if (level < 10) {
+      EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
+    }
     before = s;
   }
 }
@@ -184,7 +188,9 @@ TEST(WaypointNames, NumberIsReadAfterRemovingTheWord) {
   for (const Row& r : rows) {
     int32_t n = -99;
     EXPECT_EQ(ReadWaypointNumber(r.name, n), r.ok) << '"' << r.name << '"';
-    if (r.ok) EXPECT_EQ(n, r.number) << '"' << r.name << '"';
+    if (r.ok) {
+      EXPECT_EQ(n, r.number) << '"' << r.name << '"';
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST(RaceFlow, LightsBeepsGoAndAClockThatStartsAtGreen) {
       EXPECT_EQ(ui.textCurrentLap->text, "1/2");
       EXPECT_EQ(ui.textTimer->text, "00:00") << "the countdown is not race time";
     }
-    if (r.at == 64.25) EXPECT_EQ(ui.textTimer->text, "01:00");
+    if (r.at == 64.25) {
+      EXPECT_EQ(ui.textTimer->text, "01:00");
+    }
   }
   EXPECT_NEAR(ui.RaceSeconds(), 60.25, 0.02);
 }

@@ -141,7 +141,9 @@ TEST_P(EveryStore, WritingWhatIsStoredAlreadyCostsNoDurableWrite) {
   EXPECT_EQ(durable, after);
   EXPECT_TRUE(s->SetString("isLevel0Unlocked", "1")) << "another type is a change";
   EXPECT_EQ(s->GetInt("isLevel0Unlocked", 7), 7);
-  if (GetParam().sqlite) EXPECT_EQ(durable, after + 1);
+  if (GetParam().sqlite) {
+    EXPECT_EQ(durable, after + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EveryStore, ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),
@@ -239,8 +241,9 @@ TEST_F(SqliteStoreTest, OnlyAFileThatIsNotADatabaseIsMovedAside) {
   EXPECT_EQ(cap.Count(LogLevel::Error), 1);
   EXPECT_EQ(CorruptCopies(), 1);
   for (auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string().rfind("settings.db.corrupt-", 0) == 0)
+    if (entry.path().filename().string().rfind("settings.db.corrupt-", 0) == 0) {
       EXPECT_GT(fs::file_size(entry.path()), 10u) << "the old file is kept whole";
+    }
 }
 
 TEST_F(SqliteStoreTest, ADamagedPageFailsTheCheckAndIsMovedAside) {

@@ -154,7 +154,9 @@ TEST(CarController, FullSteeringAtTopSpeedNeverSpinsOrRolls) {
       float slip =
           std::acos(Clamp(Dot(Normalize(Vec3{v.x, 0, v.z}), Normalize(Vec3{o.Forward().x, 0, o.Forward().z})), -1, 1)) *
           kRadToDeg;
-      if (Length(v) > 5) ASSERT_LT(slip, 20) << "case " << i << " slides sideways at step " << step;
+      if (Length(v) > 5) {
+        ASSERT_LT(slip, 20) << "case " << i << " slides sideways at step " << step;
+      }
       ASSERT_GT(o.Up().y, 0.85f) << "case " << i << " tips over at step " << step;
     }
   }
