@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/backends/desktop/desktop.h"
 #include "platform/render/quality.h"
@@ -429,6 +432,56 @@ TEST_P(RendererFrame, LargeMeshesAndMeshesWithoutBakedSunlightDrawWhole) {
   EXPECT_NEAR(unbaked.r, baked.r, 3);
   EXPECT_NEAR(unbaked.g, baked.g, 3);
   EXPECT_NEAR(unbaked.b, baked.b, 3);
+}
+
+TEST_P(RendererFrame, DrawOnlyMeshesDrawAsTheirSourceAgainInANewRendererAndAfterAQualityChange) {
+  // The car stands on a baked static slab so that every packed attribute is drawn: a texture's
+  // coordinates, baked sunlight (on low), colours and normals.
+  auto slab = render_test::BoxMesh({3, 0.05f, 3}, {0.8f, 0.7f, 0.6f, 1});
+  slab->bakedSun.assign(slab->positions.size(), 0.5f);
+  engine::Object& s = e.CreateObject("Slab");
+  s.localPosition = {0, 0.05f, 0};
+  auto& sr = s.AddComponent<engine::MeshRenderer>();
+  sr.mesh = slab;
+  sr.isStatic = true;
+  sr.material.texture = "Test/Checker";
+  auto checker = std::make_shared<engine::Picture>();
+  checker->width = checker->height = 2;
+  checker->rgba = {255, 255, 255, 255, 90, 90, 90, 255, 90, 90, 90, 255, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/Checker", checker);
+  engine::Renderer& renderer = window.backend->renderer();
+  const engine::RendererSettings settings = renderer.settings();
+  for (engine::Quality q : {engine::Quality::High, engine::Quality::Low}) {
+    renderer.SetSettings(engine::WithQuality(settings, q));
+    const std::vector<uint8_t> source = window.Shoot();
+
+    // The same scene with every mesh packed for drawing only (shared meshes stay shared).
+    std::map<const engine::Mesh*, std::shared_ptr<const engine::Mesh>> packed;
+    std::vector<std::pair<engine::MeshRenderer*, std::shared_ptr<const engine::Mesh>>> originals;
+    for (auto* r : e.FindComponents<engine::MeshRenderer>()) {
+      auto& p = packed[r->mesh.get()];
+      if (!p) p = engine::DrawOnly(*r->mesh);
+      ASSERT_TRUE(p->positions.empty() && p->packed) << r->object().name();
+      originals.emplace_back(r, r->mesh);
+      r->mesh = p;
+    }
+    EXPECT_TRUE(window.Shoot() == source) << "packed meshes draw exactly as their source";
+
+    // A renderer made afresh (as after a lost GL context) has only the packed form to upload.
+    {
+      engine::Renderer fresh(e, renderer.settings());
+      ASSERT_TRUE(fresh.Init());
+      fresh.Render(window.backend->width(), window.backend->height());
+      EXPECT_TRUE(fresh.ReadPixels(window.backend->width(), window.backend->height()) == source);
+    }
+    // Another preset and back: the uploaded meshes serve both.
+    renderer.SetSettings(
+        engine::WithQuality(settings, q == engine::Quality::High ? engine::Quality::Low : engine::Quality::High));
+    window.Shoot();
+    renderer.SetSettings(engine::WithQuality(settings, q));
+    EXPECT_TRUE(window.Shoot() == source);
+    for (auto& [r, mesh] : originals) r->mesh = mesh;
+  }
 }
 
 // The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
