@@ -484,6 +484,47 @@ TEST_P(RendererFrame, DrawOnlyMeshesDrawAsTheirSourceAgainInANewRendererAndAfter
   }
 }
 
+TEST_P(RendererFrame, MadePicturesAreNotKeptOnceUploadedAndAreMadeAgainWhenNeeded) {
+  // A made picture on the slab under the car: its pixels go once uploaded, a renderer made afresh (as
+  // after a lost GL context) makes them again, and a new maker under the path shows at once.
+  int made = 0;
+  auto solid = [&made](uint8_t r, uint8_t g, uint8_t b) {
+    return [&made, r, g, b] {
+      ++made;
+      engine::Picture p;
+      p.width = p.height = 4;
+      for (int i = 0; i < 16; ++i) p.rgba.insert(p.rgba.end(), {r, g, b, 255});
+      return p;
+    };
+  };
+  e.resources().RegisterPicture("Test/Made", solid(40, 200, 40));
+  engine::Object& s = e.CreateObject("Slab");
+  s.localPosition = {0, 0.05f, -2};
+  auto& sr = s.AddComponent<engine::MeshRenderer>();
+  sr.mesh = render_test::BoxMesh({2, 0.05f, 1});
+  sr.material.texture = "Test/Made";
+  sr.material.unlit = true;
+  const std::vector<uint8_t> first = window.Shoot();
+  Pixel green = Seen({-1.5f, 0.1f, -2});
+  EXPECT_GT(green.g, 150);
+  EXPECT_LT(green.r, 80);
+  for (int i = 0; i < 3; ++i) window.Shoot();
+  EXPECT_EQ(made, 1) << "made once, not for every frame";
+  {
+    engine::Renderer fresh(e, window.backend->renderer().settings());
+    ASSERT_TRUE(fresh.Init());
+    fresh.Render(window.backend->width(), window.backend->height());
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(fresh.ReadPixels(window.backend->width(), window.backend->height()) == first);
+  }
+  e.resources().RegisterPicture("Test/Made", solid(200, 40, 40));
+  window.Shoot();
+  Pixel red = Seen({-1.5f, 0.1f, -2});
+  EXPECT_GT(red.r, 150);
+  EXPECT_LT(red.g, 80);
+  EXPECT_EQ(made, 3);
+}
+
 // The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
 // same (sky, car, its shadow on the ground), and widgets stay sharp at the screen's own resolution.
 struct ScaledCase {
