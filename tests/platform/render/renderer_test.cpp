@@ -525,6 +525,20 @@ TEST_P(RendererFrame, MadePicturesAreNotKeptOnceUploadedAndAreMadeAgainWhenNeede
   EXPECT_EQ(made, 3);
 }
 
+TEST_P(RendererFrame, TextLooksTheSameAfterItsAtlasIsEmptiedToMakeRoom) {
+  // The atlas keeps no pixels of its own: glyphs go to its texture as patches, and when it fills up the
+  // texture is zeroed and the glyphs drawn again.
+  const std::vector<uint8_t> before = window.Shoot();
+  engine::FontAtlas& font = window.backend->renderer().painter().font();
+  const int generation = font.generation();
+  for (int size = 100; size < 400 && font.generation() == generation; size += 10)
+    font.LayoutLine(engine::DecodeUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), size % 20 == 0, static_cast<float>(size),
+                    nullptr);
+  ASSERT_GT(font.generation(), generation) << "the atlas filled up and was emptied";
+  window.Shoot();  // the label's glyphs are laid out afresh into the emptied atlas
+  EXPECT_TRUE(window.Shoot() == before);
+}
+
 // The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
 // same (sky, car, its shadow on the ground), and widgets stay sharp at the screen's own resolution.
 struct ScaledCase {
