@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "stb_truetype.h"
 
 namespace engine {
 
 struct FontAtlas::Face {
-  std::vector<unsigned char> bytes;
+  std::shared_ptr<const std::vector<unsigned char>> bytes;  // shared with other loaders of the file
   stbtt_fontinfo info{};
 };
 
@@ -24,8 +25,9 @@ bool FontAtlas::Load(const std::vector<std::string>& regularPaths, const std::ve
   auto loadFirst = [&](const std::vector<std::string>& paths) -> bool {
     for (auto& p : paths) {
       auto* face = new Face;
-      if (ReadFontFile(p, face->bytes) &&
-          stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
+      face->bytes = LoadFontFile(p);
+      if (face->bytes &&
+          stbtt_InitFont(&face->info, face->bytes->data(), stbtt_GetFontOffsetForIndex(face->bytes->data(), 0))) {
         faces_.push_back(face);
         return true;
       }
