@@ -1,7 +1,8 @@
 #include "content/mesh_builder.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
 
 namespace content {
 
@@ -154,35 +155,48 @@ void MeshBuilder::Rock(Vec3 c, float s, Color color, uint32_t seed) {
 std::vector<std::shared_ptr<const engine::Mesh>> SplitIntoCells(const engine::Mesh& m, float cellSize) {
   std::vector<std::shared_ptr<const engine::Mesh>> out;
   if (m.indices.size() < 3 || !(cellSize > 0)) return out;
-  struct Cell {
-    engine::Mesh mesh;
-    std::vector<uint32_t> remap;  // source vertex -> this cell's vertex + 1 (0: not yet taken)
+  // Each triangle's cell by its centre, then the cells one at a time in key order (the same split on every
+  // build), each taking its triangles in the mesh's order and its vertices as they first appear.
+  struct Placed {
+    std::pair<int, int> cell;  // (z, x) in cells
+    size_t first;              // the triangle's first index in m.indices
   };
-  std::map<std::pair<int, int>, Cell> cells;  // ordered: the same split on every build
+  std::vector<Placed> triangles;
   const size_t vertexCount = m.positions.size();
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
     uint32_t i0 = m.indices[t], i1 = m.indices[t + 1], i2 = m.indices[t + 2];
     if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
     Vec3 c = (m.positions[i0] + m.positions[i1] + m.positions[i2]) * (1.0f / 3);
-    Cell& cell = cells[{static_cast<int>(std::floor(c.z / cellSize)), static_cast<int>(std::floor(c.x / cellSize))}];
-    if (cell.remap.empty()) cell.remap.assign(vertexCount, 0);
-    for (uint32_t i : {i0, i1, i2}) {
-      uint32_t& at = cell.remap[i];
-      if (!at) {
-        engine::Mesh& dst = cell.mesh;
-        dst.positions.push_back(m.positions[i]);
-        if (i < m.normals.size()) dst.normals.push_back(m.normals[i]);
-        if (i < m.colors.size()) dst.colors.push_back(m.colors[i]);
-        if (i < m.uvs.size()) dst.uvs.push_back(m.uvs[i]);
-        if (i < m.bakedSun.size()) dst.bakedSun.push_back(m.bakedSun[i]);
-        at = static_cast<uint32_t>(dst.positions.size());
-      }
-      cell.mesh.indices.push_back(at - 1);
-    }
+    triangles.push_back(
+        {{static_cast<int>(std::floor(c.z / cellSize)), static_cast<int>(std::floor(c.x / cellSize))}, t});
   }
-  for (auto& [key, cell] : cells) {
-    cell.mesh.ComputeBounds();
-    out.push_back(std::make_shared<const engine::Mesh>(std::move(cell.mesh)));
+  std::stable_sort(triangles.begin(), triangles.end(),
+                   [](const Placed& a, const Placed& b) { return a.cell < b.cell; });
+  // One remap for all cells: a source vertex's index in the cell being built, valid where its stamp is
+  // that cell's number.
+  std::vector<uint32_t> local(vertexCount), stamp(vertexCount, ~0u);
+  uint32_t number = 0;
+  for (size_t begin = 0; begin < triangles.size(); ++number) {
+    size_t end = begin;
+    while (end < triangles.size() && triangles[end].cell == triangles[begin].cell) ++end;
+    engine::Mesh dst;
+    for (size_t k = begin; k < end; ++k)
+      for (size_t j = 0; j < 3; ++j) {
+        uint32_t i = m.indices[triangles[k].first + j];
+        if (stamp[i] != number) {
+          stamp[i] = number;
+          local[i] = static_cast<uint32_t>(dst.positions.size());
+          dst.positions.push_back(m.positions[i]);
+          if (i < m.normals.size()) dst.normals.push_back(m.normals[i]);
+          if (i < m.colors.size()) dst.colors.push_back(m.colors[i]);
+          if (i < m.uvs.size()) dst.uvs.push_back(m.uvs[i]);
+          if (i < m.bakedSun.size()) dst.bakedSun.push_back(m.bakedSun[i]);
+        }
+        dst.indices.push_back(local[i]);
+      }
+    dst.ComputeBounds();
+    out.push_back(std::make_shared<const engine::Mesh>(std::move(dst)));
+    begin = end;
   }
   return out;
 }

@@ -94,12 +94,16 @@ std::shared_ptr<const engine::Mesh> CollisionCopy(const engine::Mesh& mesh) {
   return copy;
 }
 
-// One object of the name whose children ("Road 0", "Road 1"...) draw the mesh cell by cell.
+// One object of the name whose children ("Road 0", "Road 1"...) draw the mesh cell by cell. The cells are
+// only drawn, so they keep just their packed vertices, half the size of the lists they are built from.
 Object& AddCells(Engine& e, Object& parent, const char* name, const engine::Mesh& mesh, float cellSize,
                  engine::Material material = {}) {
   Object& o = e.CreateObject(name, &parent);
   int i = 0;
-  for (auto& cell : SplitIntoCells(mesh, cellSize)) AddMesh(e, o, name + (" " + std::to_string(i++)), cell, material);
+  for (auto& cell : SplitIntoCells(mesh, cellSize)) {
+    AddMesh(e, o, name + (" " + std::to_string(i++)), engine::DrawOnly(*cell), material);
+    cell.reset();
+  }
   return o;
 }
 
@@ -291,7 +295,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
     m.color = {1, 1, 1, 0.85f};
     m.transparent = true;
     m.shininess = 0.8f;
-    AddMesh(e, world, "Water", out.water.Finish(), m);
+    AddMesh(e, world, "Water", engine::DrawOnly(*out.water.Finish()), m);
   }
 
   Object& sun = e.CreateObject("Sun");

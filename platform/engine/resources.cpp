@@ -8,12 +8,25 @@ void Resources::RegisterTemplate(std::string path, TemplateBuilder builder) {
 
 void Resources::RegisterPicture(std::string path, PictureMaker maker) {
   pictures_.erase(path);
+  pictureStamps_.insert_or_assign(path, ++lastPictureStamp_);
   pictureMakers_.insert_or_assign(std::move(path), std::move(maker));
 }
 
 void Resources::RegisterPicture(std::string path, std::shared_ptr<const Picture> picture) {
   pictureMakers_.erase(path);
+  pictureStamps_.insert_or_assign(path, ++lastPictureStamp_);
   pictures_.insert_or_assign(std::move(path), std::move(picture));
+}
+
+bool Resources::ReleasePicture(std::string_view path) {
+  if (!pictureMakers_.count(path)) return false;
+  if (auto it = pictures_.find(path); it != pictures_.end()) pictures_.erase(it);
+  return true;
+}
+
+uint64_t Resources::PictureStamp(std::string_view path) const {
+  auto it = pictureStamps_.find(path);
+  return it == pictureStamps_.end() ? 0 : it->second;
 }
 
 void Resources::RegisterClip(std::string path, ClipMaker maker) {

@@ -39,8 +39,15 @@ class Resources {
 
   bool HasTemplate(std::string_view path) const { return templates_.count(path) > 0; }
   const TemplateBuilder* FindTemplate(std::string_view path) const;
-  /// Made on first use and kept; null when nothing is registered under the path.
+  /// Made on first use and kept until released; null when nothing is registered under the path.
   std::shared_ptr<const Picture> GetPicture(std::string_view path);
+  /// Forgets the pixels of a picture that a maker makes (made again by its next GetPicture), once a
+  /// renderer has uploaded them; true when it did. A picture registered as pixels is kept: nothing could
+  /// make it again.
+  bool ReleasePicture(std::string_view path);
+  /// Changes each time something is registered under the path (0: never): what was made or uploaded from
+  /// an earlier registration is stale.
+  uint64_t PictureStamp(std::string_view path) const;
   std::shared_ptr<const SoundClip> GetClip(std::string_view path);
   std::vector<std::string> PicturePaths() const;
 
@@ -48,6 +55,8 @@ class Resources {
   std::map<std::string, TemplateBuilder, std::less<>> templates_;
   std::map<std::string, PictureMaker, std::less<>> pictureMakers_;
   std::map<std::string, std::shared_ptr<const Picture>, std::less<>> pictures_;
+  std::map<std::string, uint64_t, std::less<>> pictureStamps_;
+  uint64_t lastPictureStamp_ = 0;
   std::map<std::string, ClipMaker, std::less<>> clipMakers_;
   std::map<std::string, std::shared_ptr<const SoundClip>, std::less<>> clips_;
 };

@@ -12,6 +12,27 @@
 
 namespace engine {
 
+/// A mesh as the renderer uploads it, interleaved and packed. Each vertex: its position (3 floats), its
+/// normal (10 signed bits a component in one 32-bit word), its colour (4 bytes), then its baked sunlight
+/// (1 byte, padded to 4) and its texture coordinates (2 floats) only where the mesh has them; each index
+/// in 2 bytes when the vertices allow, else in 4. 20 to 32 bytes a vertex against a Mesh's 40 to 52.
+struct PackedMesh {
+  static constexpr uint32_t kNormalAt = 12, kColorAt = 16, kSunAt = 20;
+  std::vector<uint8_t> vertices;  ///< vertexCount * stride bytes
+  std::vector<uint8_t> indices;   ///< indexCount * indexSize() bytes
+  uint32_t vertexCount = 0, indexCount = 0, stride = 20;
+  bool hasSun = false, hasUv = false, shortIndices = true;
+  Vec3 boundsMin{}, boundsMax{};  ///< of the vertices
+
+  uint32_t uvAt() const { return kSunAt + (hasSun ? 4 : 0); }
+  uint32_t indexSize() const { return shortIndices ? 2 : 4; }
+};
+
+struct Mesh;
+/// The packed form of a mesh. Triangles with an index past the vertices are left out; no triangles left
+/// (or no vertices) gives an empty one.
+PackedMesh Pack(const Mesh& mesh);
+
 /// Triangle mesh in the object's local space. Colours are per vertex (white when absent).
 struct Mesh {
   std::vector<Vec3> positions;
@@ -23,14 +44,21 @@ struct Mesh {
   /// baked when the scene is built; drawn when static shadows are not drawn each frame. Empty: all lit.
   std::vector<float> bakedSun;
   Vec3 boundsMin{}, boundsMax{};
+  /// Set on a mesh that is only ever drawn (the track's cells, see DrawOnly()): the lists above are then
+  /// empty and this, half their size, is what a renderer uploads, again whenever it needs to (a new GL
+  /// context). Nothing that reads a mesh's points (colliders, the sun's bake) may be given such a mesh.
+  std::shared_ptr<const PackedMesh> packed;
 
-  int triangleCount() const { return static_cast<int>(indices.size() / 3); }
+  int triangleCount() const { return static_cast<int>((packed ? packed->indexCount : indices.size()) / 3); }
   void ComputeBounds();
   /// Flat normals are the caller's business; this averages per vertex.
   void ComputeNormals();
   /// Appends another mesh moved by a transform.
   void Append(const Mesh& other, const Mat4& transform);
 };
+
+/// A mesh for drawing only: the same bounds, its vertices and triangles packed (Mesh::packed).
+std::shared_ptr<const Mesh> DrawOnly(const Mesh& mesh);
 
 struct Material {
   Color color{};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace engine {
 
@@ -137,6 +139,22 @@ bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out) {
   }
   std::fclose(f);
   return ok;
+}
+
+std::shared_ptr<const std::vector<unsigned char>> LoadFontFile(const std::string& path) {
+  // Only read-only file contents are shared, and only while someone holds them.
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> loaded;
+  std::lock_guard<std::mutex> hold(lock);
+  std::weak_ptr<const std::vector<unsigned char>>& entry = loaded[path];
+  if (auto bytes = entry.lock()) return bytes;
+  auto bytes = std::make_shared<std::vector<unsigned char>>();
+  if (!ReadFontFile(path, *bytes)) {
+    loaded.erase(path);
+    return nullptr;
+  }
+  entry = bytes;
+  return bytes;
 }
 
 LineMetrics EstimatedTextMeasure::Metrics(bool, float px) const { return {px * 0.95f, -px * 0.25f, 0}; }

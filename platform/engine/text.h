@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ std::vector<std::vector<char32_t>> BreakLines(const std::vector<char32_t>& text,
 
 /// Reads a whole font file; false when it cannot be read or is empty.
 bool ReadFontFile(const std::string& path, std::vector<unsigned char>& bytes);
+/// A whole font file, read once for everyone who loads the same path while any of them still holds it
+/// (the text measure and the renderer's atlas use the same faces); null when it cannot be read or is empty.
+std::shared_ptr<const std::vector<unsigned char>> LoadFontFile(const std::string& path);
 
 /// The font files the game's text uses: the first readable file of each list.
 struct FontFiles {

@@ -21,11 +21,22 @@ bool Finite(Vec3 p, Quat q) {
          std::isfinite(q.z) && std::isfinite(q.w) && (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 0);
 }
 
+// Bullet's defaults reserve 4,096 contact manifolds and 4,096 pair algorithms up front (4.4 MB). An
+// eleven-car race holds at most about 45 manifolds and 90 algorithms at once (the showroom's ten parts
+// as many); past its pool Bullet takes more from the heap and gives them back there, so a busier scene
+// still works.
+btDefaultCollisionConstructionInfo CollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 }  // namespace
 
 // ---- the world ----
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o) {
+PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o), configuration(CollisionPools()) {
   world.setGravity(ToBt(s.gravity));
   meshContacts.Register(dispatcher, &rays);
   // Only moving objects' bounds are renewed each step; a static collider moved by hand renews its own

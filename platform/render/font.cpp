@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "stb_truetype.h"
 
 namespace engine {
 
 struct FontAtlas::Face {
-  std::vector<unsigned char> bytes;
+  std::shared_ptr<const std::vector<unsigned char>> bytes;  // shared with other loaders of the file
   stbtt_fontinfo info{};
 };
 
-FontAtlas::FontAtlas() : pixels_(kAtlasSize * kAtlasSize, 0) {}
+FontAtlas::FontAtlas() = default;
 
 FontAtlas::~FontAtlas() {
   for (auto* f : faces_) delete f;
@@ -24,8 +25,9 @@ bool FontAtlas::Load(const std::vector<std::string>& regularPaths, const std::ve
   auto loadFirst = [&](const std::vector<std::string>& paths) -> bool {
     for (auto& p : paths) {
       auto* face = new Face;
-      if (ReadFontFile(p, face->bytes) &&
-          stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
+      face->bytes = LoadFontFile(p);
+      if (face->bytes &&
+          stbtt_InitFont(&face->info, face->bytes->data(), stbtt_GetFontOffsetForIndex(face->bytes->data(), 0))) {
         faces_.push_back(face);
         return true;
       }
@@ -56,12 +58,22 @@ LineMetrics FontAtlas::Metrics(bool bold, float pixelHeight) const {
 }
 
 void FontAtlas::Clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 0);
+  patches_.clear();
+  cleared_ = true;
   glyphs_.clear();
   shelfX_ = shelfY_ = 1;
   shelfH_ = 0;
   ++generation_;
   dirty = true;
+}
+
+bool FontAtlas::TakeChanges(std::vector<Patch>& patches) {
+  patches.clear();
+  patches.swap(patches_);
+  bool cleared = cleared_;
+  cleared_ = false;
+  dirty = false;
+  return cleared;
 }
 
 bool FontAtlas::Pack(int w, int h, int& x, int& y) {
@@ -114,8 +126,9 @@ const Glyph& FontAtlas::GetGlyph(int face, int pixelSize, char32_t cp) {
       Clear();
       if (!Pack(w, h, px, py)) return glyphs_[key] = g;
     }
-    stbtt_MakeCodepointBitmap(&info, &pixels_[static_cast<size_t>(py) * kAtlasSize + px], w, h, kAtlasSize, scale,
-                              scale, static_cast<int>(cp));
+    Patch patch{px, py, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0)};
+    stbtt_MakeCodepointBitmap(&info, patch.pixels.data(), w, h, w, scale, scale, static_cast<int>(cp));
+    patches_.push_back(std::move(patch));
     const float inv = 1.0f / kAtlasSize;
     g.x0 = static_cast<float>(x0);
     g.y0 = static_cast<float>(y0);

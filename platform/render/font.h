@@ -27,7 +27,8 @@ struct PlacedGlyph {
 };
 
 /// Faces loaded from font files (a regular and a bold one, plus fallbacks for missing letters) and the
-/// atlas of every glyph drawn so far. Owns the atlas pixels; the painter uploads them when `dirty`.
+/// atlas of every glyph drawn so far. The atlas's pixels live in the painter's texture only: each new
+/// glyph waits here as a patch until the painter takes it (when `dirty`).
 class FontAtlas {
  public:
   static constexpr int kAtlasSize = 1024;
@@ -50,7 +51,14 @@ class FontAtlas {
   /// (a single word wider than maxWidth keeps a line of its own).
   std::vector<std::vector<char32_t>> BreakLines(std::string_view utf8, bool bold, float pixelHeight, float maxWidth);
 
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  /// A glyph's pixels (w x h, rows from the top) for the atlas's texture at (x, y).
+  struct Patch {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+  };
+  /// What the texture needs since the last call, and clears `dirty`: true when it must first be emptied
+  /// (all zero: the atlas was cleared to make room), then the patches in order.
+  bool TakeChanges(std::vector<Patch>& patches);
   bool dirty = false;
   /// Bumped each time the atlas was cleared to make room; laid-out glyphs from before are stale.
   int generation() const { return generation_; }
@@ -66,7 +74,8 @@ class FontAtlas {
   int boldFace_ = -1;
   int firstFallback_ = 1;
   std::map<std::tuple<int, int, char32_t>, Glyph> glyphs_;
-  std::vector<uint8_t> pixels_;
+  std::vector<Patch> patches_;  // glyphs drawn since the painter last took them
+  bool cleared_ = false;        // emptied since then
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   int generation_ = 0;
 };

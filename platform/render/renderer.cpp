@@ -559,55 +559,19 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
     if (it->second->source.lock() == mesh) return it->second.get();
     meshes_.erase(it);
   }
-  const Mesh& m = *mesh;
-  if (m.positions.empty() || m.indices.empty()) return nullptr;
-  // Interleaved and packed: position, then the normal in 10 bits a component and the colour in bytes
-  // (what the programs read them at anyway), then baked sunlight and texture coordinates only for meshes
-  // that have them. Attributes a mesh lacks read the constant values DrawScene() gives them.
-  const size_t count = m.positions.size();
-  const bool hasSun = !m.bakedSun.empty(), hasUv = !m.uvs.empty();
-  const size_t sunAt = 20, uvAt = sunAt + (hasSun ? 4 : 0), stride = uvAt + (hasUv ? 8 : 0);
-  std::vector<uint8_t> verts(count * stride);
-  auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255)); };
-  auto tenBits = [](float v) {
-    return static_cast<uint32_t>(std::lround(std::isfinite(v) ? Clamp(v, -1, 1) * 511 : 0)) & 0x3ffu;
-  };
-  Bounds b{m.positions[0], m.positions[0]};
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* v = verts.data() + i * stride;
-    Vec3 p = m.positions[i];
-    Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3{0, 1, 0};
-    Color c = i < m.colors.size() ? m.colors[i] : Color{};
-    uint32_t normal = tenBits(n.x) | tenBits(n.y) << 10 | tenBits(n.z) << 20;
-    uint8_t colour[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    std::memcpy(v, &p, 12);
-    std::memcpy(v + 12, &normal, 4);
-    std::memcpy(v + 16, colour, 4);
-    if (hasSun) v[sunAt] = byte(i < m.bakedSun.size() ? m.bakedSun[i] : 1.0f);
-    if (hasUv) {
-      Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
-      std::memcpy(v + uvAt, &uv, 8);
-    }
-    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
-    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
-  }
-  // Indices past the vertex list would read outside the buffer: such triangles are dropped. Two bytes
-  // an index when the vertices allow.
-  const bool shortIndices = count <= 0x10000;
-  std::vector<uint32_t> indices;
-  indices.reserve(m.indices.size());
-  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    if (m.indices[i] >= count || m.indices[i + 1] >= count || m.indices[i + 2] >= count) continue;
-    indices.insert(indices.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
-  }
-  if (indices.empty()) return nullptr;
-  std::vector<uint16_t> narrow;
-  if (shortIndices) narrow.assign(indices.begin(), indices.end());
+  // A drawn-only mesh brings its packed form; any other is packed here for the upload alone.
+  // Attributes a mesh lacks read the constant values DrawScene() gives them.
+  PackedMesh local;
+  if (!mesh->packed) local = Pack(*mesh);
+  const PackedMesh& pm = mesh->packed ? *mesh->packed : local;
+  if (pm.indexCount == 0) return nullptr;
+  const Bounds b{pm.boundsMin, pm.boundsMax};
+  const bool hasSun = pm.hasSun, hasUv = pm.hasUv, shortIndices = pm.shortIndices;
 
   auto g = std::make_unique<GpuMesh>();
   g->source = mesh;
   g->bounds = b;
-  g->indexCount = static_cast<GLsizei>(indices.size());
+  g->indexCount = static_cast<GLsizei>(pm.indexCount);
   g->indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   g->baked = hasSun;
   glGenVertexArrays(1, &g->vao);
@@ -615,31 +579,28 @@ Renderer::GpuMesh* Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
   glGenBuffers(1, &g->ibo);
   glBindVertexArray(g->vao);
   glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size()), verts.data(), GL_STATIC_DRAW);
-  const auto gs = static_cast<GLsizei>(stride);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pm.vertices.size()), pm.vertices.data(), GL_STATIC_DRAW);
+  const auto gs = static_cast<GLsizei>(pm.stride);
   glEnableVertexAttribArray(kPos);
   glVertexAttribPointer(kPos, 3, GL_FLOAT, GL_FALSE, gs, nullptr);
   glEnableVertexAttribArray(kNormal);
-  glVertexAttribPointer(kNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, gs, reinterpret_cast<void*>(12));
+  glVertexAttribPointer(kNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, gs, reinterpret_cast<void*>(PackedMesh::kNormalAt));
   glEnableVertexAttribArray(kColor);
-  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(16));
+  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(PackedMesh::kColorAt));
   if (hasSun) {
     glEnableVertexAttribArray(kSun);
-    glVertexAttribPointer(kSun, 1, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(sunAt));
+    glVertexAttribPointer(kSun, 1, GL_UNSIGNED_BYTE, GL_TRUE, gs, reinterpret_cast<void*>(PackedMesh::kSunAt));
   }
   if (hasUv) {
     glEnableVertexAttribArray(kUv);
-    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, gs, reinterpret_cast<void*>(uvAt));
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, gs, reinterpret_cast<void*>(static_cast<size_t>(pm.uvAt())));
   }
   for (GLuint a = kModel; a <= kTint; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
-  if (shortIndices)
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * 2), narrow.data(), GL_STATIC_DRAW);
-  else
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pm.indices.size()), pm.indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   GpuMesh* raw = g.get();
   meshes_[mesh.get()] = std::move(g);

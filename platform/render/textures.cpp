@@ -57,6 +57,11 @@ void TextureCache::Init() {
 }
 
 TextureInfo TextureCache::Get(std::string_view path) {
+  const uint64_t stamp = resources_.PictureStamp(path);
+  auto it = entries_.find(path);
+  if (it != entries_.end() && it->second.texture && it->second.stamp == stamp &&
+      (!it->second.picture || it->second.picture->version == it->second.version))
+    return {it->second.texture, it->second.width, it->second.height, true};
   std::shared_ptr<const Picture> pic = resources_.GetPicture(path);
   bool usable = pic && pic->width > 0 && pic->height > 0 && (pic->channels == 3 || pic->channels == 4) &&
                 pic->rgba.size() >= static_cast<size_t>(pic->width) * pic->height * pic->channels;
@@ -65,21 +70,21 @@ TextureInfo TextureCache::Get(std::string_view path) {
       log_.Error("No picture at \"" + std::string(path) + "\"; drawing it plain");
     return {white_, 1, 1, false};
   }
-  auto it = entries_.find(path);
   if (it == entries_.end()) it = entries_.emplace(std::string(path), Entry{}).first;
   Entry& e = it->second;
-  if (!e.texture || e.picture != pic || e.version != pic->version) {
-    if (!e.texture) glGenTextures(1, &e.texture);
-    glBindTexture(GL_TEXTURE_2D, e.texture);
-    UploadWithMipmaps(pic->width, pic->height, pic->channels, pic->rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    e.picture = pic;
-    e.version = pic->version;
-  }
-  return {e.texture, pic->width, pic->height, true};
+  if (!e.texture) glGenTextures(1, &e.texture);
+  glBindTexture(GL_TEXTURE_2D, e.texture);
+  UploadWithMipmaps(pic->width, pic->height, pic->channels, pic->rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  e.width = pic->width;
+  e.height = pic->height;
+  e.stamp = stamp;
+  e.version = pic->version;
+  e.picture = resources_.ReleasePicture(path) ? nullptr : pic;
+  return {e.texture, e.width, e.height, true};
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// GL textures of the resources' pictures, uploaded on first use and again when a picture's version changes.
+// GL textures of the resources' pictures, uploaded on first use and again when a picture is registered anew
+// or its version changes. Made pictures' pixels are not kept once uploaded.
 #pragma once
 
 #include <map>
@@ -35,6 +36,10 @@ class TextureCache {
  private:
   struct Entry {
     GLuint texture = 0;
+    int width = 1, height = 1;
+    uint64_t stamp = 0;  // the registration uploaded (Resources::PictureStamp)
+    /// Kept only for a picture registered as pixels, whose version tells when they change; a made
+    /// picture's pixels are released once uploaded and made again if a new cache needs them.
     std::shared_ptr<const Picture> picture;
     uint64_t version = 0;
   };

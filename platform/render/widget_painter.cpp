@@ -156,13 +156,23 @@ bool WidgetPainter::Init() {
   glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               font_.pixels().data());
+               nullptr);
+  EmptyFontTexture();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   font_.dirty = false;
   return true;
+}
+
+void WidgetPainter::EmptyFontTexture() {
+  // In bands, so that no copy of the whole atlas is ever held: the glyphs' borders sample these zeros.
+  constexpr int kRows = 64;
+  const std::vector<uint8_t> zeros(static_cast<size_t>(FontAtlas::kAtlasSize) * kRows, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int y = 0; y < FontAtlas::kAtlasSize; y += kRows)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, FontAtlas::kAtlasSize, kRows, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
 }
 
 void WidgetPainter::Begin(int width, int height) {
@@ -269,10 +279,11 @@ void WidgetPainter::Flush(RenderStats& stats) {
   if (vertices_.empty()) return;
   if (font_.dirty) {
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    if (font_.TakeChanges(fontPatches_)) EmptyFontTexture();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, GL_RED, GL_UNSIGNED_BYTE,
-                    font_.pixels().data());
-    font_.dirty = false;
+    for (const FontAtlas::Patch& p : fontPatches_)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.w, p.h, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
+    fontPatches_.clear();
   }
   glUseProgram(programs_[batchKind_]);
   glUniform2f(uScreen_[batchKind_], static_cast<float>(width_), static_cast<float>(height_));

@@ -71,11 +71,14 @@ class WidgetPainter {
   void Flush(RenderStats& stats);
   void Push(const Rect& rect, const QuadStyle& style, float mode);
   void PaintWidgets(Engine& engine, TextureCache& textures);
+  /// Zeroes the bound font texture.
+  void EmptyFontTexture();
 
   Log& log_;
   TextureCache& textures_;
   PainterSettings settings_;
   FontAtlas font_;
+  std::vector<FontAtlas::Patch> fontPatches_;  // reused between uploads
   GLuint programs_[kKinds] = {}, vao_ = 0, vbo_ = 0, fontTexture_ = 0, sampler_ = 0;
   GLint uScreen_[kKinds] = {-1, -1, -1};
   std::vector<Vertex> vertices_;

@@ -122,7 +122,8 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   // The road is textured: every vertex of every cell has its place in the road's picture, which exists.
   for (auto* r : road->GetComponentsInChildren<engine::MeshRenderer>()) {
     EXPECT_EQ(r->material.texture, "Track/Road");
-    EXPECT_EQ(r->mesh->uvs.size(), r->mesh->positions.size()) << r->object().name();
+    ASSERT_TRUE(r->mesh->packed) << r->object().name();
+    EXPECT_TRUE(r->mesh->packed->hasUv) << r->object().name();
   }
   EXPECT_NE(e.resources().GetPicture("Track/Road"), nullptr);
   for (const char* part : {"Road", "Walls", "Ground", "Scenery"})
@@ -148,8 +149,10 @@ TEST(TrackScenes, SceneryIsTheSameOnEveryLoad) {
   auto first = e.Find("Scenery")->GetComponentInChildren<engine::MeshRenderer>()->mesh;
   e.LoadScene("Track4");
   auto second = e.Find("Scenery")->GetComponentInChildren<engine::MeshRenderer>()->mesh;
-  ASSERT_EQ(first->positions.size(), second->positions.size());
-  EXPECT_EQ(first->positions.back(), second->positions.back());
+  ASSERT_TRUE(first->packed && second->packed) << "the track's cells keep only what is drawn";
+  EXPECT_GT(first->packed->vertexCount, 0u);
+  EXPECT_EQ(first->packed->vertices, second->packed->vertices);
+  EXPECT_EQ(first->packed->indices, second->packed->indices);
 }
 
 }  // namespace

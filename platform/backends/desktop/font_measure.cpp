@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "stb_truetype.h"
 
 namespace engine {
 
 struct FontFileMeasure::Face {
-  std::vector<unsigned char> bytes;
+  std::shared_ptr<const std::vector<unsigned char>> bytes;  // shared with other loaders of the file
   stbtt_fontinfo info{};
 };
 
@@ -21,8 +22,9 @@ bool FontFileMeasure::Load(const FontFiles& files) {
   auto loadFirst = [&](const std::vector<std::string>& paths) {
     for (auto& p : paths) {
       auto face = std::make_unique<Face>();
-      if (ReadFontFile(p, face->bytes) &&
-          stbtt_InitFont(&face->info, face->bytes.data(), stbtt_GetFontOffsetForIndex(face->bytes.data(), 0))) {
+      face->bytes = LoadFontFile(p);
+      if (face->bytes &&
+          stbtt_InitFont(&face->info, face->bytes->data(), stbtt_GetFontOffsetForIndex(face->bytes->data(), 0))) {
         faces_.push_back(std::move(face));
         return true;
       }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/physics/testing/scenarios.h"
 
@@ -156,6 +157,30 @@ TEST(PhysicsWorld, BodiesFallAndStopOnStaticColliders) {
   EXPECT_LT(box.Position().y, 4);
   RunSeconds(e, 3);
   EXPECT_NEAR(box.Position().y, 0.5f, 0.05f);
+}
+
+TEST(PhysicsWorld, MoreContactsThanTheWorldReservesStillCollide) {
+  // 400 boxes resting on one floor and against their neighbours: far more contact pairs than the world
+  // keeps ready, so most of them come from the heap; every box must still stand on the floor.
+  Engine e;
+  PhysicsWorld::Install(e);
+  Object& floor = e.CreateObject("Floor");
+  floor.AddComponent<BoxCollider>().size = {60, 1, 60};
+  floor.localPosition = {0, -0.5f, 0};
+  std::vector<Object*> boxes;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      Object& box = e.CreateObject("Box");
+      box.localPosition = {i * 1.02f - 10, 0.55f, j * 1.02f - 10};
+      box.AddComponent<RigidBody>().mass = 1;
+      box.AddComponent<BoxCollider>();
+      boxes.push_back(&box);
+    }
+  RunSeconds(e, 1);
+  for (Object* box : boxes) ASSERT_NEAR(box->Position().y, 0.5f, 0.05f);
+  for (int i = 0; i < 200; ++i) e.Destroy(*boxes[static_cast<size_t>(i) * 2]);  // manifolds given back
+  RunSeconds(e, 0.5f);
+  for (int i = 0; i < 200; ++i) ASSERT_NEAR(boxes[static_cast<size_t>(i) * 2 + 1]->Position().y, 0.5f, 0.05f);
 }
 
 TEST(PhysicsWorld, MovingAnObjectByHandMovesItsBodyAndKeepsItsSpeed) {

@@ -112,4 +112,22 @@ TEST(FontAtlas, AFullAtlasStartsAgainRatherThanFailing) {
   EXPECT_EQ(glyphs.size(), letters.size());
 }
 
+TEST(FontFiles, OneFileIsReadOnceForEveryoneHoldingItAndAMissingOneIsNull) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  auto first = engine::LoadFontFile(path);
+  if (!first) GTEST_SKIP() << "no font installed";
+  auto second = engine::LoadFontFile(path);
+  EXPECT_EQ(first, second) << "the measure and the atlas share the bytes";
+  std::vector<unsigned char> read;
+  ASSERT_TRUE(engine::ReadFontFile(path, read));
+  EXPECT_EQ(*first, read);
+  first.reset();
+  second.reset();
+  auto again = engine::LoadFontFile(path);
+  ASSERT_TRUE(again) << "read again once nobody held it";
+  EXPECT_EQ(*again, read);
+  EXPECT_EQ(engine::LoadFontFile("/no/such/font.ttf"), nullptr);
+  EXPECT_EQ(engine::LoadFontFile("/no/such/font.ttf"), nullptr) << "a failure is not remembered as a file";
+}
+
 }  // namespace

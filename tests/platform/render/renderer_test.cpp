@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/backends/desktop/desktop.h"
 #include "platform/render/quality.h"
@@ -429,6 +432,111 @@ TEST_P(RendererFrame, LargeMeshesAndMeshesWithoutBakedSunlightDrawWhole) {
   EXPECT_NEAR(unbaked.r, baked.r, 3);
   EXPECT_NEAR(unbaked.g, baked.g, 3);
   EXPECT_NEAR(unbaked.b, baked.b, 3);
+}
+
+TEST_P(RendererFrame, DrawOnlyMeshesDrawAsTheirSourceAgainInANewRendererAndAfterAQualityChange) {
+  // The car stands on a baked static slab so that every packed attribute is drawn: a texture's
+  // coordinates, baked sunlight (on low), colours and normals.
+  auto slab = render_test::BoxMesh({3, 0.05f, 3}, {0.8f, 0.7f, 0.6f, 1});
+  slab->bakedSun.assign(slab->positions.size(), 0.5f);
+  engine::Object& s = e.CreateObject("Slab");
+  s.localPosition = {0, 0.05f, 0};
+  auto& sr = s.AddComponent<engine::MeshRenderer>();
+  sr.mesh = slab;
+  sr.isStatic = true;
+  sr.material.texture = "Test/Checker";
+  auto checker = std::make_shared<engine::Picture>();
+  checker->width = checker->height = 2;
+  checker->rgba = {255, 255, 255, 255, 90, 90, 90, 255, 90, 90, 90, 255, 255, 255, 255, 255};
+  e.resources().RegisterPicture("Test/Checker", checker);
+  engine::Renderer& renderer = window.backend->renderer();
+  const engine::RendererSettings settings = renderer.settings();
+  for (engine::Quality q : {engine::Quality::High, engine::Quality::Low}) {
+    renderer.SetSettings(engine::WithQuality(settings, q));
+    const std::vector<uint8_t> source = window.Shoot();
+
+    // The same scene with every mesh packed for drawing only (shared meshes stay shared).
+    std::map<const engine::Mesh*, std::shared_ptr<const engine::Mesh>> packed;
+    std::vector<std::pair<engine::MeshRenderer*, std::shared_ptr<const engine::Mesh>>> originals;
+    for (auto* r : e.FindComponents<engine::MeshRenderer>()) {
+      auto& p = packed[r->mesh.get()];
+      if (!p) p = engine::DrawOnly(*r->mesh);
+      ASSERT_TRUE(p->positions.empty() && p->packed) << r->object().name();
+      originals.emplace_back(r, r->mesh);
+      r->mesh = p;
+    }
+    EXPECT_TRUE(window.Shoot() == source) << "packed meshes draw exactly as their source";
+
+    // A renderer made afresh (as after a lost GL context) has only the packed form to upload.
+    {
+      engine::Renderer fresh(e, renderer.settings());
+      ASSERT_TRUE(fresh.Init());
+      fresh.Render(window.backend->width(), window.backend->height());
+      EXPECT_TRUE(fresh.ReadPixels(window.backend->width(), window.backend->height()) == source);
+    }
+    // Another preset and back: the uploaded meshes serve both.
+    renderer.SetSettings(
+        engine::WithQuality(settings, q == engine::Quality::High ? engine::Quality::Low : engine::Quality::High));
+    window.Shoot();
+    renderer.SetSettings(engine::WithQuality(settings, q));
+    EXPECT_TRUE(window.Shoot() == source);
+    for (auto& [r, mesh] : originals) r->mesh = mesh;
+  }
+}
+
+TEST_P(RendererFrame, MadePicturesAreNotKeptOnceUploadedAndAreMadeAgainWhenNeeded) {
+  // A made picture on the slab under the car: its pixels go once uploaded, a renderer made afresh (as
+  // after a lost GL context) makes them again, and a new maker under the path shows at once.
+  int made = 0;
+  auto solid = [&made](uint8_t r, uint8_t g, uint8_t b) {
+    return [&made, r, g, b] {
+      ++made;
+      engine::Picture p;
+      p.width = p.height = 4;
+      for (int i = 0; i < 16; ++i) p.rgba.insert(p.rgba.end(), {r, g, b, 255});
+      return p;
+    };
+  };
+  e.resources().RegisterPicture("Test/Made", solid(40, 200, 40));
+  engine::Object& s = e.CreateObject("Slab");
+  s.localPosition = {0, 0.05f, -2};
+  auto& sr = s.AddComponent<engine::MeshRenderer>();
+  sr.mesh = render_test::BoxMesh({2, 0.05f, 1});
+  sr.material.texture = "Test/Made";
+  sr.material.unlit = true;
+  const std::vector<uint8_t> first = window.Shoot();
+  Pixel green = Seen({-1.5f, 0.1f, -2});
+  EXPECT_GT(green.g, 150);
+  EXPECT_LT(green.r, 80);
+  for (int i = 0; i < 3; ++i) window.Shoot();
+  EXPECT_EQ(made, 1) << "made once, not for every frame";
+  {
+    engine::Renderer fresh(e, window.backend->renderer().settings());
+    ASSERT_TRUE(fresh.Init());
+    fresh.Render(window.backend->width(), window.backend->height());
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(fresh.ReadPixels(window.backend->width(), window.backend->height()) == first);
+  }
+  e.resources().RegisterPicture("Test/Made", solid(200, 40, 40));
+  window.Shoot();
+  Pixel red = Seen({-1.5f, 0.1f, -2});
+  EXPECT_GT(red.r, 150);
+  EXPECT_LT(red.g, 80);
+  EXPECT_EQ(made, 3);
+}
+
+TEST_P(RendererFrame, TextLooksTheSameAfterItsAtlasIsEmptiedToMakeRoom) {
+  // The atlas keeps no pixels of its own: glyphs go to its texture as patches, and when it fills up the
+  // texture is zeroed and the glyphs drawn again.
+  const std::vector<uint8_t> before = window.Shoot();
+  engine::FontAtlas& font = window.backend->renderer().painter().font();
+  const int generation = font.generation();
+  for (int size = 100; size < 400 && font.generation() == generation; size += 10)
+    font.LayoutLine(engine::DecodeUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), size % 20 == 0, static_cast<float>(size),
+                    nullptr);
+  ASSERT_GT(font.generation(), generation) << "the atlas filled up and was emptied";
+  window.Shoot();  // the label's glyphs are laid out afresh into the emptied atlas
+  EXPECT_TRUE(window.Shoot() == before);
 }
 
 // The presets and odd screen sizes: the scene drawn below the screen's resolution and scaled up looks the
