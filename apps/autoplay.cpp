@@ -74,10 +74,6 @@ PathPoint Advance(const std::vector<Vec3>& path, PathPoint from, float distance)
   return from;
 }
 
-Vec3 Tangent(const std::vector<Vec3>& path, const PathPoint& p) {
-  return engine::Normalize(Flat(path[(p.segment + 1) % path.size()]) - Flat(path[p.segment]));
-}
-
 float SignedAngle(Vec3 from, Vec3 to) {
   // Positive when `to` lies to the right of `from` (x right, z forward, y up).
   return std::atan2(from.z * to.x - from.x * to.z, from.x * to.x + from.z * to.z);

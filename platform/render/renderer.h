@@ -69,7 +69,8 @@ class Renderer {
   struct Item;
   struct Batch;
   /// Features a surface program is built with or without (a bit set).
-  enum : unsigned { kTexturedFeature = 1, kShadowMapFeature = 2, kFurtherLightsFeature = 4, kSurfaceFeatureSets = 8 };
+  static constexpr unsigned kTexturedFeature = 1, kShadowMapFeature = 2, kFurtherLightsFeature = 4,
+                            kSurfaceFeatureSets = 8;
   /// One surface program (the full one or the matte one, with some features) and its uniform locations.
   struct MeshProgram {
     GLuint id = 0;
