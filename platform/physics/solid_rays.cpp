@@ -222,9 +222,10 @@ bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& mes
   // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers
   // the rounding between them.
   btTransformAabb(lo, hi, btScalar(1e-3), meshPose, worldLo, worldHi);
+  for (int axis = 0; axis < 3; ++axis)
+    if (!std::isfinite(worldLo[axis]) || !std::isfinite(worldHi[axis])) return false;
   const float floor = worldLo.y();
-  if (!std::isfinite(floor)) return false;
-  // The cell a coordinate falls in, those beyond the grid's edge in its edge cells (a NaN in the first).
+  // The cell a coordinate falls in, those beyond the grid's edge in its edge cells.
   auto cell = [this](float v, float origin, int n) {
     float c = (v - origin) / cell_;  // as the triangles' cells were found
     return c >= 0 ? (c < static_cast<float>(n - 1) ? static_cast<int>(c) : n - 1) : 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/testing/scenarios.h"
 
@@ -138,6 +140,8 @@ TEST(SolidRays, ClearAboveOnlyWhenNoTriangleReachesTheBox) {
   EXPECT_FALSE(clear(track, {24, road + 0.0005f, -11}, {26, road + 1, -9})) << "within rounding of it";
   EXPECT_FALSE(clear(track, {-60, road + 0.3f, -11}, {60, road + 1, -9})) << "across the walls";
   EXPECT_FALSE(clear(box, {24, road + 0.05f, -11}, {26, road + 1, -9})) << "not a mesh of the grid";
+  const float nan = std::nanf("");
+  EXPECT_FALSE(clear(track, {nan, road + 0.05f, -11}, {26, road + 1, -9})) << "a pose that is not a number";
   impl.rays.MarkStale();
   EXPECT_FALSE(clear(track, {24, road + 0.05f, -11}, {26, road + 1, -9})) << "the grid is out of date";
 }
