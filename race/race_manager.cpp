@@ -50,9 +50,7 @@ void RaceManager::OnStart() {
       myCar = c;
       break;
     }
-  // The touch pedals' split: left and right halves, the bottom third.
-  halfX = engine().screenWidth() / 2;
-  halfY = engine().screenHeight() / 3;
+  FitControlsToScreen();
   engine::Object* ui = engine().Find("RaceUI");
   raceUI = ui ? ui->GetComponent<RaceUI>() : nullptr;
   if (!raceUI) engine().log().Error("The race has no RaceUI");
@@ -328,7 +326,15 @@ std::vector<FieldPlace> RaceManager::Field() const {
 
 // ---- controls, nitro, reset, cameras ----
 
+void RaceManager::FitControlsToScreen() {
+  // The touch pedals' split: left and right halves, the bottom third.
+  halfX = engine().screenWidth() / 2;
+  halfY = engine().screenHeight() / 3;
+}
+
 void RaceManager::Controls() {
+  // A phone turned or a window resized mid-race: the zones follow the screen the fingers touch now.
+  FitControlsToScreen();
   engine::CarController* controller = myCarController.Get();
   if (!controller) return;
   const engine::Input& in = engine().input();

@@ -71,6 +71,8 @@ class RaceManager : public engine::Component {
   std::vector<FieldPlace> Field() const;
 
   // Controls, nitro, reset, cameras.
+  /// Sets the touch zones (`halfX`, `halfY`) from the screen's size now: at the start and every frame.
+  void FitControlsToScreen();
   void Controls();
   /// Reads the player's control settings from the store again (the settings panel changed them).
   void ApplyPlayerSettings();

@@ -183,5 +183,54 @@ TEST_F(RaceControlsThroughTheWindow, EveryControlOnEveryDevice) {
   if (!gamepad) GTEST_SKIP() << "the keyboard and mouse rows ran; no virtual gamepads here: " << SDL_GetError();
 }
 
+// The window resized to a phone's portrait and back, mid-race: a finger on the GAS and the BRAKE plates of the
+// screen as it is now presses that pedal, two fingers both.
+TEST_F(RaceControlsThroughTheWindow, ResizedWindowMovesThePedalZones) {
+  if (!opened) GTEST_SKIP() << "no GL ES context here";
+  RaceManager& m = w.manager();
+  engine::CarController& car = *m.myCarController;
+  SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
+  ASSERT_TRUE(sdlWindow);
+  auto plateCentre = [&](const char* name) {
+    engine::Rect r = w.e.widgets().ScreenRect(*w.e.Find(std::string("Race/RaceUI/IngamePanel/") + name));
+    // Window fractions from the top-left.
+    return std::make_pair(r.Center().x / window.backend->width(), 1 - r.Center().y / window.backend->height());
+  };
+  struct Size {
+    int width, height;
+  };
+  for (Size s : {Size{390, 844}, Size{844, 390}, Size{390, 844}}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    SDL_SetWindowSize(sdlWindow, s.width, s.height);
+    // An X server answers the resize a few events later.
+    for (int k = 0; k < 60 && (window.backend->width() != s.width || window.backend->height() != s.height); ++k) {
+      SDL_Delay(5);
+      Frames(1);
+    }
+    Frames(2);
+    ASSERT_EQ(window.backend->width(), s.width);
+    ASSERT_EQ(window.backend->height(), s.height);
+    EXPECT_EQ(m.halfX, s.width / 2);
+    EXPECT_EQ(m.halfY, s.height / 3);
+    auto [gx, gy] = plateCentre("Image_Gas");
+    auto [bx, by] = plateCentre("Image_Brake");
+    PushFinger(SDL_FINGERDOWN, 1, gx, gy);
+    Frames(2);
+    EXPECT_EQ(car.gas, 1);
+    EXPECT_EQ(car.brake, 0);
+    PushFinger(SDL_FINGERDOWN, 2, bx, by);
+    Frames(2);
+    EXPECT_EQ(car.gas, 1);
+    EXPECT_EQ(car.brake, 1);
+    PushFinger(SDL_FINGERUP, 1, gx, gy);
+    Frames(2);
+    EXPECT_EQ(car.gas, 0);
+    EXPECT_EQ(car.brake, 1);
+    PushFinger(SDL_FINGERUP, 2, bx, by);
+    Frames(2);
+    EXPECT_EQ(car.brake, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kalo::testing

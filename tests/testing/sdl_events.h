@@ -32,4 +32,18 @@ inline void PushMouseButton(Uint32 type, SDL_Point at, Uint32 which = 0) {
   SDL_PushEvent(&ev);
 }
 
+/// A finger of a touch screen down, moved or up (SDL_FINGERDOWN, SDL_FINGERMOTION, SDL_FINGERUP) at `x`, `y` in
+/// 0..1 of the window from its top-left, as a phone's screen reports it.
+inline void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
+  SDL_Event ev{};
+  ev.type = type;
+  ev.tfinger.windowID = CurrentWindowId();
+  ev.tfinger.touchId = 1;
+  ev.tfinger.fingerId = finger;
+  ev.tfinger.x = x;
+  ev.tfinger.y = y;
+  ev.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+  SDL_PushEvent(&ev);
+}
+
 }  // namespace kalo::testing

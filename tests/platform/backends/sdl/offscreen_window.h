@@ -21,7 +21,9 @@ class OffscreenWindow {
   /// Opens a window of the size; false when this machine cannot make a GL ES context (tests skip then).
   bool Open(engine::Engine& e, int width, int height, const char* audioDriver = "dummy") {
     KeepGlDriverLoaded();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // KALO_TEST_VIDEODRIVER=x11 under xvfb-run opens a real X window instead.
+    const char* driver = std::getenv("KALO_TEST_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     engine::WindowSettings ws;
     ws.width = width;
