@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 namespace app {
 
 namespace {
@@ -19,22 +21,8 @@ bool ParseNumber(std::string_view s, int& out) {
   return true;
 }
 
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+/// A race time as the report's number: seconds truncated to hundredths (see ReportSeconds).
+double ReportNumber(double seconds) { return std::floor(std::max(0.0, seconds) * 100 + 1e-6) / 100; }
 
 }  // namespace
 
@@ -68,44 +56,44 @@ std::optional<double> WinningMargin(const RaceRecord& r) {
 }
 
 std::string ReportSeconds(double seconds) {
-  double hundredths = std::floor(std::max(0.0, seconds) * 100 + 1e-6);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100);
+  std::snprintf(buf, sizeof buf, "%.2f", ReportNumber(seconds));
   return buf;
 }
 
 std::string ReportJson(const std::vector<RaceRecord>& races, int finalCoins) {
-  std::string j = "{\"races\": [";
+  using Json = nlohmann::ordered_json;
+  auto time = [](const std::optional<double>& seconds) { return seconds ? Json(ReportNumber(*seconds)) : Json(); };
+  Json list = Json::array();
   int wins = 0;
-  for (size_t i = 0; i < races.size(); ++i) {
-    const RaceRecord& r = races[i];
+  for (const RaceRecord& r : races) {
     wins += r.won;
-    std::string seconds = ReportSeconds(r.raceSeconds);
-    std::string field;
-    for (size_t k = 0; k < r.field.size(); ++k) {
-      const FieldEntry& f = r.field[k];
-      field += (k ? ", " : "") + std::string("{\"car\": ") + JsonString(f.car) +
-               ", \"driver\": " + JsonString(f.driver) + ", \"place\": " + std::to_string(f.place) +
-               ", \"time\": " + (f.seconds ? ReportSeconds(*f.seconds) : std::string("null")) + "}";
-    }
-    j += (i ? ", " : "") + std::string("{\"seed\": ") + std::to_string(r.seed) +
-         ", \"level\": " + std::to_string(r.level) + ", \"levelIndex\": " + std::to_string(r.levelIndex) +
-         ", \"track\": " + std::to_string(r.track) + ", \"car\": " + JsonString(r.car) +
-         ", \"place\": " + std::to_string(r.place) + ", \"fieldSize\": " + std::to_string(r.fieldSize) +
-         ", \"raceSeconds\": " + seconds + ", \"timer\": " + JsonString(r.timerLabel) +
-         ", \"coinsBefore\": " + std::to_string(r.coinsBefore) + ", \"coinsAfter\": " + std::to_string(r.coinsAfter) +
-         ", \"won\": " + (r.won ? "true" : "false") + ", \"finished\": " + (r.finished ? "true" : "false") +
-         ", \"field\": [" + field + "]";
-    std::optional<double> margin = WinningMargin(r);
-    std::string laps;
-    for (size_t k = 0; k < r.lapSeconds.size(); ++k) laps += (k ? ", " : "") + ReportSeconds(r.lapSeconds[k]);
-    j += ", \"margin\": " + (margin ? ReportSeconds(*margin) : std::string("null")) + ", \"laps\": [" + laps +
-         "], \"setBacks\": {\"computer\": " + std::to_string(r.computerSetBacks) +
-         ", \"player\": " + std::to_string(r.playerSetBacks) + "}}";
+    Json field = Json::array();
+    for (const FieldEntry& f : r.field)
+      field.push_back({{"car", f.car}, {"driver", f.driver}, {"place", f.place}, {"time", time(f.seconds)}});
+    Json laps = Json::array();
+    for (double lap : r.lapSeconds) laps.push_back(ReportNumber(lap));
+    list.push_back({{"seed", r.seed},
+                    {"level", r.level},
+                    {"levelIndex", r.levelIndex},
+                    {"track", r.track},
+                    {"car", r.car},
+                    {"place", r.place},
+                    {"fieldSize", r.fieldSize},
+                    {"raceSeconds", ReportNumber(r.raceSeconds)},
+                    {"timer", r.timerLabel},
+                    {"coinsBefore", r.coinsBefore},
+                    {"coinsAfter", r.coinsAfter},
+                    {"won", r.won},
+                    {"finished", r.finished},
+                    {"field", field},
+                    {"margin", time(WinningMargin(r))},
+                    {"laps", laps},
+                    {"setBacks", {{"computer", r.computerSetBacks}, {"player", r.playerSetBacks}}}});
   }
-  j += "], \"totals\": {\"races\": " + std::to_string(races.size()) + ", \"wins\": " + std::to_string(wins) +
-       ", \"coins\": " + std::to_string(finalCoins) + "}}\n";
-  return j;
+  Json report = {{"races", list}, {"totals", {{"races", races.size()}, {"wins", wins}, {"coins", finalCoins}}}};
+  // Names and labels come from the catalog and the HUD; a byte that is not UTF-8 is replaced, never fatal.
+  return report.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string RaceLine(const RaceRecord& r) {

@@ -2,6 +2,7 @@
 // checked against a table of folders and the folders they must never include.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,7 +26,7 @@ struct Rule {
 const std::vector<Rule> kRules = {
     {"platform/", {"data/", "race/", "menus/", "services/", "content/", "apps/"}, "the platform knows no game"},
     {"platform/engine/",
-     {"platform/physics/", "platform/render/", "platform/services/", "platform/backends/", "SDL", "GLES", "EGL/"},
+     {"platform/physics/", "platform/render/", "platform/services/", "platform/backends/"},
      "the engine sits beneath every other platform layer and knows no SDL or GL"},
     {"data/", {"platform/render/", "platform/backends/", "content/", "apps/"}, "the game never draws or owns a window"},
     {"services/",
@@ -83,6 +84,76 @@ std::vector<std::string> Violations(const fs::path& root, const std::vector<Rule
   return out;
 }
 
+// The libraries a header can come from, by how its path starts. A header without an extension or folder is the
+// C++ standard library's; any other header that is not the project's own must be one of these.
+struct Library {
+  const char* name;
+  std::regex path;
+};
+const std::vector<Library> kLibraries = {
+    {"POSIX", std::regex(R"(^(unistd|fcntl|spawn|signal|time|stdlib|errno|dlfcn|dirent|poll|pthread)\.h$|^sys/)")},
+    {"SDL", std::regex(R"(^SDL)")},
+    {"OpenGL", std::regex(R"(^(GLES\d*|GL|EGL|KHR)/)")},
+    {"Bullet", std::regex(R"(^(bt[A-Z]\w*\.h$|BulletCollision/|BulletDynamics/|LinearMath/))")},
+    {"SQLite", std::regex(R"(^sqlite3)")},
+    {"stb", std::regex(R"(^stb_\w+\.h$)")},
+    {"nlohmann-json", std::regex(R"(^nlohmann/)")},
+    {"emscripten", std::regex(R"(^emscripten)")},
+    {"GoogleTest", std::regex(R"(^(gtest|gmock)/)")},
+    {"Google Benchmark", std::regex(R"(^benchmark/)")},
+};
+
+// Which of those libraries each room may include; a file belongs to the longest folder that holds it.
+struct Room {
+  std::string folder;
+  std::vector<std::string> libraries;
+};
+const std::vector<std::string> kEveryLibrary = {
+    "POSIX", "SDL",           "OpenGL",     "Bullet",     "SQLite",
+    "stb",   "nlohmann-json", "emscripten", "GoogleTest", "Google Benchmark"};
+const std::vector<Room> kRooms = {
+    {"platform/engine/", {"SQLite"}},  // the settings store's database
+    {"platform/physics/", {"Bullet"}},
+    {"platform/render/", {"OpenGL", "stb"}},
+    {"platform/services/", {}},
+    {"platform/backends/", {"POSIX", "SDL", "OpenGL", "stb", "emscripten"}},
+    {"data/", {}},
+    {"services/", {}},
+    {"menus/", {}},
+    {"race/", {}},
+    {"content/", {}},
+    {"apps/", {"POSIX", "nlohmann-json", "emscripten"}},
+    {"tests/", kEveryLibrary},
+    {"bench/", kEveryLibrary},
+};
+
+bool IsStandardHeader(const std::string& path) {
+  static const std::regex kStandard(R"(^[a-z_]+$)");
+  return std::regex_match(path, kStandard);
+}
+
+// Includes of outside headers that their room may not use, or that come from no library of the table.
+std::vector<std::string> LibraryViolations(const fs::path& root, const std::vector<Room>& rooms) {
+  std::vector<std::string> out;
+  for (auto& room : rooms)
+    for (auto& inc : IncludesUnder(root, room.folder)) {
+      // A deeper room of the table judges its own files.
+      bool deeper = false;
+      for (auto& other : rooms)
+        deeper |= other.folder.size() > room.folder.size() && inc.file.rfind(other.folder, 0) == 0;
+      if (deeper || IsStandardHeader(inc.path) || fs::exists(root / inc.path)) continue;
+      const Library* from = nullptr;
+      for (auto& library : kLibraries)
+        if (std::regex_search(inc.path, library.path)) from = &library;
+      std::string where = inc.file + ":" + std::to_string(inc.line) + " includes " + inc.path;
+      if (!from)
+        out.push_back(where + " (a header of no known library: name its library in the table)");
+      else if (std::find(room.libraries.begin(), room.libraries.end(), from->name) == room.libraries.end())
+        out.push_back(where + " (" + room.folder + " may not use " + from->name + ")");
+    }
+  return out;
+}
+
 const fs::path kRoot = KALO_SOURCE_DIR;
 
 TEST(Layering, EveryFolderOfTheTableHoldsSourcesWithIncludes) {
@@ -108,6 +179,48 @@ TEST(Layering, TheCheckSeesAnUpwardIncludeEvenWhenWrittenRelatively) {
   std::vector<std::string> bad = Violations(root, {{"menus/", {"race/"}, "test"}});
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0].rfind("menus/m.cpp:2 includes race/r.h", 0), 0u) << bad[0];
+}
+
+TEST(Layering, NoOutsideHeaderIsIncludedWhereItsLibraryDoesNotBelong) {
+  std::vector<std::string> bad = LibraryViolations(kRoot, kRooms);
+  std::string report;
+  for (auto& line : bad) report += "\n  " + line;
+  EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) of a library outside its room:" << report;
+}
+
+TEST(Layering, EveryRoomOfTheLibraryTableHoldsSources) {
+  for (auto& room : kRooms) EXPECT_FALSE(IncludesUnder(kRoot, room.folder).empty()) << room.folder;
+  for (auto& room : kRooms)
+    for (auto& name : room.libraries) {
+      bool known = false;
+      for (auto& library : kLibraries) known |= name == library.name;
+      EXPECT_TRUE(known) << room.folder << " names no library of the table: " << name;
+    }
+}
+
+TEST(Layering, TheLibraryCheckRefusesGlAndBulletInTheEngine) {
+  // GL and Bullet headers in the engine, an SDL header in the race, an unknown header in the apps; the
+  // project's own header, the standard library, and Bullet in physics pass.
+  kalo::testing::TempFolder tree("layering-libraries");
+  const fs::path& root = tree.path();
+  for (const char* folder : {"platform/engine", "platform/physics", "race", "apps"})
+    fs::create_directories(root / folder);
+  std::ofstream(root / "platform/engine/math.h") << "#pragma once\n";
+  std::ofstream(root / "platform/engine/math.cpp")
+      << "#include \"platform/engine/math.h\"\n#include <vector>\n#include <GL/gl.h>\n"
+         "#include <BulletDynamics/Dynamics/btRigidBody.h>\n";
+  std::ofstream(root / "platform/physics/p.cpp") << "#include <btBulletDynamicsCommon.h>\n#include <cmath>\n";
+  std::ofstream(root / "race/r.cpp") << "#include <SDL.h>\n";
+  std::ofstream(root / "apps/a.cpp") << "#include <boost/asio.hpp>\n";
+  std::vector<std::string> bad = LibraryViolations(root, kRooms);
+  ASSERT_EQ(bad.size(), 4u) << ::testing::PrintToString(bad);
+  EXPECT_NE(bad[0].find("platform/engine/math.cpp:3 includes GL/gl.h (platform/engine/ may not use OpenGL)"),
+            std::string::npos);
+  EXPECT_NE(bad[1].find("math.cpp:4 includes BulletDynamics/Dynamics/btRigidBody.h (platform/engine/ may not use "
+                        "Bullet)"),
+            std::string::npos);
+  EXPECT_NE(bad[2].find("race/r.cpp:1 includes SDL.h (race/ may not use SDL)"), std::string::npos);
+  EXPECT_NE(bad[3].find("apps/a.cpp:1 includes boost/asio.hpp (a header of no known library"), std::string::npos);
 }
 
 // The game's components are handed the outside services they use where they are set up (content/ and the apps

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -181,28 +183,23 @@ TEST(Autoplay, TheReportNamesTheSeedAndTheFieldAndItsTimesAgreeWithTheHud) {
   };
   auto [status, report] = run("a", {});
   EXPECT_EQ(status, 0);
-  EXPECT_NE(report.find("{\"races\": [{\"seed\": 42, "), std::string::npos) << report;
-  EXPECT_NE(report.find("\"finished\": true"), std::string::npos) << report;
+  nlohmann::json race = nlohmann::json::parse(report)["races"][0];
+  EXPECT_EQ(race["seed"], 42);
+  EXPECT_EQ(race["finished"], true);
   // Three cars, the player's among them with a finish time whose whole seconds the HUD showed.
+  double seconds = race["raceSeconds"];
+  std::string timer = race["timer"];
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(report, m, std::regex("\"raceSeconds\": ([0-9.]+), \"timer\": \"([0-9]+):([0-9]+)\"")))
-      << report;
-  double seconds = std::stod(m[1]);
-  EXPECT_EQ(static_cast<int>(seconds), std::stoi(m[2]) * 60 + std::stoi(m[3]));
-  ASSERT_TRUE(
-      std::regex_search(report, m, std::regex("\"driver\": \"player\", \"place\": [0-9]+, \"time\": ([0-9.]+)")))
-      << report;
-  EXPECT_EQ(std::stod(m[1]), seconds);
-  size_t cars = 0;
-  for (size_t at = report.find("\"driver\": "); at != std::string::npos; at = report.find("\"driver\": ", at + 1))
-    ++cars;
-  EXPECT_EQ(cars, 3u);
-  // Cars finishing behind the result panel have their own, later times.
+  ASSERT_TRUE(std::regex_match(timer, m, std::regex("([0-9]+):([0-9]+)"))) << timer;
+  EXPECT_EQ(static_cast<int>(seconds), std::stoi(m[1]) * 60 + std::stoi(m[2]));
+  ASSERT_EQ(race["field"].size(), 3u) << race;
+  // Cars finishing behind the result panel have their own, later times (or none yet).
   std::vector<double> times;
-  const std::regex time("\"time\": ([0-9.]+)");
-  for (std::sregex_iterator it(report.begin(), report.end(), time), end; it != end; ++it)
-    times.push_back(std::stod((*it)[1]));
-  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << report;
+  for (auto& car : race["field"]) {
+    if (car["driver"] == "player") EXPECT_EQ(car["time"], seconds);
+    if (!car["time"].is_null()) times.push_back(car["time"]);
+  }
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << race;
 
   // The same seed deals the same race.
   EXPECT_EQ(run("b", {}).second, report);
@@ -210,9 +207,9 @@ TEST(Autoplay, TheReportNamesTheSeedAndTheFieldAndItsTimesAgreeWithTheHud) {
   // --seconds ends the run like any other; the race it cut is not finished and nobody has a time.
   auto [cutStatus, cut] = run("c", {"--seconds", "20"});
   EXPECT_EQ(cutStatus, 0);
-  EXPECT_NE(cut.find("\"finished\": false"), std::string::npos) << cut;
-  EXPECT_EQ(cut.find("\"time\": 1"), std::string::npos) << cut;
-  EXPECT_NE(cut.find("\"time\": null}]"), std::string::npos) << cut;
+  nlohmann::json cutRace = nlohmann::json::parse(cut)["races"][0];
+  EXPECT_EQ(cutRace["finished"], false);
+  for (auto& car : cutRace["field"]) EXPECT_TRUE(car["time"].is_null()) << cut;
   fs::remove_all(dir);
 }
 

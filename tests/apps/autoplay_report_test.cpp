@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
 TEST(AutoplayLevels, RangesCountLikeTheTitles) {
   std::string err;
   EXPECT_EQ(*app::ParseLevelRange("1-5", 50, err), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -30,24 +34,35 @@ TEST(AutoplayReport, JsonCarriesEveryFieldAndTheTotals) {
   b.won = false;
   b.place = 2;
   b.coinsAfter = 3050;
-  std::string j = app::ReportJson({a, b}, 3050);
-  EXPECT_NE(j.find("\"car\": \"Hydra \\\"1\\\"\""), std::string::npos) << j;
-  EXPECT_NE(j.find("\"raceSeconds\": 61.50"), std::string::npos);
-  EXPECT_NE(j.find("\"totals\": {\"races\": 2, \"wins\": 1, \"coins\": 3050}"), std::string::npos) << j;
+  std::string text = app::ReportJson({a, b}, 3050);
+  json j = json::parse(text);
+  ASSERT_EQ(j["races"].size(), 2u);
+  EXPECT_EQ(j["races"][0]["car"], "Hydra \"1\"");
+  EXPECT_EQ(j["races"][0]["raceSeconds"], 61.5);
+  EXPECT_EQ(j["races"][0]["won"], true);
+  EXPECT_EQ(j["races"][1]["coinsAfter"], 3050);
+  EXPECT_EQ(j["totals"], json::parse(R"({"races": 2, "wins": 1, "coins": 3050})")) << text;
 }
 
 TEST(AutoplayReport, EachRaceNamesItsSeedAndItsWholeField) {
   app::RaceRecord r{.seed = 4242, .level = 3, .car = "Onyx", .place = 2, .fieldSize = 3, .raceSeconds = 75.999};
   r.timerLabel = "01:15";
   r.field = {{"Viper", "computer", 1, 70.5}, {"Onyx", "player", 2, 75.999}, {"Hydra", "computer", 3, std::nullopt}};
-  std::string j = app::ReportJson({r}, 0);
-  EXPECT_NE(j.find("{\"seed\": 4242, \"level\": 3"), std::string::npos) << j;
-  EXPECT_NE(j.find("\"raceSeconds\": 75.99, \"timer\": \"01:15\""), std::string::npos) << j;
-  EXPECT_NE(j.find("\"field\": [{\"car\": \"Viper\", \"driver\": \"computer\", \"place\": 1, \"time\": 70.50}, "
-                   "{\"car\": \"Onyx\", \"driver\": \"player\", \"place\": 2, \"time\": 75.99}, "
-                   "{\"car\": \"Hydra\", \"driver\": \"computer\", \"place\": 3, \"time\": null}]"),
-            std::string::npos)
-      << j;
+  json race = json::parse(app::ReportJson({r}, 0))["races"][0];
+  EXPECT_EQ(race["seed"], 4242);
+  EXPECT_EQ(race["level"], 3);
+  EXPECT_EQ(race["raceSeconds"], 75.99);
+  EXPECT_EQ(race["timer"], "01:15");
+  EXPECT_EQ(race["field"], json::parse(R"([{"car": "Viper", "driver": "computer", "place": 1, "time": 70.5},
+                                           {"car": "Onyx", "driver": "player", "place": 2, "time": 75.99},
+                                           {"car": "Hydra", "driver": "computer", "place": 3, "time": null}])"))
+      << race;
+}
+
+TEST(AutoplayReport, ABadByteInANameIsReplacedNotFatal) {
+  app::RaceRecord r{.car = "Ony\xffx"};
+  json j = json::parse(app::ReportJson({r}, 0));
+  EXPECT_EQ(j["races"][0]["car"], "Ony\xef\xbf\xbdx");
 }
 
 TEST(AutoplayReport, TimesAreCutToHundredthsSoTheirWholeSecondsMatchTheHud) {
@@ -91,9 +106,10 @@ TEST(AutoplayReport, JsonCarriesTheMarginLapsAndSetBacks) {
   app::RaceRecord alone = r;
   alone.field[1].seconds.reset();
   alone.lapSeconds.clear();
-  std::string j = app::ReportJson({r, alone}, 0);
-  EXPECT_NE(j.find("\"margin\": 6.50, \"laps\": [64.50, 55.50], \"setBacks\": {\"computer\": 2, \"player\": 1}}"),
-            std::string::npos)
-      << j;
-  EXPECT_NE(j.find("\"margin\": null, \"laps\": [], \"setBacks\""), std::string::npos) << j;
+  json races = json::parse(app::ReportJson({r, alone}, 0))["races"];
+  EXPECT_EQ(races[0]["margin"], 6.5);
+  EXPECT_EQ(races[0]["laps"], json::parse("[64.5, 55.5]"));
+  EXPECT_EQ(races[0]["setBacks"], json::parse(R"({"computer": 2, "player": 1})"));
+  EXPECT_TRUE(races[1]["margin"].is_null());
+  EXPECT_EQ(races[1]["laps"], json::array());
 }

@@ -356,6 +356,23 @@ TEST(Routines, DelayZeroStartedInsideAFrameRunsInTheNextOneNotTheSame) {
   EXPECT_EQ(s.loopAt, (std::vector<uint64_t>{4, 5, 6}));
 }
 
+TEST(Routines, RunsDueInTheSameFrameGoByDueTimeThenByStartOrder) {
+  // One long frame makes all five due at once: the earliest wait first, equal waits in the order started,
+  // whichever of two owners started them.
+  Engine e;
+  auto& c = e.CreateObject("R").AddComponent<Component>();
+  auto& d = e.CreateObject("S").AddComponent<Component>();
+  std::string order;
+  c.StartRoutine("late", 0.3f, [&] { order += "L"; });
+  c.StartRoutine("first", 0.1f, [&] { order += "1"; });
+  d.StartRoutine("second", 0.1f, [&] { order += "2"; });
+  c.StartRoutine("third", 0.1f, [&] { order += "3"; });
+  d.StartRoutine("middle", 0.2f, [&] { order += "M"; });
+  e.Tick(kFrame);
+  e.Tick(0.5f);
+  EXPECT_EQ(order, "123ML");
+}
+
 TEST(Routines, SelfRestartingRoutineHoldsAtGameSpeedZeroAndStopsByName) {
   Engine e;
   auto& c = e.CreateObject("R").AddComponent<Component>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "platform/physics/testing/scenarios.h"
@@ -59,6 +60,40 @@ TEST(CarController, TopSpeedOnAStraightOrdersTheCatalogValues) {
   }
   EXPECT_EQ(cars.back()->gear(), cars.back()->settings.gearCount);
   EXPECT_GT(cars.back()->engineRpm(), 5000);
+}
+
+TEST(CarController, OnlyTheDrivenWheelsPush) {
+  // One axle on ice: a car driven by the other pulls as on dry road, one driven by the iced axle hardly
+  // moves, and four-wheel drive keeps about half its pull.
+  struct Row {
+    DrivenWheels driven;
+    bool frontOnIce;
+    float minShare, maxShare;  // of the speed a car with both axles gripping reaches
+  } rows[] = {
+      {DrivenWheels::Rear, true, 0.95f, 1.05f},   {DrivenWheels::Front, true, 0, 0.15f},
+      {DrivenWheels::Front, false, 0.95f, 1.05f}, {DrivenWheels::Rear, false, 0, 0.15f},
+      {DrivenWheels::All, true, 0.4f, 0.7f},      {DrivenWheels::All, false, 0.4f, 0.7f},
+  };
+  FlatGround f;
+  CarController& dry = f.Car({}, {-12, 0.2f, 0});
+  std::vector<CarController*> cars;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    CarBuildSettings s;
+    s.controller.drivenWheels = rows[i].driven;
+    (rows[i].frontOnIce ? s.controller.frontGrip : s.controller.rearGrip) = 0.03f;
+    cars.push_back(&f.Car(s, {i * 12.0f, 0.2f, 0}));
+  }
+  RunSeconds(f.e, 0.5f);
+  dry.gas = 1;
+  for (auto* c : cars) c->gas = 1;
+  RunSeconds(f.e, 3);
+  ASSERT_GT(dry.speedKmh(), 20);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    SCOPED_TRACE(i);
+    float share = cars[i]->speedKmh() / dry.speedKmh();
+    EXPECT_GE(share, rows[i].minShare);
+    EXPECT_LE(share, rows[i].maxShare);
+  }
 }
 
 TEST(CarController, BrakesStopTheCarStrongerBrakesSooner) {
