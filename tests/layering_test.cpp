@@ -54,7 +54,13 @@ std::vector<Include> IncludesUnder(const fs::path& root, const std::string& fold
   static const std::regex kInclude(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
   std::vector<Include> found;
   if (!fs::is_directory(root / folder)) return found;
-  for (auto& entry : fs::recursive_directory_iterator(root / folder)) {
+  for (auto it = fs::recursive_directory_iterator(root / folder); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::directory_entry& entry = *it;
+    // Packages installed for the browser test's driver are not the project's sources.
+    if (entry.is_directory() && entry.path().filename() == "node_modules") {
+      it.disable_recursion_pending();
+      continue;
+    }
     std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
     std::string file = entry.path().lexically_relative(root).generic_string();
