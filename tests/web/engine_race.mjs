@@ -118,6 +118,10 @@ export function assertDrawn(stats, what) {
   assert.ok(stats.spread > 12, 'hardly any light and shade in ' + why);
 }
 
+// The state of the game's sound output: the browser starts it only from a real user activation.
+const SOUND = `const a = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+  return { state: a ? a.state : 'no audio context', activated: navigator.userActivation ? navigator.userActivation.hasBeenActive : null };`;
+
 // The page's size in CSS pixels, its canvas's in pixels (the same at a pixel ratio of 1), and fullscreen.
 const VIEW = `const c = document.getElementById('canvas');
   return { size: [innerWidth, innerHeight], canvas: [c.width, c.height], fullscreen: !!document.fullscreenElement };`;
@@ -138,7 +142,10 @@ const middle = (b) => ({ x: Math.round(b.x + b.w / 2), y: Math.round(b.y + b.h /
 /// with: name, goto(url), run(body) (a function body run in the page, its result returned), pointerDown(x, y),
 /// pointerUp(), tap(x, y), keyDown(key), keyUp(key) (key: 'ArrowUp'), screenshot() (PNG bytes), lines() (the
 /// console lines seen), close().
-export function raceTests(engine, open) {
+///
+/// `known` names what the engine is known not to do yet, each with the reason: { sound: '...' } runs the
+/// sound's test as a to-do (reported, not failed).
+export function raceTests(engine, open, known = {}) {
   let display;
   let server;
   let b;
@@ -150,6 +157,7 @@ export function raceTests(engine, open) {
     return png;
   };
   const log = () => '\n' + b.lines().slice(-30).join('\n');
+  let soundBeforeTaps;
 
   before(async () => {
     assert.ok(fs.existsSync(path.join(site, 'kalo.wasm')), 'no browser build in ' + site + ' (run scripts/web.sh --build)');
@@ -189,13 +197,14 @@ export function raceTests(engine, open) {
       assert.ok(btn.x >= 0 && btn.y >= 0 && btn.x + btn.w <= view.size[0] + 0.5 && btn.y + btn.h <= view.size[1] + 0.5, JSON.stringify(btn));
     }
     assertDrawn(frameStats(await shot('menu')), 'the menu');
-    t.diagnostic(engine + ': ' + gl.version + ' on ' + gl.renderer);
+    t.diagnostic(b.name + ': ' + gl.version + ' on ' + gl.renderer);
   });
 
   test(engine + ': the first tap takes the game to the whole screen, and tapping RACE on each panel leads into a race', async () => {
     // The first tap asks for fullscreen, which a real tap is allowed. It goes to the showroom, where no button
     // is: the page grows as the tap ends, and a click released in the same frame as a resize can miss.
     let s = await state();
+    soundBeforeTaps = await b.run(SOUND);
     const panels = JSON.stringify(s.panels);
     await b.tap(Math.round(SCREEN.width / 2), Math.round(SCREEN.height / 3));
     const view = await until('the whole screen', async () => {
@@ -258,6 +267,15 @@ export function raceTests(engine, open) {
       await b.pointerUp();
     }
     await until('the gas let go', async () => ((await state()).race.throttle === 0 ? true : null), 10000);
+  });
+
+  test(engine + ': the sound is held until the first tap, and plays after the taps', { todo: known.sound }, async () => {
+    assert.ok(soundBeforeTaps, 'read before the first tap');
+    // The browser's own policy: no sound before any activation (the test's scripts lend none).
+    assert.equal(soundBeforeTaps.state, 'suspended', 'before the first tap: ' + JSON.stringify(soundBeforeTaps));
+    const now = await b.run(SOUND);
+    assert.equal(now.activated, true, 'the taps were real user activations');
+    assert.equal(now.state, 'running', 'after the taps into the race: ' + JSON.stringify(now));
   });
 
   test(engine + ': the up arrow holds the gas as well', async () => {

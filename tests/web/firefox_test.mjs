@@ -36,9 +36,22 @@ raceTests('firefox', async ({ env }) => {
   page.on('console', (m) => lines.push(m.text()));
   page.on('pageerror', (e) => lines.push('pageerror: ' + e.message));
   return {
-    name: 'Firefox ' + (await browser.version()),
+    name: await browser.version(),
     goto: (url) => page.goto(url),
-    run: (body) => page.evaluate('(() => {' + body + '})()'),
+    // Straight over BiDi: puppeteer's evaluate would lend every script a user activation, and the game's
+    // sound, fullscreen and motion rules must meet only the taps' own.
+    async run(body) {
+      const answer = await browser.connection.send('script.evaluate', {
+        expression: 'JSON.stringify((() => {' + body + '\n})()) ?? "null"',
+        target: { context: page.mainFrame()._id },
+        awaitPromise: false,
+        userActivation: false,
+        resultOwnership: 'none',
+      });
+      const r = answer.result;
+      if (r.type === 'exception') throw new Error('in the page: ' + r.exceptionDetails.text);
+      return JSON.parse(r.result.value);
+    },
     async pointerDown(x, y) {
       await page.touchscreen.touchStart(x, y);
     },
@@ -52,4 +65,7 @@ raceTests('firefox', async ({ env }) => {
     lines: () => lines,
     close: () => browser.close(),
   };
+}, {
+  // The page resumes the sound on the first touchstart alone, which Gecko does not count as an activation.
+  sound: 'sound resumes on touchstart only',
 });
