@@ -1,7 +1,7 @@
 // The race as the other two engines phones use play it (WebKit, Gecko): the page served from build/web, the
 // menu passed with real input (a tap or a click through the browser's own input, not a script's), a race
-// started, the gas held on the pedal and by the arrow key, the speed read from window.kalo.state(), and the
-// race's frames taken from the browser's screenshots and checked to be drawn.
+// started, the gas held on the pedal and by the arrow key, the speed read from window.kalo.state(), the race's
+// frames taken from the browser's screenshots and checked to be drawn, and the sound started by the taps alone.
 //
 // Each engine's test gives raceTests() a way to open its browser; the browser gets a display of its own
 // (Xvfb), since both engines draw WebGL only with one.
