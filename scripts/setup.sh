@@ -3,7 +3,8 @@
 # otherwise it prints the exact apt-get line to run and stops.
 #   setup.sh            the native game, its tests and benchmarks
 #   setup.sh web        also the browser build (emscripten, and what builds its libraries from Debian's sources)
-#   setup.sh browser    also the browser test (Chromium, Node.js and npm for its driver)
+#   setup.sh browser    also the browser tests (Chromium, WebKitGTK's WebDriver, Firefox ESR, Node.js and npm for
+#                       their drivers, Xvfb for a display)
 set -euo pipefail
 
 PACKAGES=(
@@ -17,7 +18,8 @@ for extra in "$@"; do
     web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools) ;;
     # A machine may have Node.js from elsewhere (with its own npm): then Debian's is not needed.
     browser)
-      PACKAGES+=(chromium)
+      # WebKit and Firefox draw WebGL with Mesa's software GL on an Xvfb display; Chromium brings its own.
+      PACKAGES+=(chromium webkit2gtk-driver firefox-esr xvfb xauth libgl1-mesa-dri libegl-mesa0 libglx-mesa0)
       command -v node >/dev/null || PACKAGES+=(nodejs)
       command -v npm >/dev/null || PACKAGES+=(npm)
       ;;
