@@ -56,33 +56,36 @@ int main(int argc, char** argv) {
     }
   }
 
-  // A race's load on the mixer, in the device's blocks of 512 frames at 44,100 Hz.
-  engine::Mixer mixer;
-  mixer.SetOutputRate(44100);
+  // A race's load on the mixer, in the device's blocks of 512 frames at 44,100 Hz, with the music and without.
   auto engineClip = std::make_shared<const engine::SoundClip>(content::MakeClip(content::kEngineClip));
   auto squealClip = std::make_shared<const engine::SoundClip>(content::MakeClip(content::kSquealClip));
   auto thudClip = std::make_shared<const engine::SoundClip>(content::MakeClip(content::kThudClip));
   std::vector<int> keys(24);
-  std::vector<engine::LoopState> loops;
-  loops.push_back({&keys[0], nullptr, 0.5f, 1, content::MakeMusic("race0"), true});
-  for (int car = 0; car < 11; ++car) {
-    loops.push_back({&keys[1 + car], engineClip, 0.2f + 0.05f * car, 1.3f + 0.1f * car});
-    loops.push_back({&keys[12 + car], squealClip, 0.1f, 1.1f});
+  for (bool music : {true, false}) {
+    engine::Mixer mixer;
+    mixer.SetOutputRate(44100);
+    std::vector<engine::LoopState> loops;
+    if (music) loops.push_back({&keys[0], nullptr, 0.85f, 1, content::MakeMusic("race0"), true});
+    for (int car = 0; car < 11; ++car) {
+      loops.push_back({&keys[1 + car], engineClip, 0.2f + 0.05f * car, 1.3f + 0.1f * car});
+      loops.push_back({&keys[12 + car], squealClip, 0.1f, 1.1f});
+    }
+    const int block = 512;
+    std::vector<float> out(block * 2);
+    const int blocks = static_cast<int>(seconds * 44100 / block);
+    double t0 = CpuSeconds();
+    for (int b = 0; b < blocks; ++b) {
+      if (b % 2 == 0) mixer.SetLoops(loops);  // the game feeds it about once per two blocks at 60 frames a second
+      if (b % 40 == 0) mixer.Play(thudClip, 0.6f, 1);
+      mixer.Mix(out.data(), block);
+    }
+    double cpu = CpuSeconds() - t0;
+    double audio = static_cast<double>(blocks) * block / 44100;
+    std::printf(
+        "Mixer over a race's load, %s (%d loops of which %d sound, a thud every 0.46 s): %.3f ms CPU per "
+        "second of sound (%.2f%% of one core)\n",
+        music ? "with the music" : "without music", static_cast<int>(loops.size()), mixer.loopCount(),
+        1000 * cpu / audio, 100 * cpu / audio);
   }
-  const int block = 512;
-  std::vector<float> out(block * 2);
-  const int blocks = static_cast<int>(seconds * 44100 / block);
-  double t0 = CpuSeconds();
-  for (int b = 0; b < blocks; ++b) {
-    if (b % 2 == 0) mixer.SetLoops(loops);  // the game feeds it about once per two blocks at 60 frames a second
-    if (b % 40 == 0) mixer.Play(thudClip, 0.6f, 1);
-    mixer.Mix(out.data(), block);
-  }
-  double cpu = CpuSeconds() - t0;
-  double audio = static_cast<double>(blocks) * block / 44100;
-  std::printf(
-      "Mixer over a race's load (the music, %d loops of which %d sound, a thud every 0.46 s): %.3f ms CPU per "
-      "second of sound (%.2f%% of one core)\n",
-      static_cast<int>(loops.size()), mixer.loopCount(), 1000 * cpu / audio, 100 * cpu / audio);
   return 0;
 }

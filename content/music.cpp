@@ -306,6 +306,12 @@ float PolyBlep(float t, float dt) {
   return 0;
 }
 
+/// tanh's shape at a fraction of its cost (a Pade approximation, exact at +-3 and flat beyond).
+float SoftClip(float x) {
+  x = std::clamp(x, -3.0f, 3.0f);
+  return x * (27 + x * x) / (27 + 9 * x * x);
+}
+
 float Saw(float phase, float dt) { return 2 * phase - 1 - PolyBlep(phase, dt); }
 float Square(float phase, float dt) {
   float other = phase + 0.5f;
@@ -380,7 +386,7 @@ class MusicStream : public engine::SoundStream {
     fast_[2] = DecayPerSample(0.02f);   // the snare's pitch
     fast_[3] = DecayPerSample(0.05f);   // the snare's tone, the tom's pitch
     fast_[4] = DecayPerSample(0.12f);   // the keys' brightness
-    padRelease_ = DecayPerSample(0.35f);
+    padRelease_ = DecayPerSample(0.25f);
     lowCut_.Set(kLowCutHz, 0.7f);
   }
 
@@ -511,26 +517,31 @@ class MusicStream : public engine::SoundStream {
     }
   }
 
+  /// At most kControlSamples samples: each voice in turn over the whole run, then the echo and the master.
   void RenderRun(float* out, int n) {
+    float dry[kControlSamples] = {}, send[kControlSamples] = {};
+    for (Voice& v : voices_) {
+      if (!v.active) continue;
+      const bool echoed =
+          v.inst == Inst::Lead || v.inst == Inst::Pluck || v.inst == Inst::Keys || v.inst == Inst::Brass;
+      for (int i = 0; i < n && v.active; ++i) {
+        float s = Sample(v);
+        dry[i] += s;
+        if (echoed) send[i] += s;
+      }
+    }
     for (int i = 0; i < n; ++i) {
-      float dry = 0, send = 0;
-      for (Voice& v : voices_)
-        if (v.active) {
-          float s = Sample(v);
-          dry += s;
-          if (v.inst == Inst::Lead || v.inst == Inst::Pluck || v.inst == Inst::Keys || v.inst == Inst::Brass) send += s;
-        }
       // A dotted-eighth echo, darker on each repeat.
       float& tap = echo_[echoAt_];
       float wet = tap;
       echoLow_ += 0.35f * (wet - echoLow_);
-      tap = send + echoLow_ * song_.delayFeedback;
+      tap = send[i] + echoLow_ * song_.delayFeedback;
       if (++echoAt_ >= echo_.size()) echoAt_ = 0;
       // A small speaker plays nothing of the lowest octave: it goes, and the bass is heard by its harmonics.
       float band = 0, x = 0;
-      lowCut_.Run((dry + 0.35f * wet) * song_.gain, band, x);
-      // Soft ceiling: transparent below 0.6, never past 1.
+      lowCut_.Run((dry[i] + 0.35f * wet) * song_.gain, band, x);
       if (!song_.loops) x *= std::min(static_cast<float>(song_.length - position_ - i) / kFadeSamples, 1.0f);
+      // Soft ceiling: transparent below 0.6, never past 1.
       out[i] = std::fabs(x) < 0.6f ? x : std::copysign(0.6f + 0.4f * std::tanh((std::fabs(x) - 0.6f) / 0.4f), x);
     }
   }
@@ -551,7 +562,7 @@ class MusicStream : public engine::SoundStream {
         float body = std::sin(kTau * v.phase1);
         float click = noise_.Next() * v.strike;
         v.level *= decay_[idx];
-        s = std::tanh(2.5f * body * v.level) * 0.42f + 0.5f * click;
+        s = SoftClip(2.5f * body * v.level) * 0.42f + 0.5f * click;
         break;
       }
       case Inst::Snare: {
@@ -585,7 +596,7 @@ class MusicStream : public engine::SoundStream {
         v.phase1 += f / kRate;
         if (v.phase1 >= 1) v.phase1 -= 1;
         v.level *= decay_[idx];
-        s = std::tanh(1.5f * std::sin(kTau * v.phase1)) * v.level * 0.55f;
+        s = SoftClip(1.5f * std::sin(kTau * v.phase1)) * v.level * 0.55f;
         break;
       }
       case Inst::Bass: {
@@ -661,7 +672,8 @@ class MusicStream : public engine::SoundStream {
       }
     }
     s *= v.velocity;
-    if (v.level < 1e-4f && (v.age > 64 || !held)) v.active = false;
+    // Sixty decibels down, under everything else, a voice is let go.
+    if (v.level < 1e-3f && (v.age > 64 || !held)) v.active = false;
     return s;
   }
 

@@ -26,9 +26,9 @@ class MusicManager : public engine::Component {
   std::string menuPiece = "menu";
   std::string finishStinger = "finish", winStinger = "win", loseStinger = "lose";
 
-  float menuVolume = 0.6f;     ///< 0..1
-  float raceVolume = 0.45f;    ///< under the engines
-  float stingerVolume = 0.8f;  ///< 0..1
+  float menuVolume = 0.8f;     ///< 0..1
+  float raceVolume = 0.85f;    ///< under the engines
+  float stingerVolume = 0.9f;  ///< 0..1
   float fadeSeconds = 0.8f;    ///< real time for a piece to fade out, or in
 
   /// The player's music switch (stored by the settings panel); off fades the music out, on brings back the
