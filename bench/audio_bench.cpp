@@ -40,6 +40,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // What a scene load pays to start a piece: its notes written out and the synthesiser set up.
+  {
+    double t0 = CpuSeconds();
+    int made = 0;
+    for (int k = 0; k < 20; ++k)
+      for (const std::string& name : content::MusicNames()) made += content::MakeMusic(name) != nullptr;
+    std::printf("Starting a piece (its notes and the synthesiser): %.3f ms CPU on average over %d\n",
+                1000 * (CpuSeconds() - t0) / made, made);
+  }
   std::printf("Synthesiser, CPU per second of music (%.0f s rendered of each looping piece):\n", seconds);
   for (const std::string& name : content::MusicNames()) {
     double t0 = CpuSeconds();

@@ -250,7 +250,7 @@ Song FinishStinger() {  // a snare roll into a chord hit
   s.Add(Inst::Crash, 8, 16, 0, 1);
   for (const char* n : {"E4", "G#4", "B4", "E5"}) s.Add(Inst::Brass, 8, 10, Frequency(Midi(n)), 0.9f);
   s.Add(Inst::Bass, 8, 10, Frequency(Midi("E2")), 1);
-  return s.Finish(1, false, 0.6f, 12);
+  return s.Finish(1, false, 0.6f, 8);
 }
 
 Song WinStinger() {  // a rising fanfare onto C major
@@ -264,7 +264,7 @@ Song WinStinger() {  // a rising fanfare onto C major
   s.Add(Inst::Bass, 16, 14, Frequency(Midi("C2")), 1);
   s.Add(Inst::Tom, 14, 1, Frequency(Midi("G2")), 0.8f);
   s.Add(Inst::Tom, 15, 1, Frequency(Midi("C2")), 0.9f);
-  return s.Finish(2, false, 0.6f, 16);
+  return s.Finish(2, false, 0.6f, 8);
 }
 
 Song LoseStinger() {  // a falling line onto C minor, quietly
@@ -276,7 +276,7 @@ Song LoseStinger() {  // a falling line onto C minor, quietly
   s.Add(Inst::Bass, 8, 18, Frequency(Midi("C2")), 0.8f);
   s.Melody(1, "C5:12", Inst::Keys, 0.7f);
   s.Add(Inst::Tom, 8, 2, Frequency(Midi("C2")), 0.6f);
-  return s.Finish(2, false, 0.75f, 12);
+  return s.Finish(2, false, 0.75f, 8);
 }
 
 Song SongFor(const std::string& name, bool& known) {
@@ -310,6 +310,13 @@ float PolyBlep(float t, float dt) {
 float SoftClip(float x) {
   x = std::clamp(x, -3.0f, 3.0f);
   return x * (27 + x * x) / (27 + 9 * x * x);
+}
+
+/// Moves an oscillator's phase on by `dt` of a cycle, wrapping at 1, and returns it.
+float Advance(float& phase, float dt) {
+  phase += dt;
+  if (phase >= 1) phase -= 1;
+  return phase;
 }
 
 float Saw(float phase, float dt) { return 2 * phase - 1 - PolyBlep(phase, dt); }
@@ -557,8 +564,7 @@ class MusicStream : public engine::SoundStream {
         v.sweep *= fast_[0];
         v.strike *= fast_[1];
         float f = 58 + 130 * v.sweep;
-        v.phase1 += f / kRate;
-        if (v.phase1 >= 1) v.phase1 -= 1;
+        Advance(v.phase1, f / kRate);
         float body = std::sin(kTau * v.phase1);
         float click = noise_.Next() * v.strike;
         v.level *= decay_[idx];
@@ -569,8 +575,7 @@ class MusicStream : public engine::SoundStream {
         v.sweep *= fast_[2];
         v.strike *= fast_[3];
         float f = 185 + 60 * v.sweep;
-        v.phase1 += f / kRate;
-        if (v.phase1 >= 1) v.phase1 -= 1;
+        Advance(v.phase1, f / kRate);
         float tone = std::sin(kTau * v.phase1) * v.strike;
         v.filter.Run(noise_.Next(), band, high);
         v.level *= decay_[idx];
@@ -593,39 +598,37 @@ class MusicStream : public engine::SoundStream {
       case Inst::Tom: {
         v.sweep *= fast_[3];
         float f = v.frequency * (1 + 0.6f * v.sweep);
-        v.phase1 += f / kRate;
-        if (v.phase1 >= 1) v.phase1 -= 1;
+        Advance(v.phase1, f / kRate);
         v.level *= decay_[idx];
         s = SoftClip(1.5f * std::sin(kTau * v.phase1)) * v.level * 0.55f;
         break;
       }
       case Inst::Bass: {
         const float dt = v.frequency / kRate;
-        v.phase1 += dt;
-        if (v.phase1 >= 1) v.phase1 -= 1;
-        v.phase2 += dt * 1.005f;
-        if (v.phase2 >= 1) v.phase2 -= 1;
+        Advance(v.phase1, dt);
+        Advance(v.phase2, dt * 1.005f);
         float osc = 0.7f * Saw(v.phase1, dt) + 0.4f * Square(v.phase2, dt);
         float low = v.filter.Run(osc, band, high);
         v.level = held ? std::max(v.level * decay_[idx], 0.55f) : v.level * release_;
         s = (low + 0.3f * band) * v.level * 0.3f;
         break;
       }
-      case Inst::Pad: {
+      case Inst::Pad:
+      case Inst::Brass: {
+        // Two saws a little apart: a pad swells in slowly, brass quickly and a little less far.
+        const bool pad = v.inst == Inst::Pad;
         const float dt = v.frequency / kRate;
-        v.phase1 += dt * 1.004f;
-        if (v.phase1 >= 1) v.phase1 -= 1;
-        v.phase2 += dt * 0.996f;
-        if (v.phase2 >= 1) v.phase2 -= 1;
+        Advance(v.phase1, dt * (pad ? 1.004f : 1.003f));
+        Advance(v.phase2, dt * (pad ? 0.996f : 0.997f));
         float low = v.filter.Run(Saw(v.phase1, dt) + Saw(v.phase2, dt), band, high);
-        v.level = held ? v.level + (1 - v.level) * 0.0006f : v.level * padRelease_;
-        s = low * v.level * 0.07f;
+        v.level = held ? v.level + ((pad ? 1 : 0.85f) - v.level) * (pad ? 0.0006f : 0.004f)
+                       : v.level * (pad ? padRelease_ : release_);
+        s = low * v.level * (pad ? 0.07f : 0.13f);
         break;
       }
       case Inst::Pluck: {
         const float dt = v.frequency / kRate;
-        v.phase1 += dt;
-        if (v.phase1 >= 1) v.phase1 -= 1;
+        Advance(v.phase1, dt);
         float low = v.filter.Run(Square(v.phase1, dt) * 0.6f + Saw(v.phase1, dt) * 0.4f, band, high);
         v.level *= held ? decay_[idx] : release_;
         s = low * v.level * 0.18f;
@@ -634,10 +637,8 @@ class MusicStream : public engine::SoundStream {
       case Inst::Lead: {
         // A saw and a square a little apart, with vibrato that comes in once a note is held.
         const float dt = v.frequency * v.vibrato / kRate;
-        v.phase1 += dt;
-        if (v.phase1 >= 1) v.phase1 -= 1;
-        v.phase2 += dt * 1.003f;
-        if (v.phase2 >= 1) v.phase2 -= 1;
+        Advance(v.phase1, dt);
+        Advance(v.phase2, dt * 1.003f);
         float low = v.filter.Run(0.6f * Saw(v.phase1, dt) + 0.4f * Square(v.phase2, dt), band, high);
         v.level = held ? (v.age < 200 ? v.level + (1 - v.level) * 0.05f : v.level * decay_[idx] + 0.0003f)
                        : v.level * release_;
@@ -645,24 +646,11 @@ class MusicStream : public engine::SoundStream {
         s = low * v.level * 0.22f;
         break;
       }
-      case Inst::Brass: {
-        const float dt = v.frequency / kRate;
-        v.phase1 += dt * 1.003f;
-        if (v.phase1 >= 1) v.phase1 -= 1;
-        v.phase2 += dt * 0.997f;
-        if (v.phase2 >= 1) v.phase2 -= 1;
-        float low = v.filter.Run(Saw(v.phase1, dt) + Saw(v.phase2, dt), band, high);
-        v.level = held ? v.level + (0.85f - v.level) * 0.004f : v.level * release_;
-        s = low * v.level * 0.13f;
-        break;
-      }
       case Inst::Keys: {
         // Two-operator FM: a bright strike that mellows, like an electric piano.
         const float dt = v.frequency / kRate;
-        v.phase1 += dt;
-        if (v.phase1 >= 1) v.phase1 -= 1;
-        v.phase2 += dt * 2;
-        if (v.phase2 >= 1) v.phase2 -= 1;
+        Advance(v.phase1, dt);
+        Advance(v.phase2, dt * 2);
         v.sweep *= fast_[4];
         float index = 0.4f + 2.2f * v.sweep;
         float mod = std::sin(kTau * v.phase2) * index;
