@@ -1,7 +1,9 @@
 // The audio's cost: CPU time of the synthesiser for each piece of music, and of the mixer over a race's
 // load (the music, eleven engines and their squeals, effects one-shots), per second of sound. With a folder
 // it also writes every piece as raw 32-bit float mono at 22,050 Hz, to listen to or to look at with sox.
-//   audio_bench [seconds] [--write DIR]
+// With --pitch SEED it plays level 1 headless with the scripted player instead and prints the player's
+// engine pitch by speed, as the game sets it and as the revs alone used to set it.
+//   audio_bench [seconds] [--write DIR] | audio_bench --pitch SEED
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "apps/app.h"
 #include "content/music.h"
 #include "content/sounds.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/sdl/mixer.h"
+#include "platform/physics/vehicle.h"
+#include "race/car_sound.h"
+#include "race/race_manager.h"
 
 namespace {
 
@@ -24,18 +31,72 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+/// The player's engine pitch through a race of level 1, by speed band: what the game sets, and what the
+/// mapping of the revs alone (1 + 1.6 x revs + 0.08 x gas) made of the same readings.
+int PitchBySpeed(const std::string& seed) {
+  char folder[] = "/tmp/kalo-audio-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  app::ParseResult parsed = app::ParseOptions(
+      {"--headless", "--autoplay", "1", "--tries", "1", "--seed", seed, "--data-dir", folder, "--field-wait", "0"});
+  if (!parsed.ok()) return 2;
+  auto game = app::StartGame(parsed.options);
+  if (!game) return 1;
+  engine::Engine& e = *game->engine;
+  engine::HeadlessBackend backend(e);
+  auto run = app::AutoplayRun::Start(*game);
+  if (!run) return 2;
+  backend.beforeFrame = [&](engine::Engine&) { run->BeforeFrame(); };
+  struct Band {
+    float from, to;
+    std::vector<float> now, old;
+  };
+  std::vector<Band> bands = {
+      {10, 40, {}, {}}, {40, 70, {}, {}}, {70, 100, {}, {}}, {100, 130, {}, {}}, {130, 160, {}, {}}};
+  while (!run->done() && !e.requests().quit) {
+    backend.Frame();
+    engine::Object* m = e.Find("RaceManager");
+    auto* manager = m ? m->GetComponent<kalo::RaceManager>() : nullptr;
+    engine::CarController* car = manager ? manager->myCarController.Get() : nullptr;
+    engine::Object* body = manager ? manager->playerCarObject.Get() : nullptr;
+    if (!car || !body || !(e.clock().gameDelta > 0)) continue;
+    for (engine::AudioSource* s : body->GetComponentsInChildren<engine::AudioSource>()) {
+      if (&s->object() != body || s->clip != "Sounds/engine" || !s->playing) continue;
+      float revs = engine::Clamp(
+          (car->engineRpm() - kalo::kSoundIdleRpm) / (kalo::kSoundRedlineRpm - kalo::kSoundIdleRpm), 0, 1);
+      for (Band& b : bands)
+        if (car->speedKmh() >= b.from && car->speedKmh() < b.to) {
+          b.now.push_back(s->pitch);
+          b.old.push_back(1 + 1.6f * revs + 0.08f * engine::Clamp(car->gas, 0, 1));
+        }
+    }
+  }
+  run->Finish();
+  auto median = [](std::vector<float> v) {
+    if (v.empty()) return 0.0f;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("The player's engine pitch by speed (level 1, seed %s), median over the frames in each band:\n",
+              seed.c_str());
+  for (const Band& b : bands)
+    std::printf("  %3.0f-%3.0f km/h: %5zu frames, pitch %.2f (by the revs alone %.2f)\n", b.from, b.to, b.now.size(),
+                median(b.now), median(b.old));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 60;
   std::string folder;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pitch") == 0 && i + 1 < argc) return PitchBySpeed(argv[i + 1]);
     if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
       folder = argv[++i];
     else if (double s = std::atof(argv[i]); s > 0)
       seconds = s;
     else {
-      std::fprintf(stderr, "usage: audio_bench [seconds] [--write DIR]\n");
+      std::fprintf(stderr, "usage: audio_bench [seconds] [--write DIR] | audio_bench --pitch SEED\n");
       return 2;
     }
   }
