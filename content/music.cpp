@@ -349,6 +349,16 @@ struct Filter {
   }
 };
 
+struct Noise {
+  uint32_t state = 0x9e3779b9u;
+  float Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(state) * (2.0f / 4294967296.0f) - 1;
+  }
+};
+
 struct Voice {
   bool active = false;
   Inst inst = Inst::Kick;
@@ -359,6 +369,8 @@ struct Voice {
   float sweep = 1, strike = 1;  // fast envelopes of pitch and attack, followed sample by sample
   float vibrato = 1;            // set at control rate
   Filter filter;
+  /// Seeded by the note, so a drum hit sounds the same every time round.
+  Noise noise;
 };
 
 constexpr int kControlSamples = 32;
@@ -366,16 +378,6 @@ constexpr float kLowCutHz = 160;
 /// A stinger fades over its last samples, so what still rings at its end is not cut off.
 constexpr float kFadeSamples = 0.25f * kRate;
 constexpr int kMaxVoices = 40;
-
-struct Noise {
-  uint32_t state = 0x9e3779b9u;
-  float Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return static_cast<float>(state) * (2.0f / 4294967296.0f) - 1;
-  }
-};
 
 /// Seconds to a multiplier per sample that takes a level down by e.
 float DecayPerSample(float seconds) { return std::exp(-1 / (seconds * kRate)); }
@@ -419,7 +421,8 @@ class MusicStream : public engine::SoundStream {
           position_ += at;
           controlPhase_ += at;
         }
-        Start(song_.notes[next_++]);
+        Start(song_.notes[next_], next_);
+        ++next_;
       }
       RenderRun(out + written, run);
       written += run;
@@ -460,7 +463,7 @@ class MusicStream : public engine::SoundStream {
     return 1;
   }
 
-  void Start(const Note& n) {
+  void Start(const Note& n, size_t index) {
     Voice* slot = nullptr;
     for (Voice& v : voices_)
       if (!v.active) {
@@ -482,6 +485,8 @@ class MusicStream : public engine::SoundStream {
     v.length = n.length;
     v.level = 1;
     v.phase2 = 0.37f;
+    v.noise.state = 0x9e3779b9u ^ (static_cast<uint32_t>(index + 1) * 2654435761u);
+    if (v.noise.state == 0) v.noise.state = 1;
     v.filter.Set(1000, 0.7f);
     if (n.inst == Inst::Pad || n.inst == Inst::Brass || n.inst == Inst::Lead) v.level = 0;  // these swell in
   }
@@ -566,7 +571,7 @@ class MusicStream : public engine::SoundStream {
         float f = 58 + 130 * v.sweep;
         Advance(v.phase1, f / kRate);
         float body = std::sin(kTau * v.phase1);
-        float click = noise_.Next() * v.strike;
+        float click = v.noise.Next() * v.strike;
         v.level *= decay_[idx];
         s = SoftClip(2.5f * body * v.level) * 0.42f + 0.5f * click;
         break;
@@ -577,20 +582,20 @@ class MusicStream : public engine::SoundStream {
         float f = 185 + 60 * v.sweep;
         Advance(v.phase1, f / kRate);
         float tone = std::sin(kTau * v.phase1) * v.strike;
-        v.filter.Run(noise_.Next(), band, high);
+        v.filter.Run(v.noise.Next(), band, high);
         v.level *= decay_[idx];
         s = (0.45f * tone + 1.1f * (0.6f * band + 0.4f * high) * v.level) * 0.5f;
         break;
       }
       case Inst::HatClosed:
       case Inst::HatOpen: {
-        v.filter.Run(noise_.Next(), band, high);
+        v.filter.Run(v.noise.Next(), band, high);
         v.level *= decay_[idx];
         s = high * v.level * 0.2f;
         break;
       }
       case Inst::Crash: {
-        v.filter.Run(noise_.Next(), band, high);
+        v.filter.Run(v.noise.Next(), band, high);
         v.level *= decay_[idx];
         s = (high + 0.5f * band) * v.level * 0.16f;
         break;
@@ -676,7 +681,6 @@ class MusicStream : public engine::SoundStream {
   std::vector<float> echo_;
   size_t echoAt_ = 0;
   float echoLow_ = 0;
-  Noise noise_;
   Filter lowCut_;
 };
 

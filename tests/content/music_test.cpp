@@ -55,13 +55,22 @@ TEST(Music, ALoopingPieceComesRoundWithoutAClickAndPlaysOnAfter) {
     const int seam = info.lengthSamples;
     engine::SoundClip clip = RenderMusic(name, static_cast<float>(seam + kMusicRate) / kMusicRate);
     ASSERT_EQ(static_cast<int>(clip.samples.size()), seam + kMusicRate) << "a looping piece never ends";
-    // The largest step between neighbouring samples anywhere in the piece bounds the one at the seam.
+    // Round the seam the last bar's tails (pads, echoes, a cymbal) ring on under the first bar's notes.
+    // The notes sound alike every time round, so what the second time adds to a fresh start is those tails:
+    // they must go on from the last sample before the seam, neither cut off nor jumping.
+    engine::SoundClip fresh = RenderMusic(name, 0.5f);
+    std::vector<float> tails(fresh.samples.size());
+    for (size_t i = 0; i < tails.size(); ++i) tails[i] = clip.samples[seam + i] - fresh.samples[i];
+    const float before = clip.samples[seam - 1], stepBefore = clip.samples[seam - 1] - clip.samples[seam - 2];
+    EXPECT_NEAR(tails[0], before + stepBefore, 0.02f) << name << ": the tails jump at the seam";
+    EXPECT_GT(Rms(std::vector<float>(tails.begin(), tails.begin() + kMusicRate / 20)), 0.01f)
+        << name << ": nothing rings on past the seam";
+    // No step at the seam is larger than the steps of the piece's first moments.
     float largest = 0;
-    for (int i = 1; i < seam; ++i) largest = std::max(largest, std::fabs(clip.samples[i] - clip.samples[i - 1]));
-    float atSeam = 0;
+    for (int i = 1; i < kMusicRate / 2; ++i)
+      largest = std::max(largest, std::fabs(clip.samples[i] - clip.samples[i - 1]));
     for (int i = seam - 4; i < seam + 4; ++i)
-      atSeam = std::max(atSeam, std::fabs(clip.samples[i] - clip.samples[i - 1]));
-    EXPECT_LE(atSeam, largest) << name;
+      EXPECT_LE(std::fabs(clip.samples[i] - clip.samples[i - 1]), largest) << name;
     // It plays on as loud as the first time round.
     std::vector<float> first(clip.samples.begin(), clip.samples.begin() + kMusicRate);
     std::vector<float> second(clip.samples.begin() + seam, clip.samples.end());
