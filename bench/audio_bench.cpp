@@ -1,6 +1,7 @@
 // The audio's cost: CPU time of the synthesiser for each piece of music, and of the mixer over a race's
 // load (the music, eleven engines and their squeals, effects one-shots), per second of sound. With a folder
 // it also writes every piece as raw 32-bit float mono at 22,050 Hz, to listen to or to look at with sox.
+// The effects' clips go there too, as sfx_<name>.f32.
 // With --pitch SEED it plays level 1 headless with the scripted player instead and prints the player's
 // engine pitch by speed, as the game sets it and as the revs alone used to set it.
 //   audio_bench [seconds] [--write DIR] | audio_bench --pitch SEED
@@ -125,6 +126,15 @@ int main(int argc, char** argv) {
                 static_cast<std::streamsize>(clip.samples.size() * sizeof(float)));
     }
   }
+
+  // The effects' clips beside the music, for the same look.
+  if (!folder.empty())
+    for (const std::string& name : content::ClipNames()) {
+      engine::SoundClip clip = content::MakeClip(name);
+      std::ofstream out(folder + "/sfx_" + name + ".f32", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(clip.samples.data()),
+                static_cast<std::streamsize>(clip.samples.size() * sizeof(float)));
+    }
 
   // A race's load on the mixer, in the device's blocks of 512 frames at 44,100 Hz, with the music and without.
   auto engineClip = std::make_shared<const engine::SoundClip>(content::MakeClip(content::kEngineClip));

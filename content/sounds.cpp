@@ -112,13 +112,18 @@ engine::SoundClip Beep(float frequency, float seconds) {
 engine::SoundClip Thud() {
   auto c = Clip(0.45f);
   Noise n;
-  float low = 0, phase = 0;
+  float low = 0, lower = 0, phase = 0, crack = 0;
   for (size_t i = 0; i < c.samples.size(); ++i) {
     float t = static_cast<float>(i) / kRate;
-    float f = 40 + 90 * std::exp(-t * 18);  // the pitch falls as the hit dies away
+    float f = 70 + 130 * std::exp(-t * 18);  // the pitch falls as the hit dies away
     phase += kTau * f / kRate;
-    low += 0.08f * (n.Next() - low);
-    c.samples[i] = std::exp(-t * 11) * std::sin(phase) + std::exp(-t * 40) * low * 1.5f;
+    float white = n.Next();
+    low += 0.08f * (white - low);
+    lower += 0.02f * (white - lower);
+    // The body's knock, and a crack of panel and glass above it that a phone's speaker can play.
+    crack += 0.45f * ((white - low) - crack);  // between about 300 Hz and 2 kHz
+    c.samples[i] = 0.7f * std::exp(-t * 11) * std::sin(phase) + std::exp(-t * 40) * (low - lower) * 2.5f +
+                   2.2f * crack * std::exp(-t * 28);
   }
   Normalise(c, 0.9f);
   return c;
