@@ -134,12 +134,16 @@ void Mixer::Mix(float* out, int frames) {
   oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
                                  [](const Voice& v) { return v.position >= v.clip->samples.size(); }),
                   oneShots_.end());
-  // The one-shots alone are in `out` now: their peak sets how far the music gives way this block. It
-  // drops within the block and recovers over duckReleaseSeconds.
-  float effectsPeak = 0;
-  for (int f = 0; f < frames; ++f) effectsPeak = std::max(effectsPeak, std::fabs(out[f * 2]));
+  // The one-shots alone are in `out` now: their level sets how far the music gives way this block (by
+  // their RMS, so a click's short spike dips it a little and the lights' beeps a lot). It drops within the
+  // block and recovers over duckReleaseSeconds.
+  double effectsPower = 0;
+  for (int f = 0; f < frames; ++f) effectsPower += static_cast<double>(out[f * 2]) * out[f * 2];
+  const float effectsLevel = static_cast<float>(std::sqrt(effectsPower / frames));
   const float depth = Clamp(settings_.duckDepth, 0, 1);
-  const float duckTarget = 1 - depth * Clamp(effectsPeak / std::max(settings_.duckFullLevel, 1e-3f), 0, 1);
+  const float duckTarget = std::isfinite(effectsLevel)
+                               ? 1 - depth * Clamp(effectsLevel / std::max(settings_.duckFullLevel, 1e-3f), 0, 1)
+                               : duckGain_;
   const float blockSeconds = static_cast<float>(frames / rate);
   const float duckFrom = duckGain_;
   const float duckTo =
