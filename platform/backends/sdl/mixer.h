@@ -31,7 +31,7 @@ struct MixerSettings {
   float ceiling = 0.98f;            ///< the limiter holds every output sample within +-ceiling
   float releaseSeconds = 0.25f;     ///< how fast the limiter's gain recovers once the sum drops
   float duckDepth = 0.55f;          ///< share of the music's level taken away while one-shots are loud
-  float duckFullLevel = 0.25f;      ///< one-shots' RMS level at which the music is ducked by the whole depth
+  float duckFullLevel = 0.35f;      ///< one-shots' RMS level at which the music is ducked by the whole depth
   float duckReleaseSeconds = 0.5f;  ///< how fast the music comes back once they have died away
 };
 
