@@ -384,7 +384,10 @@ float DecayPerSample(float seconds) { return std::exp(-1 / (seconds * kRate)); }
 
 class MusicStream : public engine::SoundStream {
  public:
-  explicit MusicStream(Song song) : song_(std::move(song)), echo_(static_cast<size_t>(song_.delaySamples) + 1, 0.0f) {
+  explicit MusicStream(Song song)
+      : song_(std::move(song)), echo_(static_cast<size_t>(std::max(song_.delaySamples, 1)) + 1, 0.0f) {
+    // A piece of no length plays nothing and ends, rather than coming round for ever.
+    if (song_.length <= 0) song_.loops = false;
     for (Inst i : {Inst::Kick, Inst::Snare, Inst::HatClosed, Inst::HatOpen, Inst::Crash, Inst::Tom, Inst::Bass,
                    Inst::Pad, Inst::Pluck, Inst::Lead, Inst::Brass, Inst::Keys})
       decay_[static_cast<int>(i)] = DecayPerSample(DecaySeconds(i));
