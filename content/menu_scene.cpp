@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "content/music.h"
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
 #include "data/game.h"
@@ -30,6 +31,7 @@
 #include "services/admob_req.h"
 #include "services/ads_manager.h"
 #include "services/in_app_manager.h"
+#include "services/music_manager.h"
 #include "services/sfx_manager.h"
 #include "services/social_manager.h"
 #include "services/ui_shop.h"
@@ -887,6 +889,13 @@ void BuildMenuScene(Engine& e) {
   adsObject.AddComponent<kalo::RewardedGosterTest>();
   e.CreateObject("InAppManager").AddComponent<kalo::InAppManager>(services.purchasing);
   e.CreateObject("AdmobReq").AddComponent<kalo::AdmobReq>(services.ads);
+  auto& music = e.CreateObject("MusicManager").AddComponent<kalo::MusicManager>();
+  music.makePiece = MakeMusic;
+  music.pieceSeconds = [](const std::string& name) {
+    MusicInfo info = DescribeMusic(name);
+    return info.loops ? 0.0f : static_cast<float>(info.lengthSamples) / kMusicRate;
+  };
+  music.pieceForTrack = RacePieceForTrack;
 
   // The showroom comes before the panels, so that the main panel finds its cameras.
   kalo::GI_Garage& garage = BuildShowroom(e);

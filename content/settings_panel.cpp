@@ -139,6 +139,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
     w.rows.push_back(r);
   };
   switchRow("Sound", "SOUND", &S::ButtonSound, settings.textSound);
+  switchRow("Music", "MUSIC", &S::ButtonMusic, settings.textMusic);
   switchRow("Steering", "STEERING", &S::ButtonSteerMode, settings.textSteerMode);
   stepperRow("Sensitivity", "TILT SENSITIVITY", &S::ButtonSensitivityDown, &S::ButtonSensitivityUp,
              settings.textSensitivity);

@@ -64,19 +64,35 @@ engine::SoundClip Nos() {
 }
 
 engine::SoundClip Engine() {
-  // One second at a fundamental of 40 Hz: every partial has whole cycles, so the loop is seamless.
-  auto c = Clip(1.0f);
-  Noise n;
-  float rough = 0;
+  // Four firing cycles at a fundamental of 40 Hz: 2,205 samples, so every partial has whole cycles and
+  // the loop is seamless. Sixty partials with a throat of resonances between 500 Hz and 2 kHz: what a
+  // phone's small speaker plays, and what keeps the engine heard as its pitch rises.
+  constexpr int kCycles = 4;
+  constexpr float kFundamental = 40;
+  auto c = Clip(kCycles / kFundamental);
+  Dice dice{7};
+  constexpr int kPartials = 60;
+  float amplitude[kPartials], phase[kPartials];
+  for (int k = 1; k <= kPartials; ++k) {
+    float f = kFundamental * static_cast<float>(k);
+    auto bump = [f](float centre, float width) { return std::exp(-(f - centre) * (f - centre) / (width * width)); };
+    amplitude[k - 1] = std::pow(static_cast<float>(k), -0.75f) * (1 + 2.2f * bump(650, 220) + 1.6f * bump(1400, 380));
+    phase[k - 1] = kTau * dice.Unit();
+  }
+  // The cylinders do not fire quite alike: each cycle of the four has its own strength, glided between.
+  const float strength[kCycles] = {1.0f, 0.82f, 0.93f, 0.76f};
   for (size_t i = 0; i < c.samples.size(); ++i) {
     float t = static_cast<float>(i) / kRate;
     float s = 0;
-    const float partials[6][2] = {{1, 1.0f}, {2, 0.7f}, {3, 0.45f}, {4, 0.3f}, {6, 0.18f}, {8, 0.1f}};
-    for (auto& [k, a] : partials) s += a * std::sin(kTau * 40 * k * t + k * 0.7f);
-    // The firing pulse: a little amplitude wobble at the fundamental, and some grit.
-    rough += 0.1f * (n.Next() - rough);
-    s *= 0.8f + 0.2f * std::sin(kTau * 40 * t);
-    c.samples[i] = std::tanh(s * 0.8f) + 0.15f * rough;
+    // The odd sub-harmonics at 10 Hz steps (of the four-cycle pattern) add the burble.
+    for (int k = 0; k < kPartials; ++k) s += amplitude[k] * std::sin(kTau * kFundamental * (k + 1) * t + phase[k]);
+    float cycle = t * kFundamental;
+    int n = static_cast<int>(cycle) % kCycles;
+    float blend = cycle - std::floor(cycle);
+    float gain = strength[n] + (strength[(n + 1) % kCycles] - strength[n]) * blend;
+    // The firing pulse: the level peaks early in each cycle.
+    float pulse = 0.75f + 0.25f * std::cos(kTau * cycle);
+    c.samples[i] = std::tanh(0.35f * s * gain * pulse);
   }
   Normalise(c, 0.6f);
   return c;
@@ -96,13 +112,18 @@ engine::SoundClip Beep(float frequency, float seconds) {
 engine::SoundClip Thud() {
   auto c = Clip(0.45f);
   Noise n;
-  float low = 0, phase = 0;
+  float low = 0, lower = 0, phase = 0, crack = 0;
   for (size_t i = 0; i < c.samples.size(); ++i) {
     float t = static_cast<float>(i) / kRate;
-    float f = 40 + 90 * std::exp(-t * 18);  // the pitch falls as the hit dies away
+    float f = 70 + 130 * std::exp(-t * 18);  // the pitch falls as the hit dies away
     phase += kTau * f / kRate;
-    low += 0.08f * (n.Next() - low);
-    c.samples[i] = std::exp(-t * 11) * std::sin(phase) + std::exp(-t * 40) * low * 1.5f;
+    float white = n.Next();
+    low += 0.08f * (white - low);
+    lower += 0.02f * (white - lower);
+    // The body's knock, and a crack of panel and glass above it that a phone's speaker can play.
+    crack += 0.45f * ((white - low) - crack);  // between about 300 Hz and 2 kHz
+    c.samples[i] = 0.7f * std::exp(-t * 11) * std::sin(phase) + std::exp(-t * 40) * (low - lower) * 2.5f +
+                   2.2f * crack * std::exp(-t * 28);
   }
   Normalise(c, 0.9f);
   return c;

@@ -15,7 +15,7 @@ inline const std::string kClipFolder = "Sounds/";
 
 inline constexpr const char* kClickClip = "click";
 inline constexpr const char* kNosClip = "nos";
-/// A seamless loop at idle; play it looping and raise `pitch` with the engine's rpm.
+/// A seamless loop at idle; play it looping and raise `pitch` with the car's speed and revs.
 inline constexpr const char* kEngineClip = "engine";
 inline constexpr const char* kCountdownClip = "countdown";
 inline constexpr const char* kCountdownGoClip = "countdown_go";

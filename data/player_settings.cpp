@@ -27,6 +27,7 @@ PlayerSettings PlayerSettings::Load(engine::Engine& e) {
   s.tiltZero = ReadInRange(e, kTiltZeroKey, -1000, 1000, d.tiltZero);
   s.autoAccelerate = ReadInRange(e, kAutoAccelerateKey, 0, 1, d.autoAccelerate);
   s.quality = ReadInRange(e, kQualityKey, 0, 2, d.quality);
+  s.music = ReadInRange(e, kMusicKey, 0, 1, d.music);
   return s;
 }
 
@@ -39,6 +40,7 @@ void PlayerSettings::Save(engine::Engine& e) const {
   store.SetInt(kTiltZeroKey, tiltZero);
   store.SetInt(kAutoAccelerateKey, autoAccelerate);
   store.SetInt(kQualityKey, quality);
+  store.SetInt(kMusicKey, music);
   if (!batch.Commit()) e.log().Error("The player's settings were not saved: " + store.notSavingReason());
 }
 

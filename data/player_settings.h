@@ -1,5 +1,5 @@
 // The player's own settings of the controls and the picture, as the settings store keeps them: steering by
-// tilt or buttons, tilt sensitivity, dead zone and calibrated zero, auto-accelerate and graphics quality.
+// tilt or buttons, tilt sensitivity, dead zone and calibrated zero, auto-accelerate, graphics quality and music.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct PlayerSettings {
   static constexpr const char* kTiltZeroKey = keys::kTiltZero.name;
   static constexpr const char* kAutoAccelerateKey = keys::kAutoAccelerate.name;
   static constexpr const char* kQualityKey = keys::kQuality.name;
+  static constexpr const char* kMusicKey = keys::kMusic.name;
 
   static constexpr int32_t kSensitivityMin = 25, kSensitivityMax = 300, kSensitivityStep = 25;
   static constexpr int32_t kDeadzoneMax = 30, kDeadzoneStep = 2;
@@ -28,6 +29,7 @@ struct PlayerSettings {
   int32_t tiltZero = 0;
   int32_t autoAccelerate = 0;
   int32_t quality = kQualityDefault;
+  int32_t music = 1;
 
   /// Reads every key; a stored value out of its range gives its default and one error line.
   static PlayerSettings Load(engine::Engine& engine);

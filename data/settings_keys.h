@@ -40,6 +40,7 @@ inline constexpr IntKey kTiltDeadzone{"Kalo_TiltDeadzone", 0};          ///< per
 inline constexpr IntKey kTiltZero{"Kalo_TiltZero", 0};                  ///< thousandths of g, -1000..1000
 inline constexpr IntKey kAutoAccelerate{"Kalo_AutoAccelerate", 0};      ///< 0 or 1
 inline constexpr IntKey kQuality{"Kalo_Quality", 2};                    ///< 0 low, 1 medium, 2 high
+inline constexpr IntKey kMusic{"Kalo_Music", 1};                        ///< 1 on, 0 off (under the sound switch)
 
 // The profile.
 inline constexpr IntKey kCoins{"Kalo_Coins", 2500};

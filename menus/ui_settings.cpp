@@ -6,6 +6,7 @@
 
 #include "data/game.h"
 #include "menus/ui_bottom_bar.h"
+#include "services/music_manager.h"
 #include "services/sfx_manager.h"
 
 namespace kalo {
@@ -33,6 +34,12 @@ void UI_Settings::ButtonSound() {
     for (UI_BottomBar* bar : engine().FindComponents<UI_BottomBar>()) bar->UpdateButtons();
   }
   Refresh();
+}
+
+void UI_Settings::ButtonMusic() {
+  settings_.music = settings_.music == 0 ? 1 : 0;
+  if (MusicManager* music = MusicManager::instance.Get()) music->SetEnabled(settings_.music != 0);
+  Changed();
 }
 
 void UI_Settings::ButtonSteerMode() {
@@ -88,6 +95,7 @@ void UI_Settings::Changed() {
 void UI_Settings::Refresh() {
   GAME* game = GAME::instance.Get();
   SetText(textSound, !game || game->user.isSoundEnabled ? "ON" : "OFF");
+  SetText(textMusic, settings_.music == 1 ? "ON" : "OFF");
   SetText(textSteerMode, settings_.steerMode == 1 ? "BUTTONS" : "TILT");
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2fx", settings_.tiltSensitivity / 100.0);

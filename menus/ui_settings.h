@@ -1,4 +1,4 @@
-// UI_Settings: the player's settings panel, over the main menu or the paused race: sound, steering by tilt or
+// UI_Settings: the player's settings panel, over the main menu or the paused race: sound, music, steering by tilt or
 // by buttons, tilt sensitivity and dead zone, calibration, auto-accelerate and graphics quality. Every change
 // is stored at once and reaches a running race's controls.
 #pragma once
@@ -11,6 +11,7 @@ namespace kalo {
 class UI_Settings : public engine::Component {
  public:
   engine::Weak<engine::Label> textSound;
+  engine::Weak<engine::Label> textMusic;
   engine::Weak<engine::Label> textSteerMode;
   engine::Weak<engine::Label> textSensitivity;
   engine::Weak<engine::Label> textDeadzone;
@@ -25,6 +26,8 @@ class UI_Settings : public engine::Component {
   void Close();
 
   void ButtonSound();
+  /// Music on or off, under the sound switch: with the sound off nothing is heard either way.
+  void ButtonMusic();
   void ButtonSteerMode();
   void ButtonSensitivityDown();
   void ButtonSensitivityUp();

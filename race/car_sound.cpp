@@ -27,11 +27,13 @@ float DistanceFade(float metres) {
   return inverse * edge;
 }
 
-EngineVoice EngineVoiceFor(float rpm, float throttle, bool playerCar, float listenerMetres) {
+EngineVoice EngineVoiceFor(float rpm, float throttle, bool playerCar, float listenerMetres, float speedKmh) {
   float revs = engine::Clamp((Finite(rpm, kSoundIdleRpm) - kSoundIdleRpm) / (kSoundRedlineRpm - kSoundIdleRpm), 0, 1);
   float gas = engine::Clamp(Finite(throttle, 0), 0, 1);
+  // Reversing sounds like going forward at that speed.
+  float speed = engine::Clamp(std::fabs(Finite(speedKmh, 0)) / kSoundTopKmh, 0, 1);
   EngineVoice v;
-  v.pitch = 1 + 1.6f * revs + 0.08f * gas;
+  v.pitch = 1 + 1.4f * speed + 0.6f * revs + 0.08f * gas;
   v.volume = 0.3f + 0.25f * revs + 0.2f * gas;
   if (!playerCar) v.volume *= 0.5f * DistanceFade(listenerMetres);
   return v;
@@ -82,7 +84,7 @@ void CarSound::OnFrame() {
   float fade = playerCar ? 1 : DistanceFade(metres);
 
   EngineVoice v = EngineVoiceFor(controller ? controller->engineRpm() : kSoundIdleRpm, controller ? controller->gas : 0,
-                                 playerCar, metres);
+                                 playerCar, metres, controller ? controller->speedKmh() : 0);
   eng->pitch = v.pitch;
   eng->volume = v.volume;
   eng->playing = running && v.volume > 0;

@@ -27,9 +27,14 @@ inline constexpr float kSoundRedlineRpm = 7000;
 float DistanceFade(float metres);
 inline constexpr float kHearingMetres = 45;
 
-/// Pitch rises from 1 at idle to 2.6 at the red line, a little more under throttle; the volume grows with
-/// revs and throttle. Computer cars sound at half the player's level, faded with distance.
-EngineVoice EngineVoiceFor(float rpm, float throttle, bool playerCar, float listenerMetres);
+/// Speed at which the engine's pitch stops rising with speed (only the revs move it beyond).
+inline constexpr float kSoundTopKmh = 250;
+
+/// Pitch rises with the speed (1 standing, 2.4 at kSoundTopKmh) and with the revs within the gear (up to 0.6
+/// more at the red line), a little more under throttle: through the gears it keeps climbing, dipping at each
+/// change. The volume grows with revs and throttle. Computer cars sound at half the player's level, faded
+/// with distance.
+EngineVoice EngineVoiceFor(float rpm, float throttle, bool playerCar, float listenerMetres, float speedKmh = 0);
 
 /// The part of a change of velocity over `seconds` that no brake or engine could have made: a collision.
 /// Metres per second; 0 for an ordinary frame.

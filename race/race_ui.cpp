@@ -6,6 +6,7 @@
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 #include "services/admob_req.h"
+#include "services/music_manager.h"
 #include "services/sfx_manager.h"
 
 namespace kalo {
@@ -208,6 +209,7 @@ void RaceUI::ShowResultPanel(bool won) {
   // The panel opens at once, so its reward is paid however the player leaves; its card waits for the
   // finish moment.
   engine::Weak<engine::Object> panel = won ? wonPanel : lostPanel;
+  if (MusicManager* music = MusicManager::instance.Get()) music->RaceFinished(won);
   // The panel is handed the result before it opens: it shows and pays what it is given.
   if (engine::Object* p = panel.Get())
     if (auto* report = p->GetComponent<UI_ResultPanel>()) report->result = Result(won);

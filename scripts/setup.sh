@@ -5,6 +5,7 @@
 #   setup.sh web        also the browser build (emscripten, and what builds its libraries from Debian's sources)
 #   setup.sh browser    also the browser tests (Chromium, WebKitGTK's WebDriver, Firefox ESR, Node.js and npm for
 #                       their drivers, Xvfb for a display)
+#   setup.sh audio      also sox, to measure and look at the game's sound (bench/README.md)
 set -euo pipefail
 
 PACKAGES=(
@@ -23,7 +24,8 @@ for extra in "$@"; do
       command -v node >/dev/null || PACKAGES+=(nodejs)
       command -v npm >/dev/null || PACKAGES+=(npm)
       ;;
-    *) echo "setup.sh: unknown part \"$extra\" (web, browser)" >&2; exit 2 ;;
+    audio) PACKAGES+=(sox) ;;
+    *) echo "setup.sh: unknown part \"$extra\" (web, browser, audio)" >&2; exit 2 ;;
   esac
 done
 

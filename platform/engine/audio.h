@@ -2,6 +2,7 @@
 // A backend's mixer drains the one-shots and reads the loops; headless runs just drop them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ struct SoundClip {
   int sampleRate = 22050;
   std::vector<float> samples;
   float Seconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
+};
+
+/// Sound made while it plays (music from notes): the mixer pulls it a block at a time on the audio thread, so a
+/// long piece costs neither start-up time nor the memory of its samples. Once handed to a source, only the
+/// mixer calls Render; one stream plays on one source.
+class SoundStream {
+ public:
+  virtual ~SoundStream() = default;
+  virtual int sampleRate() const = 0;
+  /// Writes up to `count` mono samples in -1..1 and returns how many it wrote: fewer only once a piece that
+  /// does not loop has ended.
+  virtual int Render(float* out, int count) = 0;
 };
 
 struct OneShot {
@@ -31,6 +44,10 @@ class AudioSource : public Component {
   float pitch = 1;   ///< playback-rate factor
   bool loop = false;
   bool playing = false;
+  /// When set, the source plays this instead of `clip` while `playing`; it loops or ends by itself.
+  std::shared_ptr<SoundStream> stream;
+  /// Music gives way to the effects: the mixer turns it down while one-shots sound.
+  bool music = false;
 
   void PlayOneShot(const std::string& clipPath, float volumeScale = 1);
   /// Stops everything this source plays: its loop and every one-shot it started that still sounds.

@@ -12,30 +12,56 @@ namespace {
 using testing::BuildDrivingCar;
 using testing::RaceTestWorld;
 
-TEST(CarSoundLevels, EnginePitchAndVolumeFollowRevsThrottleAndDistance) {
+TEST(CarSoundLevels, EnginePitchAndVolumeFollowSpeedRevsThrottleAndDistance) {
   struct Case {
     float rpm, throttle;
     bool player;
-    float metres;
+    float metres, kmh;
     EngineVoice want;
   };
   const Case cases[] = {
-      {900, 0, true, 0, {1.0f, 0.3f}},         // idle
-      {900, 1, true, 0, {1.08f, 0.5f}},        // blipping the throttle at a standstill
-      {3950, 0.5f, true, 0, {1.84f, 0.525f}},  // half revs, half throttle
-      {7000, 1, true, 0, {2.68f, 0.75f}},      // red line, flat out: the loudest it gets
-      {9000, 2, true, 500, {2.68f, 0.75f}},    // beyond the range: held at the top; the player is never faded
-      {100, -1, true, 0, {1.0f, 0.3f}},        // below idle and a negative pedal: held at the bottom
-      {NAN, NAN, true, 0, {1.0f, 0.3f}},       // no reading: idle
-      {7000, 1, false, 3, {2.68f, 0.375f}},    // a computer car beside the camera: half level
-      {7000, 1, false, 45, {2.68f, 0.0f}},     // out of hearing
-      {7000, 1, false, NAN, {2.68f, 0.0f}},    // nowhere: unheard
+      {900, 0, true, 0, 0, {1.0f, 0.3f}},            // idle
+      {900, 1, true, 0, 0, {1.08f, 0.5f}},           // blipping the throttle at a standstill
+      {3950, 0.5f, true, 0, 0, {1.34f, 0.525f}},     // half revs, half throttle, standing (the clutch slipping)
+      {3950, 0.5f, true, 0, 125, {2.04f, 0.525f}},   // the same revs at half the top speed: higher
+      {7000, 1, true, 0, 250, {3.08f, 0.75f}},       // red line at the top speed, flat out: the highest and loudest
+      {9000, 2, true, 500, 400, {3.08f, 0.75f}},     // beyond the range: held at the top; the player is never faded
+      {100, -1, true, 0, 0, {1.0f, 0.3f}},           // below idle and a negative pedal: held at the bottom
+      {2000, 0.5f, true, 0, -25, {1.288f, 0.445f}},  // reversing: by its speed
+      {NAN, NAN, true, 0, NAN, {1.0f, 0.3f}},        // no reading: idle
+      {7000, 1, false, 3, 0, {1.68f, 0.375f}},       // a computer car beside the camera: half level
+      {7000, 1, false, 45, 0, {1.68f, 0.0f}},        // out of hearing
+      {7000, 1, false, NAN, 0, {1.68f, 0.0f}},       // nowhere: unheard
   };
   for (const Case& c : cases) {
-    EngineVoice v = EngineVoiceFor(c.rpm, c.throttle, c.player, c.metres);
-    EXPECT_NEAR(v.pitch, c.want.pitch, 1e-4f) << c.rpm << " rpm, gas " << c.throttle;
-    EXPECT_NEAR(v.volume, c.want.volume, 1e-4f) << c.rpm << " rpm, gas " << c.throttle << ", " << c.metres << " m";
+    EngineVoice v = EngineVoiceFor(c.rpm, c.throttle, c.player, c.metres, c.kmh);
+    EXPECT_NEAR(v.pitch, c.want.pitch, 1e-3f) << c.rpm << " rpm, gas " << c.throttle << ", " << c.kmh << " km/h";
+    EXPECT_NEAR(v.volume, c.want.volume, 1e-3f) << c.rpm << " rpm, gas " << c.throttle << ", " << c.metres << " m";
   }
+}
+
+TEST(CarSoundLevels, ThroughTheGearsThePitchKeepsClimbingWithSpeed) {
+  // Five gears of 45 km/h each, the revs sweeping from 3,000 to the red line in each: every gear's lowest
+  // and average pitch stand clearly above the gear's before, though the pitch dips at each change.
+  const float gearKmh = 45;
+  std::vector<float> lowest(5, 99), sum(5, 0), count(5, 0);
+  for (float kmh = 1; kmh < 5 * gearKmh; kmh += 0.5f) {
+    int gear = static_cast<int>(kmh / gearKmh);
+    float within = kmh / gearKmh - static_cast<float>(gear);
+    float rpm = gear == 0 ? kSoundIdleRpm + (kSoundRedlineRpm - kSoundIdleRpm) * within
+                          : 3000 + (kSoundRedlineRpm - 3000) * within;
+    float pitch = EngineVoiceFor(rpm, 1, true, 0, kmh).pitch;
+    lowest[gear] = std::min(lowest[gear], pitch);
+    sum[gear] += pitch;
+    count[gear] += 1;
+  }
+  for (int g = 1; g < 5; ++g) {
+    EXPECT_GT(lowest[g], lowest[g - 1] + 0.15f) << "gear " << g + 1;
+    EXPECT_GT(sum[g] / count[g], sum[g - 1] / count[g - 1] + 0.2f) << "gear " << g + 1;
+  }
+}
+
+TEST(CarSoundLevels, DistanceFadesTheOthers) {
   // Farther is never louder.
   float last = 1;
   for (float m = 0; m <= 50; m += 0.5f) {

@@ -39,25 +39,39 @@ void Mixer::StopOneShots(const void* source) {
 }
 
 void Mixer::SetLoops(const std::vector<LoopState>& loops) {
+  // Streams render a block at a time into a buffer of this many samples (plus the one carried over).
+  constexpr size_t kStreamBlock = 256;
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<Voice> next;
   next.reserve(loops.size());
   for (const LoopState& s : loops) {
-    if (!s.clip || s.clip->samples.empty() || s.clip->sampleRate <= 0) continue;
+    if (s.stream ? s.stream->sampleRate() <= 0 : !s.clip || s.clip->samples.empty() || s.clip->sampleRate <= 0)
+      continue;
     Voice v;
-    auto old =
-        std::find_if(loops_.begin(), loops_.end(), [&](const Voice& o) { return o.key == s.key && o.clip == s.clip; });
-    if (old != loops_.end()) v = *old;
+    auto old = std::find_if(loops_.begin(), loops_.end(), [&](const Voice& o) {
+      return o.key == s.key && (s.stream ? o.stream == s.stream : !o.stream && o.clip == s.clip);
+    });
+    if (old != loops_.end()) {
+      v = std::move(*old);
+    } else if (s.stream) {
+      // A stream's place is the stream's own: a new voice starts from where it stands.
+      v.streamed.reserve(kStreamBlock + 1);
+      v.streamed.push_back(0);
+    }
     v.key = s.key;
-    v.clip = s.clip;
+    v.clip = s.stream ? nullptr : s.clip;
+    v.stream = s.stream;
+    v.music = s.music;
     v.volume = Clamp(s.volume, 0, 4);
     v.pitch = std::isfinite(s.pitch) ? Clamp(s.pitch, 0.05f, 8) : 1;
     next.push_back(std::move(v));
   }
+  // The cap keeps the loudest loops; music is never what gives way.
   const auto cap = static_cast<size_t>(std::max(settings_.maxLoops, 0));
-  if (next.size() > cap) {
-    std::stable_sort(next.begin(), next.end(), [](const Voice& a, const Voice& b) { return a.volume > b.volume; });
-    next.resize(cap);
+  auto effects = std::stable_partition(next.begin(), next.end(), [](const Voice& v) { return v.music; });
+  if (static_cast<size_t>(next.end() - effects) > cap) {
+    std::stable_sort(effects, next.end(), [](const Voice& a, const Voice& b) { return a.volume > b.volume; });
+    next.erase(effects + static_cast<std::ptrdiff_t>(cap), next.end());
   }
   loops_.swap(next);
 }
@@ -85,6 +99,11 @@ int Mixer::loopCount() const {
 float Mixer::limiterGain() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return limiterGain_;
+}
+
+float Mixer::duckGain() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return duckGain_;
 }
 
 float Mixer::Sample(const SoundClip& clip, double pos, bool wrap) {
@@ -115,21 +134,26 @@ void Mixer::Mix(float* out, int frames) {
   oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
                                  [](const Voice& v) { return v.position >= v.clip->samples.size(); }),
                   oneShots_.end());
-  for (Voice& v : loops_) {
-    const SoundClip& c = *v.clip;
-    double step = c.sampleRate / rate * v.pitch;
-    double len = static_cast<double>(c.samples.size());
-    float g0 = v.gain, g1 = v.volume;
-    for (int f = 0; f < frames; ++f) {
-      float g = g0 + (g1 - g0) * (static_cast<float>(f + 1) / frames);
-      float s = Sample(c, v.position, true) * g;
-      out[f * 2] += s;
-      out[f * 2 + 1] += s;
-      v.position += step;
-      if (v.position >= len) v.position = std::fmod(v.position, len);
-    }
-    v.gain = g1;
-  }
+  // The one-shots alone are in `out` now: their level sets how far the music gives way this block (by
+  // their RMS, so a click's short spike dips it a little and the lights' beeps a lot). It drops within the
+  // block and recovers over duckReleaseSeconds.
+  double effectsPower = 0;
+  for (int f = 0; f < frames; ++f) effectsPower += static_cast<double>(out[f * 2]) * out[f * 2];
+  const float effectsLevel = static_cast<float>(std::sqrt(effectsPower / frames));
+  const float depth = Clamp(settings_.duckDepth, 0, 1);
+  const float duckTarget = std::isfinite(effectsLevel)
+                               ? 1 - depth * Clamp(effectsLevel / std::max(settings_.duckFullLevel, 1e-3f), 0, 1)
+                               : duckGain_;
+  const float blockSeconds = static_cast<float>(frames / rate);
+  const float duckFrom = duckGain_;
+  const float duckTo =
+      duckTarget < duckFrom
+          ? duckTarget
+          : duckFrom +
+                (duckTarget - duckFrom) * (1 - std::exp(-blockSeconds / std::max(settings_.duckReleaseSeconds, 1e-3f)));
+  duckGain_ = duckTo;
+  std::erase_if(loops_,
+                [&](Voice& v) { return !MixLoop(v, out, frames, v.music ? duckFrom : 1, v.music ? duckTo : 1); });
   // A peak limiter: the gain drops at once to what keeps this frame within the ceiling and glides back
   // up afterwards, so a loud pile-up is turned down instead of clipped into a buzz.
   const float master = settings_.masterVolume;
@@ -148,6 +172,54 @@ void Mixer::Mix(float* out, int frames) {
     r = Clamp(r * g, -ceiling, ceiling);
   }
   limiterGain_ = g;
+}
+
+bool Mixer::MixLoop(Voice& v, float* out, int frames, float busFrom, float busTo) {
+  const double rate = settings_.outputRate;
+  const float g0 = v.gain * busFrom, g1 = v.volume * busTo;
+  v.gain = v.volume;
+  if (!v.stream) {
+    const SoundClip& c = *v.clip;
+    double step = c.sampleRate / rate * v.pitch;
+    double len = static_cast<double>(c.samples.size());
+    for (int f = 0; f < frames; ++f) {
+      float g = g0 + (g1 - g0) * (static_cast<float>(f + 1) / frames);
+      float s = Sample(c, v.position, true) * g;
+      out[f * 2] += s;
+      out[f * 2 + 1] += s;
+      v.position += step;
+      if (v.position >= len) v.position = std::fmod(v.position, len);
+    }
+    return true;
+  }
+  // `streamed` holds the last sample of the block before and the current block; `position` is within it.
+  std::vector<float>& buf = v.streamed;
+  const size_t block = std::max<size_t>(buf.capacity(), 2) - 1;
+  const double step = v.stream->sampleRate() / rate;
+  for (int f = 0; f < frames; ++f) {
+    auto i = static_cast<size_t>(v.position);
+    if (i + 1 >= buf.size()) {
+      if (v.streamEnded) return false;
+      float last = buf.back();
+      v.position -= static_cast<double>(buf.size() - 1);
+      buf.assign(1, last);
+      buf.resize(block + 1, 0.0f);
+      int got = v.stream->Render(buf.data() + 1, static_cast<int>(block));
+      if (got < static_cast<int>(block)) {
+        v.streamEnded = true;
+        buf.resize(static_cast<size_t>(std::max(got, 0)) + 2, 0.0f);  // ends on a zero
+      }
+      i = static_cast<size_t>(v.position);
+      if (i + 1 >= buf.size()) return false;
+    }
+    float t = static_cast<float>(v.position - static_cast<double>(i));
+    float g = g0 + (g1 - g0) * (static_cast<float>(f + 1) / frames);
+    float s = (buf[i] + (buf[i + 1] - buf[i]) * t) * g;
+    out[f * 2] += s;
+    out[f * 2 + 1] += s;
+    v.position += step;
+  }
+  return true;
 }
 
 }  // namespace engine

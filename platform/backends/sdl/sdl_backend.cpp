@@ -376,8 +376,11 @@ void SdlBackend::FeedAudio() {
       if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
   for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
-    if (!src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
-    if (auto clip = clipAt(src->clip)) loops.push_back({src, std::move(clip), src->volume, src->pitch});
+    if (src->stream && src->playing && src->IsActiveAndEnabled())
+      loops.push_back({src, nullptr, src->volume, 1, src->stream, src->music});
+    if (src->stream || !src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
+    if (auto clip = clipAt(src->clip))
+      loops.push_back({src, std::move(clip), src->volume, src->pitch, nullptr, src->music});
   }
   mixer_.SetLoops(loops);
 }

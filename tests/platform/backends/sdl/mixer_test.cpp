@@ -182,3 +182,64 @@ TEST(Mixer, BadClipsAndValuesAreIgnored) {
 }
 
 }  // namespace
+
+/// Counts up from 0 (sample n is n / 1000) and ends after `length` samples, or runs on when 0.
+class CountingStream : public engine::SoundStream {
+ public:
+  explicit CountingStream(int rate, int length = 0) : rate_(rate), length_(length) {}
+  int sampleRate() const override { return rate_; }
+  int Render(float* out, int count) override {
+    int n = 0;
+    for (; n < count && (length_ == 0 || next_ < length_); ++n) out[n] = static_cast<float>(next_++) / 1000;
+    ++calls;
+    return n;
+  }
+  int calls = 0;
+
+ private:
+  int rate_, length_, next_ = 0;
+};
+
+TEST(Mixer, StreamsPlayOnAcrossBlocksAtTheirOwnRateAndEndByThemselves) {
+  engine::Mixer m = MakeMixer();
+  int key = 0;
+  auto endless = std::make_shared<CountingStream>(500);  // half the output rate: every sample twice, glided
+  m.SetLoops({{&key, nullptr, 1, 1, endless, true}});
+  std::vector<float> all;
+  for (int block = 0; block < 5; ++block) {
+    m.SetLoops({{&key, nullptr, 1, 1, endless, true}});  // fed again every frame, as the game does
+    auto out = Mix(m, 300);
+    for (int f = 0; f < 300; ++f) all.push_back(out[f * 2]);
+  }
+  // After the first block's fade-in the output climbs by half a step per frame, with no jump at any
+  // block's or buffer's edge.
+  for (size_t f = 301; f < all.size(); ++f) EXPECT_NEAR(all[f] - all[f - 1], 0.0005f, 1e-5f) << f;
+
+  int other = 0;
+  auto shortOne = std::make_shared<CountingStream>(1000, 50);
+  m.SetLoops({{&other, nullptr, 1, 1, shortOne, true}});
+  auto out = Mix(m, 100);
+  EXPECT_FLOAT_EQ(out[2 * 99], 0) << "silent once it has ended";
+  EXPECT_EQ(m.loopCount(), 0);
+  // Fed again after its end, it stays ended: its place is the stream's own.
+  m.SetLoops({{&other, nullptr, 1, 1, shortOne, true}});
+  EXPECT_FLOAT_EQ(Mix(m, 10)[0], 0);
+}
+
+TEST(Mixer, MusicGivesWayToOneShotsAndComesBackAndIsNeverCappedAway) {
+  engine::Mixer m({.outputRate = 1000, .maxLoops = 1, .masterVolume = 1, .duckReleaseSeconds = 0.1f});
+  int music = 0, engineKey = 0;
+  std::vector<engine::LoopState> loops = {{&engineKey, Constant(0.1f, 100), 1, 1},
+                                          {&music, Constant(0.2f, 100), 1, 1, nullptr, true}};
+  m.SetLoops(loops);
+  EXPECT_EQ(m.loopCount(), 2) << "the cap of one loop counts the effects' loops only";
+  Mix(m, 100);
+  EXPECT_NEAR(Mix(m, 100)[0], 0.3f, 1e-5f);
+  m.Play(Constant(0.4f, 200), 1, 1);
+  auto ducked = Mix(m, 100);
+  EXPECT_LT(m.duckGain(), 0.5f);
+  EXPECT_NEAR(ducked[2 * 99], 0.4f + 0.1f + 0.2f * m.duckGain(), 1e-4f) << "the engine's loop is not ducked";
+  Mix(m, 100);
+  for (int k = 0; k < 10; ++k) Mix(m, 100);  // a second after the one-shot ended
+  EXPECT_GT(m.duckGain(), 0.99f);
+}

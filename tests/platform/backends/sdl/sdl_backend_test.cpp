@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -338,6 +339,27 @@ TEST_F(SdlBackendTest, WithADeviceOneShotsAndLoopsReachTheMixer) {
   window.backend->Frame();
   EXPECT_TRUE(window.backend->mixer().paused());
   src.playing = false;
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().loopCount(), 0);
+  e.audio().paused = false;
+
+  // A source that plays a stream hands it over while playing, whatever its clip and loop say.
+  struct Hum : engine::SoundStream {
+    int sampleRate() const override { return 22050; }
+    int Render(float* out, int count) override {
+      std::fill(out, out + count, 0.05f);
+      return count;
+    }
+  };
+  auto& music = e.CreateObject("Music").AddComponent<engine::AudioSource>();
+  music.stream = std::make_shared<Hum>();
+  music.music = true;
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().loopCount(), 0) << "not playing yet";
+  music.playing = true;
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->mixer().loopCount(), 1);
+  music.playing = false;
   window.backend->Frame();
   EXPECT_EQ(window.backend->mixer().loopCount(), 0);
 }
