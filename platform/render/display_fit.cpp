@@ -46,6 +46,7 @@ void RenderScaleGovernor::Reset() {
   judgedMs_ = 0;
   sinceUpMs_ = 1e30;
   holdUpMs_ = 0;
+  bounces_ = 0;
 }
 
 bool RenderScaleGovernor::AfterFrame(double frameMs) {
@@ -68,9 +69,21 @@ bool RenderScaleGovernor::AfterFrame(double frameMs) {
   const int last = static_cast<int>(settings_.steps.size()) - 1;
   int next = step_;
   if (judgedMs_ > settings_.targetMs && step_ < last) {
+    // Far too slow goes down several steps at once: as far as the pixels alone would need (the rest of the
+    // frame does not shrink with them, so this never goes too far).
     next = step_ + 1;
-    // Stepped up one or two windows ago and too slow already: that step does not fit this scene.
-    if (sinceUpMs_ <= 2.5 * settings_.windowMs) holdUpMs_ = settings_.holdAfterBounceMs;
+    const float now = settings_.steps[step_];
+    while (next < last) {
+      const float s = settings_.steps[next] / now;
+      if (judgedMs_ * s * s <= settings_.targetMs) break;
+      ++next;
+    }
+    // Stepped up one or two windows ago and too slow already: that step does not fit this scene, and is
+    // tried again later each time it fails.
+    if (sinceUpMs_ <= 2.5 * settings_.windowMs) {
+      holdUpMs_ = settings_.holdAfterBounceMs * static_cast<double>(1 << std::min(bounces_, 4));
+      ++bounces_;
+    }
   } else if (judgedMs_ < settings_.targetMs * settings_.upShare && step_ > 0 && holdUpMs_ <= 0) {
     next = step_ - 1;
     sinceUpMs_ = 0;

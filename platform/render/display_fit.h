@@ -44,7 +44,8 @@ double CanvasPixelRatio(const CanvasFacts& facts);
 /// down when frames take longer than the target and back up when they take clearly less, with a band
 /// between the two so that a steady scene keeps its scale. A step is judged over a window of frames (the
 /// median, so that a stray slow frame moves nothing); a step back up that had to be taken back is not tried
-/// again for a while. From the largest to the smallest step takes (steps - 1) windows.
+/// again for a while. Down it may skip steps, as far as the pixels alone would need; up it goes one at a
+/// time.
 class RenderScaleGovernor {
  public:
   struct Settings {
@@ -53,10 +54,11 @@ class RenderScaleGovernor {
     /// Frames faster than this share of the target step back up: the next step up costs up to
     /// (1 / 0.85)^2 = 1.38 times the 3D pixels, so it must fit under the target with room to spare.
     double upShare = 0.65;
-    double windowMs = 500;             ///< frame time judged per decision
-    int minWindowFrames = 6;           ///< and at least this many frames
-    int settleFrames = 2;              ///< frames left out after a change (the new target is made)
-    double holdAfterBounceMs = 30000;  ///< no step up for this long after one was taken back
+    double windowMs = 500;    ///< frame time judged per decision
+    int minWindowFrames = 6;  ///< and at least this many frames
+    int settleFrames = 2;     ///< frames left out after a change (the new target is made)
+    /// No step up for this long after one was taken back (twice as long after the second, and so on).
+    double holdAfterBounceMs = 30000;
   };
 
   RenderScaleGovernor() : RenderScaleGovernor(Settings{}) {}
@@ -81,6 +83,7 @@ class RenderScaleGovernor {
   double judgedMs_ = 0;
   double sinceUpMs_ = 1e30;  // time since the last step up
   double holdUpMs_ = 0;      // time left in which no step up is tried
+  int bounces_ = 0;          // steps up taken back so far: each holds twice as long as the one before
 };
 
 }  // namespace engine

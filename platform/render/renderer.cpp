@@ -296,7 +296,7 @@ out vec4 outColor;
 void main() { outColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
-// Blob shadows: a dark patch in a rounded square (x^4 + y^4 < 1), fading from its middle.
+// Blob shadows: a dark patch in a rounded square (x^4 + y^4 < 1), dark under the meshes and fading past them.
 const char* kBlobVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec2 aUv;
@@ -322,14 +322,14 @@ in float vStrength;
 out vec4 outColor;
 void main() {
   vec2 q = vUv * vUv;
-  float a = clamp(1.0 - (q.x * q.x + q.y * q.y), 0.0, 1.0);
-  outColor = vec4(0.0, 0.0, 0.0, vStrength * a * a);
+  float a = smoothstep(0.0, 0.6, 1.0 - (q.x * q.x + q.y * q.y));
+  outColor = vec4(0.0, 0.0, 0.0, vStrength * a);
 }
 )";
 
 // The blob's extent past the meshes' (their shadow is a little wider than the car) and its height above
 // their lowest point, metres.
-constexpr float kBlobSpread = 1.15f;
+constexpr float kBlobSpread = 1.25f;
 constexpr float kBlobLiftMetres = 0.04f;
 
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
