@@ -222,14 +222,20 @@ void main() {
 }
 )";
 
-const char* kShadowVS = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
+// Each instance's model matrix, as the instance buffer holds it (see AddInstance).
+const char* kInstanceModel = R"(
 layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
+mat4 Model() { return mat4(iModel0, iModel1, iModel2, iModel3); }
+)";
+
+const std::string kShadowVS = std::string(R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)") + kInstanceModel + R"(
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0)); }
+void main() { gl_Position = uViewProj * (Model() * vec4(aPos, 1.0)); }
 )";
 
 const char* kShadowFS = R"(#version 300 es
@@ -297,13 +303,10 @@ void main() { outColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
 // Blob shadows: a dark patch in a rounded square (x^4 + y^4 < 1), dark under the meshes and fading past them.
-const char* kBlobVS = R"(#version 300 es
+const std::string kBlobVS = std::string(R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec2 aUv;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
+)") + kInstanceModel + R"(
 layout(location = 11) in vec4 iTint;
 uniform mat4 uViewProj;
 out vec2 vUv;
@@ -311,7 +314,7 @@ out float vStrength;
 void main() {
   vUv = aUv;
   vStrength = iTint.a;
-  gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0));
+  gl_Position = uViewProj * (Model() * vec4(aPos, 1.0));
 }
 )";
 
@@ -477,7 +480,7 @@ bool Renderer::MakeSkyProgram(SkyProgram& p, bool plain) {
 }
 
 bool Renderer::MakeBlobProgram() {
-  blobProgram_ = BuildProgram(kBlobVS, kBlobFS, "blob shadow", engine_.log());
+  blobProgram_ = BuildProgram(kBlobVS.c_str(), kBlobFS, "blob shadow", engine_.log());
   if (!blobProgram_) return false;
   blobViewProj_ = glGetUniformLocation(blobProgram_, "uViewProj");
   // A square of side 2 on the ground, its corners at texture coordinates (+-1, +-1).
@@ -542,7 +545,7 @@ const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned featu
 
 bool Renderer::Init() {
   Log& log = engine_.log();
-  shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
+  shadowProgram_ = BuildProgram(kShadowVS.c_str(), kShadowFS, "shadow", log);
   upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
   // The plainest of each surface program now, so that a context that cannot run them is known at once;
   // the others when a draw first needs them.
