@@ -22,7 +22,7 @@ struct RenderFacts {
   int canvasWidth = 0, canvasHeight = 0;  ///< pixels
   int sceneWidth = 0, sceneHeight = 0;    ///< pixels the 3D scene was drawn at
   double scale = 1;                       ///< the adaptive 3D scale, beneath the preset's
-  double frameMs = 0;                     ///< smoothed time between frames
+  double frameMs = 0;                     ///< time from one frame's start to the next, smoothed
   double gameMs = 0;                      ///< the last frame's own work: events, tick, drawing submitted
   std::string preset;
   std::string rendererSpeed;  ///< "normal" or "slow"

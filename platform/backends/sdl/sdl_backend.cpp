@@ -510,7 +510,8 @@ bool SdlBackend::Frame() {
   }
 
   times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), periodMs, gpuWait};
-  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
+  // Start to start: what the player sees, whoever spent it (a browser's compositor, a swap's wait).
+  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? periodMs : smoothedFrameMs_ * 0.9 + periodMs * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
     screenshots_->WaitIdle();

@@ -128,7 +128,7 @@ class SdlBackend {
   /// back to the preset's.
   void SetAdaptiveScale(bool on);
   const RenderScaleGovernor& governor() const { return governor_; }
-  /// Frame time smoothed over the last frames, ms (what the overlay shows).
+  /// Time from one frame's start to the next, smoothed over the last frames, ms (what the overlay shows).
   double smoothedFrameMs() const { return smoothedFrameMs_; }
   const FrameTimes& times() const { return times_; }
   Renderer& renderer() { return *renderer_; }
