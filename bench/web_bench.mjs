@@ -180,8 +180,8 @@ for (let run = 0; run < runs; run++) {
     console.log(`run ${run + 1} ${preset} (${r.presetShown}, ${r.speed} renderer): ${r.fps.toFixed(1)} fps, frames ` +
                 `${r.medianMs.toFixed(1)} ms median, ${r.p95Ms.toFixed(1)} ms p95; main thread ${r.mainMs.toFixed(1)} ms ` +
                 `(mean ${r.mainMeanMs.toFixed(1)}), GPU process ${r.gpuMs.toFixed(1)} ms CPU, page process ` +
-                `${r.pageMs.toFixed(1)} ms CPU per frame; ratio ${r.ratio} (${r.canvas}), 3D scale ${r.scale} ` +
-                `(${r.scaleRange[0]}..${r.scaleRange[1]}, ${r.scene}), ${r.draws} draws, ${r.tris} triangles; first menu ` +
+                `${r.pageMs.toFixed(1)} ms CPU per frame; ratio ${r.ratio} (${r.canvas}), 3D scale ${Number(r.scale).toFixed(2)} ` +
+                `(${Number(r.scaleRange[0]).toFixed(2)}..${Number(r.scaleRange[1]).toFixed(2)}, ${r.scene}), ${r.draws} draws, ${r.tris} triangles; first menu ` +
                 `frame ${Math.round(r.firstFrame)} ms; wasm ${r.wasm.toFixed(1)} MB, page process ${mb(page.rss).toFixed(1)} MB ` +
                 `(${mb(page.anon).toFixed(1)} private), GPU process ${mb(gpu.rss).toFixed(1)} MB (${mb(gpu.anon).toFixed(1)} private)`);
     await sleep(500);
