@@ -71,7 +71,9 @@ json RaceJson(engine::Engine& e, kalo::RaceManager& rm, json& buttons, double ra
 
 }  // namespace
 
-std::string GameStateJson(engine::Engine& e, double pixelRatio) {
+namespace {
+
+json StateJson(engine::Engine& e, double pixelRatio) {
   if (!(pixelRatio > 0)) pixelRatio = 1;
   json state;
   json buttons = Buttons(e, pixelRatio);
@@ -100,6 +102,27 @@ std::string GameStateJson(engine::Engine& e, double pixelRatio) {
   }
   state["panels"] = std::move(panels);
   state["buttons"] = std::move(buttons);
+  return state;
+}
+
+}  // namespace
+
+std::string GameStateJson(engine::Engine& e, double pixelRatio) { return StateJson(e, pixelRatio).dump(); }
+
+std::string GameStateJson(engine::Engine& e, const RenderFacts& r) {
+  json state = StateJson(e, r.pixelRatio);
+  state["render"] = {{"pixelRatio", r.pixelRatio},
+                     {"deviceRatio", r.deviceRatio},
+                     {"canvas", {r.canvasWidth, r.canvasHeight}},
+                     {"scene", {r.sceneWidth, r.sceneHeight}},
+                     {"scale", r.scale},
+                     {"frameMs", r.frameMs},
+                     {"gameMs", r.gameMs},
+                     {"preset", r.preset},
+                     {"rendererSpeed", r.rendererSpeed},
+                     {"drawCalls", r.drawCalls},
+                     {"triangles", r.triangles},
+                     {"frames", r.frames}};
   return state.dump();
 }
 

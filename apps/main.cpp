@@ -32,13 +32,20 @@ int RunWindow(app::Game& game) {
   app::QualityKeeper quality(*game.engine, o.quality);
   ws.renderer = engine::WithQuality(ws.renderer, quality.current());
   ws.finishEachFrame = quality.measuring();
+  // The 3D scale follows the frame time once the first start's measurement is done; screenshots and the
+  // tour keep every frame at the preset's own scale, so that they show the same on every machine.
+  const bool adaptive = !o.screenshotAfter && o.tour.empty();
+  ws.adaptiveScale = adaptive && !quality.measuring();
   engine::SdlBackend backend(*game.engine, ws);
   // Each frame, with the last frame's times: the first start's measurement, and presets stored meanwhile.
   game.engine->AddFrameListener([&] {
     const engine::FrameTimes& t = backend.times();
     bool wasMeasuring = quality.measuring();
     auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
-    if (wasMeasuring && !quality.measuring()) backend.SetFinishEachFrame(false);
+    if (wasMeasuring && !quality.measuring()) {
+      backend.SetFinishEachFrame(false);
+      backend.SetAdaptiveScale(adaptive);
+    }
     if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
   });
   switch (backend.Open()) {

@@ -1,6 +1,7 @@
 #include "apps/quality.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <variant>
 
@@ -87,6 +88,54 @@ std::optional<engine::Quality> QualityKeeper::AfterFrame(double frameMs) {
   if (wanted == current_) return std::nullopt;
   current_ = wanted;
   return wanted;
+}
+
+RendererSpeedKeeper::RendererSpeedKeeper(engine::Engine& engine, const std::string& rendererName) : engine_(engine) {
+  auto all = engine.settings().Snapshot();
+  auto it = all.find(kRendererSpeedKey);
+  if (it != all.end()) {
+    const int32_t* n = std::get_if<int32_t>(&it->second);
+    std::optional<engine::RendererSpeed> stored = n ? engine::RendererSpeedFromNumber(*n) : std::nullopt;
+    if (stored) {
+      current_ = *stored;
+    } else {
+      std::string shown = n ? std::to_string(*n) : "\"" + std::get<std::string>(it->second) + "\"";
+      engine.log().Error(std::string(kRendererSpeedKey) + " holds " + shown +
+                         ", not 0 or 1; drawing as for a normal renderer");
+    }
+    return;
+  }
+  if (engine::IsSoftwareRenderer(rendererName)) {
+    current_ = engine::RendererSpeed::Slow;
+    engine.log().Info("Drawing few pixels: " + rendererName + " is a software renderer");
+    Store();
+    return;
+  }
+  measuring_ = true;
+}
+
+void RendererSpeedKeeper::Store() {
+  // A speed stored meanwhile (by another copy of the settings) is left alone.
+  if (!engine_.settings().HasKey(kRendererSpeedKey))
+    engine_.settings().SetInt(kRendererSpeedKey, static_cast<int32_t>(current_));
+}
+
+std::optional<engine::RendererSpeed> RendererSpeedKeeper::AfterFrame(double periodMs) {
+  if (!measuring_) return std::nullopt;
+  if (++frames_ > kWarmUpFrames && std::isfinite(periodMs) && periodMs > 0) samples_.push_back(periodMs);
+  if (static_cast<int>(samples_.size()) < kMeasuredFrames) return std::nullopt;
+  measuring_ = false;
+  std::sort(samples_.begin(), samples_.end());
+  double median = samples_[samples_.size() / 2];
+  const auto was = current_;
+  current_ = median > kSlowFrameMs ? engine::RendererSpeed::Slow : engine::RendererSpeed::Normal;
+  char ms[32];
+  std::snprintf(ms, sizeof ms, "%.1f", median);
+  engine_.log().Info(std::string("Renderer speed ") + (current_ == engine::RendererSpeed::Slow ? "slow" : "normal") +
+                     ", from the first frames (" + ms + " ms each)");
+  Store();
+  if (current_ == was) return std::nullopt;
+  return current_;
 }
 
 }  // namespace app

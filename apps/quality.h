@@ -10,6 +10,7 @@
 
 #include "data/player_settings.h"
 #include "platform/engine/engine.h"
+#include "platform/render/display_fit.h"
 #include "platform/render/quality.h"
 
 namespace app {
@@ -59,6 +60,38 @@ class QualityKeeper {
   std::vector<double> samples_;
   double measuredMs_ = 0;
   StoredQuality lastStored_;
+};
+
+/// Where the renderer's speed is kept: 0 normal, 1 slow (a software renderer, or one measured slow).
+inline constexpr const char* kRendererSpeedKey = "Kalo_RendererSpeed";
+
+/// How fast the device draws, for the number of pixels it is given (engine::CanvasPixelRatio): the stored
+/// speed, else, on the first start, slow for a software renderer known by its name, else one measured
+/// over the first frames (drawn at the normal speed's pixels) and then stored. A bad stored value is taken
+/// as normal with one error line and left as it is.
+class RendererSpeedKeeper {
+ public:
+  static constexpr int kWarmUpFrames = 10;
+  static constexpr int kMeasuredFrames = 30;
+  /// Frames slower than this (the median) on the first start mean a slow renderer: the menu, which costs
+  /// less than a race, would not keep 25 frames a second.
+  static constexpr double kSlowFrameMs = 40;
+
+  RendererSpeedKeeper(engine::Engine& engine, const std::string& rendererName);
+  engine::RendererSpeed current() const { return current_; }
+  bool measuring() const { return measuring_; }
+  /// After each frame, with the time from the frame before's start to this one's (ms). Returns the speed
+  /// when the measurement changed it.
+  std::optional<engine::RendererSpeed> AfterFrame(double periodMs);
+
+ private:
+  void Store();
+
+  engine::Engine& engine_;
+  engine::RendererSpeed current_ = engine::RendererSpeed::Normal;
+  bool measuring_ = false;
+  int frames_ = 0;
+  std::vector<double> samples_;
 };
 
 }  // namespace app

@@ -7,7 +7,10 @@
 // the rasterising; then the peak memory of the process.
 //
 //   taskset -c 0,1 build/release/bench/render_bench [frames] [boxes|race|both|menu] [frame.png]
-//       [--size WxH] [--quality low|medium|high|all] [--track N] [--warm-up SECONDS]
+//       [--size WxH] [--quality low|medium|high|all] [--track N] [--warm-up SECONDS] [--set NAME=VALUE]...
+// --set changes one of the preset's settings, to measure what it costs: shadowMap, blobShadows,
+// vertexLighting, plainSky, cheapMatte, staticShadows (0 or 1), shadowMapSize, renderMaxShortSide (pixels),
+// renderScale.
 // With a file name, the last race frame is saved there as PNG, to see what was measured (with --quality
 // all, one file per preset: frame-low.png...). Without --quality the renderer's own defaults are used.
 #include <sys/resource.h>
@@ -59,7 +62,34 @@ struct BenchOptions {
   int track = 0;
   double warmUpSeconds = 6;  ///< of the race before measuring: past the start lights and into the first bends
   std::vector<std::optional<engine::Quality>> qualities{std::nullopt};
+  std::vector<std::pair<std::string, double>> overrides;  ///< --set, in order
 };
+
+/// Applies one --set; false for a name it does not know.
+bool Override(engine::RendererSettings& s, const std::string& name, double v) {
+  bool on = v != 0;
+  if (name == "shadowMap")
+    s.shadowMap = on;
+  else if (name == "blobShadows")
+    s.blobShadows = on;
+  else if (name == "vertexLighting")
+    s.vertexLighting = on;
+  else if (name == "plainSky")
+    s.plainSky = on;
+  else if (name == "cheapMatte")
+    s.cheapMatte = on;
+  else if (name == "staticShadows")
+    s.staticShadows = on;
+  else if (name == "shadowMapSize")
+    s.shadowMapSize = static_cast<int>(v);
+  else if (name == "renderMaxShortSide")
+    s.renderMaxShortSide = static_cast<int>(v);
+  else if (name == "renderScale")
+    s.renderScale = static_cast<float>(v);
+  else
+    return false;
+  return true;
+}
 BenchOptions options;
 
 engine::WindowSettings BenchWindow(std::optional<engine::Quality> quality) {
@@ -67,6 +97,7 @@ engine::WindowSettings BenchWindow(std::optional<engine::Quality> quality) {
   ws.width = options.width;
   ws.height = options.height;
   if (quality) ws.renderer = engine::WithQuality(ws.renderer, *quality);
+  for (const auto& [name, value] : options.overrides) Override(ws.renderer, name, value);
   ws.vsync = false;
   ws.finishEachFrame = true;  // frame times include the rasterising
   ws.fixedFrameSeconds = 1.0f / 60;
@@ -198,6 +229,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_bench: bad --size %s (WxH)\n", argv[i]);
         return 2;
       }
+    } else if (a == "--set" && i + 1 < argc) {
+      std::string kv = argv[++i];
+      size_t eq = kv.find('=');
+      engine::RendererSettings probe;
+      char* end = nullptr;
+      double value = eq == std::string::npos ? 0 : std::strtod(kv.c_str() + eq + 1, &end);
+      if (eq == std::string::npos || !end || *end || !Override(probe, kv.substr(0, eq), value)) {
+        std::fprintf(stderr, "render_bench: bad --set %s (NAME=NUMBER, a renderer setting)\n", kv.c_str());
+        return 2;
+      }
+      options.overrides.emplace_back(kv.substr(0, eq), value);
     } else if (a == "--track" && i + 1 < argc) {
       options.track = std::atoi(argv[++i]);
     } else if (a == "--warm-up" && i + 1 < argc) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/engine/engine.h"
+
 namespace content {
 
 namespace {
@@ -134,6 +136,21 @@ void BakeSunlight(const std::vector<engine::Mesh*>& receivers, const std::vector
       if (engine::Dot(n, dir) <= 0) continue;
       if (columns.Blocked(m->positions[i] + n * 0.05f, dir)) m->bakedSun[i] = 0;
     }
+  }
+}
+
+void GiveBlobShadows(engine::Resources& resources, const std::vector<std::string>& templatePaths) {
+  for (const std::string& path : templatePaths) {
+    const engine::Resources::TemplateBuilder* found = resources.FindTemplate(path);
+    if (!found) continue;
+    resources.RegisterTemplate(path, [build = *found](engine::Engine& e) -> engine::Object& {
+      engine::Object& root = build(e);
+      // The body too, for where it stands without its car (the garage's showroom); inside the car, the car's
+      // own shadow is drawn instead.
+      for (engine::Object* o : {&root, root.FindChild("Body")})
+        if (o && !o->GetComponent<engine::BlobShadow>()) o->AddComponent<engine::BlobShadow>();
+      return root;
+    });
   }
 }
 

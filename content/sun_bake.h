@@ -3,9 +3,11 @@
 // track into the shadow map every frame.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/resources.h"
 #include "platform/engine/scene3d.h"
 
 namespace content {
@@ -15,5 +17,10 @@ namespace content {
 /// nothing. Receivers may be casters too (a wall shades the road and itself).
 void BakeSunlight(const std::vector<engine::Mesh*>& receivers, const std::vector<const engine::Mesh*>& casters,
                   engine::Vec3 towardsSun);
+
+/// Wraps each of these templates so that its root and its "Body" get a BlobShadow: the shadow that the
+/// cheaper quality presets draw under a car instead of its shadow from the sun. Paths with no template are
+/// passed over.
+void GiveBlobShadows(engine::Resources& resources, const std::vector<std::string>& templatePaths);
 
 }  // namespace content

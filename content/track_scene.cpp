@@ -9,6 +9,7 @@
 #include "content/scenery.h"
 #include "content/sun_bake.h"
 #include "content/track_files.h"
+#include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
@@ -293,7 +294,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
   if (!out.water.mesh.indices.empty()) {
     engine::Material m;
     m.color = {1, 1, 1, 0.85f};
-    m.transparent = true;
+    // On the low preset the water is one opaque layer: what lies under it is not drawn over twice.
+    m.transparent = kalo::PlayerSettings::Load(e).quality != 0;
     m.shininess = 0.8f;
     AddMesh(e, world, "Water", engine::DrawOnly(*out.water.Finish()), m);
   }

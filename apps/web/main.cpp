@@ -2,9 +2,12 @@
 // save folder in IndexedDB and fetches the fonts before main() runs; the browser owns the loop, so every
 // frame (the scripted player's included) is one call from requestAnimationFrame.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@ struct Session {
   std::unique_ptr<engine::SdlBackend> backend;
   std::unique_ptr<app::AutoplayRun> autoplay;
   std::unique_ptr<app::QualityKeeper> quality;
+  std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
   bool drewFirstFrame = false;
 };
 
@@ -69,6 +73,70 @@ std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, 
   return engine::OpenSqliteSettings(dir + "/settings.db", log, so);
 }
 
+// ---- The canvas's pixels per CSS pixel, chosen by engine::CanvasPixelRatio rather than taken from the
+// device, and the 3D scale beneath it (SdlBackend's adaptive scale).
+// clang-format off
+EM_JS(char*, kalo_renderer_name, (), {
+  var gl = Module.ctx || (typeof GLctx !== "undefined" ? GLctx : null);
+  var name = "";
+  if (gl) {
+    var info = gl.getExtension("WEBGL_debug_renderer_info");
+    name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+  }
+  var size = lengthBytesUTF8(name) + 1;
+  var out = _malloc(size);
+  stringToUTF8(name, out, size);
+  return out;
+});
+// clang-format on
+
+std::string RendererName() {
+  char* text = kalo_renderer_name();
+  std::string name = text;
+  std::free(text);
+  return name;
+}
+
+/// Sizes the canvas's drawing buffer to its CSS size at the chosen ratio (only when that changed: a new
+/// size clears the canvas) and leaves that size in width and height.
+void FitCanvas(int& width, int& height) {
+  double cssW = 0, cssH = 0;
+  if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS || cssW <= 0 || cssH <= 0)
+    return;
+  engine::CanvasFacts facts{engine::web::PixelRatio(), cssW, cssH,
+                            session->speed ? session->speed->current() : engine::RendererSpeed::Normal};
+  double ratio = engine::CanvasPixelRatio(facts);
+  int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+  int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+  int nowW = 0, nowH = 0;
+  emscripten_get_canvas_element_size("#canvas", &nowW, &nowH);
+  if (nowW != w || nowH != h) emscripten_set_canvas_element_size("#canvas", w, h);
+  width = w;
+  height = h;
+}
+
+app::RenderFacts RenderFactsNow() {
+  engine::SdlBackend& b = *session->backend;
+  const engine::RenderStats& s = b.renderer().stats();
+  app::RenderFacts r;
+  r.pixelRatio = session->game->engine->screenScale();
+  r.deviceRatio = engine::web::PixelRatio();
+  r.canvasWidth = b.width();
+  r.canvasHeight = b.height();
+  r.sceneWidth = s.sceneWidth;
+  r.sceneHeight = s.sceneHeight;
+  r.scale = b.renderer().adaptiveScale();
+  r.frameMs = b.smoothedFrameMs();
+  r.gameMs = b.times().frameMs;
+  r.preset = b.renderer().settings().preset;
+  r.rendererSpeed = session->speed && session->speed->current() == engine::RendererSpeed::Slow ? "slow" : "normal";
+  r.drawCalls = s.drawCalls;
+  r.triangles = s.triangles;
+  r.frames = session->game->engine->clock().frame;
+  return r;
+}
+// ---- (end of the canvas's sizing)
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +179,7 @@ int main(int argc, char** argv) {
   session->quality = std::make_unique<app::QualityKeeper>(e, quality);
   ws.renderer = engine::WithQuality(ws.renderer, session->quality->current());
   ws.finishEachFrame = session->quality->measuring();
+  ws.adaptiveScale = !session->quality->measuring();  // canvas sizing
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
   e.AddFrameListener([] {
     engine::SdlBackend& backend = *session->backend;
@@ -118,8 +187,12 @@ int main(int argc, char** argv) {
     const engine::FrameTimes& t = backend.times();
     bool wasMeasuring = quality.measuring();
     auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
-    if (wasMeasuring && !quality.measuring()) backend.SetFinishEachFrame(false);
+    if (wasMeasuring && !quality.measuring()) {
+      backend.SetFinishEachFrame(false);
+      backend.SetAdaptiveScale(true);  // canvas sizing
+    }
     if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
+    if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
   });
   session->backend->motionSensor = engine::web::ReadTilt;
   session->backend->safeInsets = engine::web::SafeInsets;
@@ -127,6 +200,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
     return 1;
   }
+  session->speed = std::make_unique<app::RendererSpeedKeeper>(e, RendererName());  // canvas sizing
+  session->backend->drawableSize = FitCanvas;                                      // canvas sizing
   if (!options.autoplay.empty()) {
     session->autoplay = app::AutoplayRun::Start(*session->game);
     if (!session->autoplay) return 2;
@@ -135,7 +210,7 @@ int main(int argc, char** argv) {
       if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
     };
   }
-  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, engine::web::PixelRatio()); });
+  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, RenderFactsNow()); });
   emscripten_set_main_loop(Frame, 0, 1);
   return 0;
 }

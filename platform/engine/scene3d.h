@@ -80,6 +80,16 @@ class MeshRenderer : public Component {
   bool isStatic = false;
 };
 
+/// A soft dark patch on the ground under the object (a car), which the cheaper quality presets draw in
+/// place of its shadow from the sun. It lies under the object's meshes, in its own frame (x across, z
+/// along, at the lowest point), and as large as they are unless sized here.
+class BlobShadow : public Component {
+ public:
+  float width = 0;        ///< metres across; 0: the meshes' extent
+  float length = 0;       ///< metres along; 0: the meshes' extent
+  float strength = 0.7f;  ///< darkness at its middle, 0..1
+};
+
 class Light : public Component {
  public:
   /// Directional: shines along the object's forward axis.

@@ -31,26 +31,39 @@ RendererSettings WithQuality(RendererSettings s, Quality quality) {
   s.preset = QualityName(quality);
   switch (quality) {
     case Quality::Low:
-      // A phone's screen held at arm's length: 3D at two thirds of the pixels per side, at most 360 lines.
+      // A phone's screen held at arm's length: 3D at two thirds of the pixels per side, at most 360 lines,
+      // and the least work per pixel: no shadow map (a blob under each car), light per vertex, a plain sky.
       s.renderScale = 0.67f;
       s.renderMaxShortSide = 360;
-      s.shadowMapSize = 1024;
+      s.shadowMap = false;
+      s.shadowMapSize = 256;  // kept small: nothing is drawn into it
+      s.blobShadows = true;
       s.staticShadows = false;
       s.cheapMatte = true;
+      s.vertexLighting = true;
+      s.plainSky = true;
       break;
     case Quality::Medium:
       s.renderScale = 1;
       s.renderMaxShortSide = 540;
-      s.shadowMapSize = 1024;
+      s.shadowMap = true;
+      s.shadowMapSize = 512;
+      s.blobShadows = false;
       s.staticShadows = false;
       s.cheapMatte = true;
+      s.vertexLighting = false;
+      s.plainSky = false;
       break;
     case Quality::High:
       s.renderScale = 1;
       s.renderMaxShortSide = 0;
+      s.shadowMap = true;
       s.shadowMapSize = 2048;
+      s.blobShadows = false;
       s.staticShadows = true;
       s.cheapMatte = false;
+      s.vertexLighting = false;
+      s.plainSky = false;
       break;
   }
   return s;

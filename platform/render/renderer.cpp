@@ -33,7 +33,9 @@ constexpr float kSunOverheadCosine = 0.99f;     // past this the light's frame t
 constexpr float kShadowSlopeBias = 2, kShadowConstantBias = 4;
 constexpr float kShadowNormalOffsetTexels = 1.5f;
 
-const char* kMeshVS = R"(#version 300 es
+// Built with VERTEX_LIGHT for the cheapest light: the sun, ambient light, baked sunlight and fog worked out
+// per vertex (both sides, for double-sided surfaces), so that the fragment stage only multiplies.
+const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -56,6 +58,19 @@ out vec4 vColor;
 out vec2 vUv;
 out vec4 vShadowPos;
 out float vSun;
+#ifdef VERTEX_LIGHT
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec2 uFogRange;
+uniform vec3 uCameraPos;
+uniform float uShadowStrength;
+uniform mediump int uBaked;
+uniform float uReceiveShadows;
+out vec3 vLightFront;
+out vec3 vLightBack;
+out float vFog;
+#endif
 void main() {
   vSun = aSun;
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
@@ -67,6 +82,16 @@ void main() {
   vec3 offset = nl > 0.0 ? vNormal / nl * uShadowNormalOffset : vec3(0.0);
   vShadowPos = uShadowMatrix * vec4(world.xyz + offset, 1.0);
   gl_Position = uViewProj * world;
+#ifdef VERTEX_LIGHT
+  vec3 n = nl > 0.0 ? vNormal / nl : vec3(0.0, 1.0, 0.0);
+  float sun = 1.0;
+  if (uShadowStrength > 0.0 && uBaked == 1) sun = mix(1.0, aSun, uShadowStrength * uReceiveShadows);
+  float ndl = dot(n, uSunDir);
+  vLightFront = uAmbient + uSunColor * (max(ndl, 0.0) * sun);
+  vLightBack = uAmbient + uSunColor * (max(-ndl, 0.0) * sun);
+  float dist = length(world.xyz - uCameraPos);
+  vFog = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+#endif
 }
 )";
 
@@ -94,6 +119,11 @@ uniform float uShadowStrength;  // 0: neither a shadow map nor baked sunlight th
 uniform int uBaked;             // 1: static shadows come from the sunlight baked into the vertices
 uniform float uReceiveShadows;
 out vec4 outColor;
+#ifdef VERTEX_LIGHT
+in vec3 vLightFront;
+in vec3 vLightBack;
+in float vFog;
+#endif
 
 float Fog() {
   float dist = length(vWorld - uCameraPos);
@@ -168,6 +198,10 @@ void main() {
 #ifdef TEXTURED
   base *= texture(uTexture, vUv);
 #endif
+#ifdef VERTEX_LIGHT
+  vec3 lit = base.rgb * (gl_FrontFacing ? vLightFront : vLightBack);
+  outColor = vec4(mix(lit, uFogColor, vFog), base.a);
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, uSunDir), 0.0);
@@ -184,17 +218,24 @@ void main() {
   }
   vec3 color = base.rgb * (uAmbient + uSunColor * ndl * sun);
   outColor = vec4(mix(color, uFogColor, Fog()), base.a);
+#endif
 }
 )";
 
-const char* kShadowVS = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
+// Each instance's model matrix, as the instance buffer holds it (see AddInstance).
+const char* kInstanceModel = R"(
 layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
+mat4 Model() { return mat4(iModel0, iModel1, iModel2, iModel3); }
+)";
+
+const std::string kShadowVS = std::string(R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+)") + kInstanceModel + R"(
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0)); }
+void main() { gl_Position = uViewProj * (Model() * vec4(aPos, 1.0)); }
 )";
 
 const char* kShadowFS = R"(#version 300 es
@@ -212,7 +253,7 @@ void main() {
 }
 )";
 
-const char* kSkyFS = R"(#version 300 es
+const char* kSkyFS = R"(
 precision highp float;
 in vec4 vRay;
 uniform vec3 uTop;
@@ -224,6 +265,12 @@ out vec4 outColor;
 void main() {
   vec3 d = normalize(vRay.xyz / vRay.w);
   vec3 c;
+#ifdef PLAIN
+  // Linear in the height of the view's direction; about where pow(y, 0.6) puts the colours in between.
+  if (d.y >= 0.0) c = mix(uHorizon, uTop, min(d.y * 1.6, 1.0));
+  else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
+  outColor = vec4(c, 1.0);
+#else
   if (d.y >= 0.0) c = mix(uHorizon, uTop, pow(d.y, 0.6));
   else c = mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
   // The sun's disc and glow as s^1024 and s^24 by squaring: two powers cost a software renderer dearly on
@@ -233,6 +280,7 @@ void main() {
   float s256 = s64 * s64 * s64 * s64, s1024 = s256 * s256 * s256 * s256;
   c += uSunColor * (s1024 * 0.9 + s16 * s8 * 0.12);
   outColor = vec4(c, 1.0);
+#endif
 }
 )";
 
@@ -253,6 +301,39 @@ uniform sampler2D uScene;
 out vec4 outColor;
 void main() { outColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
+
+// Blob shadows: a dark patch in a rounded square (x^4 + y^4 < 1), dark under the meshes and fading past them.
+const std::string kBlobVS = std::string(R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec2 aUv;
+)") + kInstanceModel + R"(
+layout(location = 11) in vec4 iTint;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out float vStrength;
+void main() {
+  vUv = aUv;
+  vStrength = iTint.a;
+  gl_Position = uViewProj * (Model() * vec4(aPos, 1.0));
+}
+)";
+
+const char* kBlobFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in float vStrength;
+out vec4 outColor;
+void main() {
+  vec2 q = vUv * vUv;
+  float a = smoothstep(0.0, 0.6, 1.0 - (q.x * q.x + q.y * q.y));
+  outColor = vec4(0.0, 0.0, 0.0, vStrength * a);
+}
+)";
+
+// The blob's extent past the meshes' (their shadow is a little wider than the car) and its height above
+// their lowest point, metres.
+constexpr float kBlobSpread = 1.25f;
+constexpr float kBlobLiftMetres = 0.04f;
 
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
 
@@ -374,7 +455,7 @@ Renderer::~Renderer() {
   painter_.reset();
   for (const MeshProgram& p : surfacePrograms_)
     if (p.id) glDeleteProgram(p.id);
-  for (GLuint p : {skyProgram_.id, shadowProgram_, upscaleProgram_})
+  for (GLuint p : {skyProgram_.id, plainSkyProgram_.id, blobProgram_, shadowProgram_, upscaleProgram_})
     if (p) glDeleteProgram(p);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
@@ -385,9 +466,9 @@ Renderer::~Renderer() {
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
 }
 
-bool Renderer::MakeSkyProgram() {
-  SkyProgram& p = skyProgram_;
-  p.id = BuildProgram(kSkyVS, kSkyFS, "sky", engine_.log());
+bool Renderer::MakeSkyProgram(SkyProgram& p, bool plain) {
+  std::string fragment = std::string("#version 300 es\n") + (plain ? "#define PLAIN 1\n" : "") + kSkyFS;
+  p.id = BuildProgram(kSkyVS, fragment.c_str(), plain ? "plain sky" : "sky", engine_.log());
   if (!p.id) return false;
   p.invViewProj = glGetUniformLocation(p.id, "uInvViewProj");
   p.top = glGetUniformLocation(p.id, "uTop");
@@ -398,14 +479,32 @@ bool Renderer::MakeSkyProgram() {
   return true;
 }
 
+bool Renderer::MakeBlobProgram() {
+  blobProgram_ = BuildProgram(kBlobVS.c_str(), kBlobFS, "blob shadow", engine_.log());
+  if (!blobProgram_) return false;
+  blobViewProj_ = glGetUniformLocation(blobProgram_, "uViewProj");
+  // A square of side 2 on the ground, its corners at texture coordinates (+-1, +-1).
+  auto quad = std::make_shared<Mesh>();
+  quad->positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+  quad->normals.assign(4, Vec3{0, 1, 0});
+  quad->uvs = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  quad->indices = {0, 1, 2, 0, 2, 3};
+  quad->ComputeBounds();
+  blobQuad_ = quad;
+  return true;
+}
+
 bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
-  std::string fragment = "#version 300 es\n";
+  std::string defines = "#version 300 es\n";
+  if (features & kVertexLightFeature) defines += "#define VERTEX_LIGHT 1\n";
+  std::string fragment = defines;
   if (features & kTexturedFeature) fragment += "#define TEXTURED 1\n";
   if (features & kShadowMapFeature) fragment += "#define SHADOW_MAP 1\n";
   if (features & kFurtherLightsFeature) fragment += "#define FURTHER_LIGHTS 1\n";
   fragment += kSurfaceHead;
   fragment += matte ? kMatteFS : kMeshFS;
-  p.id = BuildProgram(kMeshVS, fragment.c_str(), matte ? "matte" : "mesh", engine_.log());
+  std::string vertex = defines + kMeshVS;
+  p.id = BuildProgram(vertex.c_str(), fragment.c_str(), matte ? "matte" : "mesh", engine_.log());
   if (!p.id) return false;
   auto u = [&](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
   p.viewProj = u("uViewProj");
@@ -446,13 +545,13 @@ const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned featu
 
 bool Renderer::Init() {
   Log& log = engine_.log();
-  shadowProgram_ = BuildProgram(kShadowVS, kShadowFS, "shadow", log);
+  shadowProgram_ = BuildProgram(kShadowVS.c_str(), kShadowFS, "shadow", log);
   upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
   // The plainest of each surface program now, so that a context that cannot run them is known at once;
   // the others when a draw first needs them.
   if (!MakeMeshProgram(surfacePrograms_[0], false, 0) ||
-      !MakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], true, 0) || !MakeSkyProgram() || !shadowProgram_ ||
-      !upscaleProgram_)
+      !MakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], true, 0) || !MakeSkyProgram(skyProgram_, false) ||
+      !MakeSkyProgram(plainSkyProgram_, true) || !MakeBlobProgram() || !shadowProgram_ || !upscaleProgram_)
     return false;
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uViewProj");
   glUseProgram(upscaleProgram_);
@@ -511,9 +610,12 @@ void Renderer::SceneSize(int screenWidth, int screenHeight, int& width, int& hei
   int shorter = std::min(screenWidth, screenHeight);
   if (settings_.renderMaxShortSide > 0 && shorter * scale > settings_.renderMaxShortSide)
     scale = static_cast<float>(settings_.renderMaxShortSide) / shorter;
+  scale = std::max(0.125f, scale * adaptiveScale_);
   width = std::max(1, static_cast<int>(std::lround(screenWidth * scale)));
   height = std::max(1, static_cast<int>(std::lround(screenHeight * scale)));
 }
+
+void Renderer::SetAdaptiveScale(float scale) { adaptiveScale_ = std::isfinite(scale) ? Clamp(scale, 0.25f, 1) : 1.0f; }
 
 bool Renderer::EnsureSceneTarget(int width, int height) {
   if (sceneTargetFailed_) return false;
@@ -629,8 +731,10 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowPass) {
                             reinterpret_cast<void*>(base + 64 + col * 12));
     glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
     if (!shadowPass) {
-      unsigned features = (b.texture ? kTexturedFeature : 0) | (b.sampleMap && shadowMapOn_ ? kShadowMapFeature : 0) |
-                          (frame_->furtherCount > 0 && !b.matte ? kFurtherLightsFeature : 0);
+      const bool mapped = b.sampleMap && shadowMapOn_;
+      unsigned features = (b.texture ? kTexturedFeature : 0) | (mapped ? kShadowMapFeature : 0) |
+                          (frame_->furtherCount > 0 && !b.matte ? kFurtherLightsFeature : 0) |
+                          (b.matte && settings_.vertexLighting && !mapped ? kVertexLightFeature : 0);
       const MeshProgram* want = SurfaceProgram(b.matte, features);
       if (!want) continue;
       if (want != program) {
@@ -676,13 +780,14 @@ void Renderer::DrawSky(const View& view, const Sunlight& lights) {
   rotation.at(0, 3) = rotation.at(1, 3) = rotation.at(2, 3) = 0;
   Mat4 inv = (view.projection * rotation).Inverse();
   const Environment& env = engine_.environment();
-  glUseProgram(skyProgram_.id);
-  glUniformMatrix4fv(skyProgram_.invViewProj, 1, GL_FALSE, inv.m);
-  glUniform3f(skyProgram_.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
-  glUniform3f(skyProgram_.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
-  glUniform3f(skyProgram_.ground, env.ground.r, env.ground.g, env.ground.b);
-  glUniform3f(skyProgram_.sunDir, lights.toSun.x, lights.toSun.y, lights.toSun.z);
-  glUniform3f(skyProgram_.sunColor, lights.sunColor.x, lights.sunColor.y, lights.sunColor.z);
+  const SkyProgram& sky = settings_.plainSky ? plainSkyProgram_ : skyProgram_;
+  glUseProgram(sky.id);
+  glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, inv.m);
+  glUniform3f(sky.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
+  glUniform3f(sky.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+  glUniform3f(sky.ground, env.ground.r, env.ground.g, env.ground.b);
+  if (sky.sunDir >= 0) glUniform3f(sky.sunDir, lights.toSun.x, lights.toSun.y, lights.toSun.z);
+  if (sky.sunColor >= 0) glUniform3f(sky.sunColor, lights.sunColor.x, lights.sunColor.y, lights.sunColor.z);
   // Drawn after the opaque meshes, so that it shades only the pixels they left empty.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -693,6 +798,76 @@ void Renderer::DrawSky(const View& view, const Sunlight& lights) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   stats_.Count(1);
+}
+
+int Renderer::AddBlobInstances() {
+  if (!settings_.blobShadows || (settings_.shadowMap && shadowFbo_) || !blobProgram_) return 0;
+  int count = 0;
+  for (BlobShadow* blob : engine_.FindComponents<BlobShadow>()) {
+    if (!blob->IsActiveAndEnabled()) continue;
+    // One inside an object that has its own (a car's body in its car) is that object's already.
+    bool inner = false;
+    for (const Object* up = blob->object().parent(); up && !inner; up = up->parent())
+      if (const BlobShadow* outer = up->GetComponent<BlobShadow>(); outer && outer->IsActiveAndEnabled()) inner = true;
+    if (inner) continue;
+    // The extent of the meshes under the object that cast shadows, in the object's own frame.
+    const Object& owner = blob->object();
+    Mat4 toOwner = owner.WorldMatrix().Inverse();
+    Bounds extent{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+    std::vector<const Object*> pending{&owner};
+    while (!pending.empty()) {
+      const Object* o = pending.back();
+      pending.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      for (const Object* child : o->children()) pending.push_back(child);
+      const MeshRenderer* mr = o->GetComponent<MeshRenderer>();
+      if (!mr || !mr->IsActiveAndEnabled() || !mr->mesh || !mr->castShadows) continue;
+      Bounds b = TransformBounds({mr->mesh->boundsMin, mr->mesh->boundsMax}, toOwner * o->WorldMatrix());
+      extent.min = {std::min(extent.min.x, b.min.x), std::min(extent.min.y, b.min.y), std::min(extent.min.z, b.min.z)};
+      extent.max = {std::max(extent.max.x, b.max.x), std::max(extent.max.y, b.max.y), std::max(extent.max.z, b.max.z)};
+    }
+    if (extent.min.x > extent.max.x) continue;
+    Vec3 centre = (extent.min + extent.max) * 0.5f;
+    float halfWidth = (blob->width > 0 ? blob->width : extent.max.x - extent.min.x) * 0.5f * kBlobSpread;
+    float halfLength = (blob->length > 0 ? blob->length : extent.max.z - extent.min.z) * 0.5f * kBlobSpread;
+    Mat4 place = owner.WorldMatrix() *
+                 Mat4::TRS({centre.x, extent.min.y + kBlobLiftMetres, centre.z}, Quat{}, {halfWidth, 1, halfLength});
+    instanceData_.insert(instanceData_.end(), place.m, place.m + 16);
+    instanceData_.insert(instanceData_.end(), {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    instanceData_.insert(instanceData_.end(), {0, 0, 0, Clamp(blob->strength, 0.0f, 1.0f)});
+    ++count;
+  }
+  return count;
+}
+
+void Renderer::DrawBlobShadows(const View& view, int firstInstance, int count) {
+  if (count == 0) return;
+  GpuMesh* quad = Upload(blobQuad_);
+  if (!quad) return;
+  glUseProgram(blobProgram_);
+  glUniformMatrix4fv(blobViewProj_, 1, GL_FALSE, view.viewProj.m);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  // Pulled toward the camera, so that the road under it never wins the depth test.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -4);
+  glBindVertexArray(quad->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  auto base = static_cast<size_t>(firstInstance) * stride;
+  for (int col = 0; col < 4; ++col)
+    glVertexAttribPointer(kModel + col, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + col * 16));
+  glVertexAttribPointer(kTint, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 100));
+  glDrawElementsInstanced(GL_TRIANGLES, quad->indexCount, quad->indexType, nullptr, count);
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  stats_.Count(static_cast<int64_t>(quad->indexCount / 3) * count);
 }
 
 Camera* Renderer::DeepestCamera() {
@@ -764,9 +939,18 @@ Renderer::Batch Renderer::BatchFor(const Item& it, bool depthOnly) const {
   // Depth alone needs no material: the shadow pass draws each mesh once for all its instances.
   if (depthOnly) return Batch{it.mesh, 0, false, false, false, false, false, false, 0};
   const Material& m = it.renderer->material;
-  bool matte = settings_.cheapMatte && !m.unlit && !m.transparent && !m.additive && m.shininess <= 0;
-  Batch b{it.mesh,     it.texture,  m.unlit, m.transparent, m.additive, m.doubleSided, it.renderer->receiveShadows,
-          it.mirrored, m.shininess, matte};
+  bool matte = settings_.cheapMatte && !m.unlit && !m.transparent && !m.additive &&
+               (m.shininess <= 0 || settings_.vertexLighting);
+  Batch b{it.mesh,
+          it.texture,
+          m.unlit,
+          m.transparent,
+          m.additive,
+          m.doubleSided,
+          it.renderer->receiveShadows,
+          it.mirrored,
+          matte ? 0 : m.shininess,
+          matte};
   b.sampleMap = it.inShadowBox && it.renderer->receiveShadows;
   return b;
 }
@@ -808,7 +992,8 @@ Renderer::ShadowPass Renderer::PlanShadowPass(std::vector<Item>& items, const Vi
   // casters inside it (their shadows fall within their own extent across the light), so that a small
   // scene such as the showroom's car gets sharp shadows.
   ShadowPass pass;
-  if (!lights.sun || !lights.sun->castShadows || !shadowFbo_ || settings_.shadowStrength <= 0) return pass;
+  if (!settings_.shadowMap || !lights.sun || !lights.sun->castShadows || !shadowFbo_ || settings_.shadowStrength <= 0)
+    return pass;
   const float radius = settings_.shadowDistance * kShadowBoxRadiusShare;
   const float depth = radius * kShadowBoxDepthPerRadius;
   const Vec3 lightDir = -lights.toSun;
@@ -980,6 +1165,9 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, GLuint sce
     blendedBatches.push_back(BuildBatches(one, view.eye, false)[0]);
   }
 
+  const int firstBlob = static_cast<int>(instanceData_.size() / kInstanceFloats);
+  const int blobs = AddBlobInstances();
+
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
                GL_STREAM_DRAW);
@@ -991,6 +1179,7 @@ void Renderer::DrawScene(const Camera& camera, int width, int height, GLuint sce
   glActiveTexture(GL_TEXTURE0);
 
   DrawOpaque(opaqueBatches);
+  DrawBlobShadows(view, firstBlob, blobs);
   DrawSky(view, lights);
   DrawTransparent(blendedBatches);
   glActiveTexture(GL_TEXTURE1);

@@ -34,6 +34,15 @@ struct RendererSettings {
   bool staticShadows = true;
   /// Matte, opaque, lit surfaces use a cheaper program: one shadow tap, the sun and ambient light only.
   bool cheapMatte = false;
+  /// The sun's shadow map for moving meshes (and static ones, with staticShadows). Off: no shadow pass.
+  bool shadowMap = true;
+  /// Objects with a BlobShadow get a soft dark patch on the ground, when the shadow map is off.
+  bool blobShadows = false;
+  /// The cheapest light (with cheapMatte): shiny surfaces are drawn matte, and matte ones are lit and fogged
+  /// per vertex rather than per pixel (the sun, ambient light and baked sunlight only).
+  bool vertexLighting = false;
+  /// The sky as a plain gradient, without the sun's disc and glow.
+  bool plainSky = false;
   /// The quality preset these settings come from ("low", "medium", "high"); empty: set by hand.
   std::string preset;
   PainterSettings painter;
@@ -62,6 +71,9 @@ class Renderer {
   void SetSettings(const RendererSettings& settings);
   /// The size the 3D scene is drawn at for a screen of this size.
   void SceneSize(int screenWidth, int screenHeight, int& width, int& height) const;
+  /// A share of the preset's 3D size (0.25..1) set from the measured frame time (RenderScaleGovernor).
+  void SetAdaptiveScale(float scale);
+  float adaptiveScale() const { return adaptiveScale_; }
   WidgetPainter& painter() { return *painter_; }
 
  private:
@@ -70,7 +82,7 @@ class Renderer {
   struct Batch;
   /// Features a surface program is built with or without (a bit set).
   static constexpr unsigned kTexturedFeature = 1, kShadowMapFeature = 2, kFurtherLightsFeature = 4,
-                            kSurfaceFeatureSets = 8;
+                            kVertexLightFeature = 8, kSurfaceFeatureSets = 16;
   /// One surface program (the full one or the matte one, with some features) and its uniform locations.
   struct MeshProgram {
     GLuint id = 0;
@@ -96,7 +108,8 @@ class Renderer {
   /// The program for a draw with these features, built on first use and given this frame's shared
   /// uniforms; nullptr when not even the plainest one builds.
   const MeshProgram* SurfaceProgram(bool matte, unsigned features);
-  bool MakeSkyProgram();
+  bool MakeSkyProgram(SkyProgram& p, bool plain);
+  bool MakeBlobProgram();
   void AllocateShadowMap();
   /// The offscreen target of a scaled scene, (re)made at this size; false when it cannot be made.
   bool EnsureSceneTarget(int width, int height);
@@ -121,6 +134,9 @@ class Renderer {
   void SetSurfaceUniforms(const MeshProgram& p);
   void DrawOpaque(const std::vector<Batch>& batches);
   void DrawSky(const View& view, const Sunlight& lights);
+  /// Appends this frame's blob shadows to instanceData_; how many.
+  int AddBlobInstances();
+  void DrawBlobShadows(const View& view, int firstInstance, int count);
   void DrawTransparent(const std::vector<Batch>& batches);
   void DrawBatches(const std::vector<Batch>& batches, bool shadowPass);
   /// Stretches the offscreen scene over the screen.
@@ -134,7 +150,10 @@ class Renderer {
 
   std::array<MeshProgram, 2 * kSurfaceFeatureSets> surfacePrograms_;  // full ones, then matte ones
   std::unique_ptr<SurfaceFrame> frame_;                               // this frame's shared uniforms
-  SkyProgram skyProgram_;
+  SkyProgram skyProgram_, plainSkyProgram_;
+  GLuint blobProgram_ = 0;
+  GLint blobViewProj_ = -1;
+  std::shared_ptr<const Mesh> blobQuad_;
   GLuint shadowProgram_ = 0, upscaleProgram_ = 0;
   GLint shadowViewProj_ = -1;
   GLuint skyVao_ = 0;
@@ -145,6 +164,7 @@ class Renderer {
   int sceneWidth_ = 0, sceneHeight_ = 0;
   bool sceneTargetFailed_ = false;
   bool shadowMapOn_ = false;  // this frame's shadow map holds casters
+  float adaptiveScale_ = 1;
 
   std::map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::vector<float> instanceData_;

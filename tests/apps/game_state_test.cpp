@@ -96,4 +96,45 @@ TEST(GameState, TheMenusButtonRectanglesLeadIntoARace) {
   EXPECT_EQ(phone.State()["race"]["camera"], 1);
 }
 
+TEST(GameState, RenderFactsComeWithTheStateAndItsRectanglesFollowTheCanvasRatio) {
+  // The canvas at one pixel per CSS pixel of a ratio-2 phone: 1688 x 780 pixels are 1688 x 780 CSS pixels.
+  Phone phone;
+  app::RenderFacts r;
+  r.pixelRatio = 1;
+  r.deviceRatio = 2;
+  r.canvasWidth = kWidth;
+  r.canvasHeight = kHeight;
+  r.sceneWidth = 1131;
+  r.sceneHeight = 523;
+  r.scale = 0.85;
+  r.frameMs = 31.5;
+  r.gameMs = 2.25;
+  r.preset = "low";
+  r.rendererSpeed = "slow";
+  r.drawCalls = 69;
+  r.triangles = 15409;
+  r.frames = 120;
+  json s = json::parse(app::GameStateJson(*phone.game->engine, r));
+  const json& render = s["render"];
+  EXPECT_EQ(render["pixelRatio"], 1);
+  EXPECT_EQ(render["deviceRatio"], 2);
+  EXPECT_EQ(render["canvas"], json::array({kWidth, kHeight}));
+  EXPECT_EQ(render["scene"], json::array({1131, 523}));
+  EXPECT_EQ(render["scale"], 0.85);
+  EXPECT_EQ(render["frameMs"], 31.5);
+  EXPECT_EQ(render["gameMs"], 2.25);
+  EXPECT_EQ(render["preset"], "low");
+  EXPECT_EQ(render["rendererSpeed"], "slow");
+  EXPECT_EQ(render["drawCalls"], 69);
+  EXPECT_EQ(render["triangles"], 15409);
+  EXPECT_EQ(render["frames"], 120);
+  json atDeviceRatio = phone.State();
+  const json* race = Phone::Button(s, "Button_Race");
+  const json* same = Phone::Button(atDeviceRatio, "Button_Race");
+  ASSERT_TRUE(race && same);
+  EXPECT_NEAR(race->at("x").get<double>(), same->at("x").get<double>() * kRatio, 0.01);
+  EXPECT_NEAR(race->at("w").get<double>(), same->at("w").get<double>() * kRatio, 0.01);
+  EXPECT_FALSE(atDeviceRatio.contains("render")) << "only asked for";
+}
+
 }  // namespace

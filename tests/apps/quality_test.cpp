@@ -135,12 +135,67 @@ TEST(QualityPresets, NamesNumbersAndWhatEachDecides) {
   EXPECT_LT(low.renderScale, 1);
   EXPECT_FALSE(low.staticShadows);
   EXPECT_TRUE(low.cheapMatte);
+  EXPECT_FALSE(low.shadowMap) << "a blob under each car instead";
+  EXPECT_TRUE(low.blobShadows);
+  EXPECT_TRUE(low.vertexLighting);
+  EXPECT_TRUE(low.plainSky);
   EXPECT_TRUE(high.staticShadows);
   EXPECT_FALSE(high.cheapMatte);
+  EXPECT_TRUE(high.shadowMap);
+  EXPECT_FALSE(high.blobShadows || high.vertexLighting || high.plainSky) << "high keeps its look";
   EXPECT_EQ(high.renderScale, 1);
   EXPECT_EQ(low.shadowDistance, 55) << "what a preset does not decide is kept";
   EXPECT_EQ(engine::QualityForFrameTime(std::nan("")), Quality::Medium);
   EXPECT_EQ(engine::QualityForFrameTime(0), Quality::Medium);
+}
+
+TEST(RendererSpeedKeeper, StoredSoftwareOrMeasuredAndKept) {
+  using engine::RendererSpeed;
+  struct Case {
+    std::optional<int> stored;
+    const char* renderer;
+    double frameMs;  // of the first frames
+    RendererSpeed speed;
+    bool measures;
+  } cases[] = {
+      {0, "Google SwiftShader", 80, RendererSpeed::Normal, false},  // stored wins, even over the name
+      {1, "Mali-G52", 10, RendererSpeed::Slow, false},
+      {std::nullopt, "llvmpipe (LLVM 15.0.6, 256 bits)", 10, RendererSpeed::Slow, false},
+      {std::nullopt, "Adreno (TM) 610", 16.7, RendererSpeed::Normal, true},
+      {std::nullopt, "Adreno (TM) 505", 55, RendererSpeed::Slow, true},
+  };
+  for (const Case& c : cases) {
+    Kept t;
+    if (c.stored) t.e.settings().SetInt(app::kRendererSpeedKey, *c.stored);
+    app::RendererSpeedKeeper k(t.e, c.renderer);
+    EXPECT_EQ(k.measuring(), c.measures) << c.renderer;
+    for (int i = 0; i < 100; ++i) k.AfterFrame(c.frameMs);
+    EXPECT_FALSE(k.measuring());
+    EXPECT_EQ(k.current(), c.speed) << c.renderer;
+    EXPECT_EQ(t.e.settings().GetInt(app::kRendererSpeedKey, -1), static_cast<int>(c.speed))
+        << "kept for the next start: " << c.renderer;
+    EXPECT_TRUE(t.errors.empty());
+    // The next start takes what was kept and measures nothing.
+    app::RendererSpeedKeeper next(t.e, "Mali-G52");
+    EXPECT_FALSE(next.measuring());
+    EXPECT_EQ(next.current(), c.speed);
+  }
+}
+
+TEST(RendererSpeedKeeper, ABadStoredValueDrawsAsNormalWithOneErrorLineAndIsLeftAlone) {
+  for (bool text : {false, true}) {
+    Kept t;
+    if (text)
+      t.e.settings().SetString(app::kRendererSpeedKey, "fast");
+    else
+      t.e.settings().SetInt(app::kRendererSpeedKey, 5);
+    app::RendererSpeedKeeper k(t.e, "llvmpipe");
+    EXPECT_EQ(k.current(), engine::RendererSpeed::Normal);
+    EXPECT_FALSE(k.measuring());
+    ASSERT_EQ(t.errors.size(), 1u);
+    EXPECT_NE(t.errors[0].find(app::kRendererSpeedKey), std::string::npos) << t.errors[0];
+    if (!text) EXPECT_EQ(t.e.settings().GetInt(app::kRendererSpeedKey, -1), 5);
+  }
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ test('the page comes up with the menu, its buttons in view, and no page errors',
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height };
   });
-  assert.deepEqual(canvas, { w: PHONE.width * PHONE.ratio, h: PHONE.height * PHONE.ratio }, 'the canvas fills the screen at the pixel ratio');
+  // SwiftShader rasterises on the CPU: the canvas gets one pixel per CSS pixel, not the device's two.
+  assert.equal(s.render.rendererSpeed, 'slow', JSON.stringify(s.render));
+  assert.equal(s.render.pixelRatio, 1, JSON.stringify(s.render));
+  assert.deepEqual(canvas, { w: PHONE.width, h: PHONE.height }, 'the canvas fills the screen at the chosen pixel ratio');
   assert.ok(!consoleLines.some((l) => l.startsWith('pageerror')), consoleLines.filter((l) => l.startsWith('pageerror')).join('\n'));
 });
 
@@ -117,7 +120,8 @@ test('the canvas follows the phone turned to portrait and back, and the menu sta
     const s = await until(w + 'x' + h, async () => {
       const c = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
       const now = await state();
-      return c[0] === w * PHONE.ratio && c[1] === h * PHONE.ratio && now ? now : null;
+      const ratio = now && now.render ? now.render.pixelRatio : 0;
+      return ratio > 0 && c[0] === Math.round(w * ratio) && c[1] === Math.round(h * ratio) ? now : null;
     }, 10000);
     assert.ok(button(s, 'Button_Race'), 'the race button is shown at ' + w + 'x' + h);
     for (const b of s.buttons) assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= w + 0.5 && b.y + b.h <= h + 0.5, JSON.stringify(b));

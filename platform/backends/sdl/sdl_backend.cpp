@@ -407,6 +407,12 @@ std::vector<std::string> SdlBackend::OverlayLines() const {
   std::snprintf(buf, sizeof buf, "Quality %s  render scale %.2f (3D %d x %d of %d x %d)",
                 rs.preset.empty() ? "custom" : rs.preset.c_str(), scale, s.sceneWidth, s.sceneHeight, width_, height_);
   lines.push_back(buf);
+  if (settings_.adaptiveScale)
+    std::snprintf(buf, sizeof buf, "Pixel ratio %.2f  adaptive 3D scale %.2f (frames %.1f ms judged)",
+                  engine_.screenScale(), renderer_->adaptiveScale(), governor_.judgedMs());
+  else
+    std::snprintf(buf, sizeof buf, "Pixel ratio %.2f  adaptive 3D scale off", engine_.screenScale());
+  lines.push_back(buf);
   std::snprintf(buf, sizeof buf, "Meshes %d drawn, %d culled, %d casting shadows  scene %s", s.meshesDrawn,
                 s.meshesCulled, s.shadowCasters, engine_.sceneName().c_str());
   lines.push_back(buf);
@@ -427,13 +433,16 @@ void SdlBackend::ReportScreenshots() {
 bool SdlBackend::Frame() {
   if (!window_ || !renderer_) return false;
   uint64_t start = SDL_GetPerformanceCounter();
-  float seconds =
-      settings_.fixedFrameSeconds > 0
-          ? settings_.fixedFrameSeconds
-          : static_cast<float>(std::min<double>(Ms(lastCounter_, start) / 1000.0, settings_.maxFrameSeconds));
+  const double periodMs = Ms(lastCounter_, start);
+  float seconds = settings_.fixedFrameSeconds > 0
+                      ? settings_.fixedFrameSeconds
+                      : static_cast<float>(std::min<double>(periodMs / 1000.0, settings_.maxFrameSeconds));
   lastCounter_ = start;
+  // The frame before's whole time, the browser's or the window system's part included, sets the 3D scale.
+  if (settings_.adaptiveScale && governor_.AfterFrame(periodMs)) renderer_->SetAdaptiveScale(governor_.scale());
 
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  if (drawableSize) drawableSize(width_, height_);
   width_ = std::max(width_, 1);
   height_ = std::max(height_, 1);
   engine_.SetScreenSize(width_, height_);
@@ -503,8 +512,9 @@ bool SdlBackend::Frame() {
     engine_.log().Debug(line);
   }
 
-  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), gpuWait};
-  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? times_.frameMs : smoothedFrameMs_ * 0.9 + times_.frameMs * 0.1;
+  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), periodMs, gpuWait};
+  // Start to start: what the player sees, whoever spent it (a browser's compositor, a swap's wait).
+  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? periodMs : smoothedFrameMs_ * 0.9 + periodMs * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
     screenshots_->WaitIdle();
@@ -515,6 +525,13 @@ bool SdlBackend::Frame() {
   if (settings_.frameLimit && engine_.clock().frame >= settings_.frameLimit) return false;
   if (settings_.gameSecondsLimit >= 0 && engine_.clock().gameTime + 1e-9 >= settings_.gameSecondsLimit) return false;
   return !req.quit;
+}
+
+void SdlBackend::SetAdaptiveScale(bool on) {
+  if (on == settings_.adaptiveScale) return;
+  settings_.adaptiveScale = on;
+  governor_.Reset();
+  if (renderer_) renderer_->SetAdaptiveScale(governor_.scale());
 }
 
 int SdlBackend::Run() {

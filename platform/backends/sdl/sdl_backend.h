@@ -21,6 +21,7 @@
 #include "platform/backends/sdl/mixer.h"
 #include "platform/backends/sdl/screenshot_writer.h"
 #include "platform/engine/engine.h"
+#include "platform/render/display_fit.h"
 #include "platform/render/renderer.h"
 
 struct SDL_Window;
@@ -48,6 +49,8 @@ struct WindowSettings {
   /// while the overlay shows, to give the GPU's share of the frame).
   bool finishEachFrame = false;
   bool showOverlay = false;
+  /// The 3D scene's scale follows the measured frame time (RenderScaleGovernor), beneath the preset's.
+  bool adaptiveScale = false;
   /// How fast keyboard tilt eases toward ±1 and back, per second.
   float keyTiltRate = 3.0f;
   float gamepadDeadZone = 0.15f;
@@ -74,7 +77,8 @@ struct FrameTimes {
   /// CPU time of this thread over Tick and the draw submission: what the frame costs apart from the
   /// rasterising (which a GPU, or a software renderer's worker threads, do meanwhile).
   double gameCpuMs = 0;
-  double frameMs = 0;  ///< the whole frame from events to swap
+  double frameMs = 0;   ///< the whole frame from events to swap
+  double periodMs = 0;  ///< from the start of the frame before to the start of this one
   /// Waiting for the GPU to finish the frame's drawing once it was all submitted (the GPU's share that
   /// the CPU did not hide); < 0 when the backend did not wait (ES 3.0 has no timer queries).
   double gpuWaitMs = -1;
@@ -96,6 +100,9 @@ class SdlBackend {
   std::function<bool(Vec3&)> motionSensor;
   /// The edges that the device hides (notch, rounded corners), in window points; none when unset.
   std::function<ScreenInsets()> safeInsets;
+  /// Sizes the drawing buffer where the platform rather than SDL does (a browser's canvas): given SDL's
+  /// size in pixels, leaves the size drawn at. Unset: SDL's.
+  std::function<void(int& width, int& height)> drawableSize;
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
@@ -117,6 +124,12 @@ class SdlBackend {
   void SetOverlayShown(bool shown) { settings_.showOverlay = shown; }
   /// Waits for the GPU after each frame from now on (see WindowSettings::finishEachFrame).
   void SetFinishEachFrame(bool finish) { settings_.finishEachFrame = finish; }
+  /// Lets the 3D scale follow the frame time from now on (see WindowSettings::adaptiveScale); off puts it
+  /// back to the preset's.
+  void SetAdaptiveScale(bool on);
+  const RenderScaleGovernor& governor() const { return governor_; }
+  /// Time from one frame's start to the next, smoothed over the last frames, ms (what the overlay shows).
+  double smoothedFrameMs() const { return smoothedFrameMs_; }
   const FrameTimes& times() const { return times_; }
   Renderer& renderer() { return *renderer_; }
   Mixer& mixer() { return mixer_; }
@@ -135,7 +148,8 @@ class SdlBackend {
   int64_t FingerPointer(int64_t finger, bool create);
 
  public:
-  /// The overlay's text (F3): frame, CPU and GPU times, draw calls, triangles, quality preset, render scale.
+  /// The overlay's text (F3): frame, CPU and GPU times, draw calls, triangles, quality preset, pixels per
+  /// window point, render scale.
   std::vector<std::string> OverlayLines() const;
 
  private:
@@ -166,6 +180,7 @@ class SdlBackend {
   int exitStatus_ = 0;
   FrameTimes times_;
   double smoothedFrameMs_ = 0;
+  RenderScaleGovernor governor_;
 };
 
 }  // namespace engine

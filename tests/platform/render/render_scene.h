@@ -83,6 +83,7 @@ inline void BuildTestScene(engine::Engine& e, TestScene& s, int carCount = 1, bo
   auto wheel = BoxMesh({0.15f, 0.35f, 0.35f}, {0.1f, 0.1f, 0.1f, 1});
   for (int i = 0; i < carCount; ++i) {
     engine::Object& car = e.CreateObject("Car" + std::to_string(i));
+    car.AddComponent<engine::BlobShadow>();  // as the game's cars have
     car.localPosition = {i == 0 ? 0.0f : ((i % 2) ? -3.0f : 3.0f), 0.0f, i == 0 ? 0.0f : 6.0f * ((i + 1) / 2)};
     engine::Object& b = e.CreateObject("Body", &car);
     b.localPosition = {0, 0.75f, 0};

@@ -391,6 +391,45 @@ TEST(RendererBatching, ElevenCarsOfOneMeshCostNoMoreDrawsThanOne) {
   EXPECT_GT(eleven.triangles, one.triangles * 8);
 }
 
+// The low preset draws no shadow map: one blob per car, all in one draw, a body's own blob inside its car
+// left out, and none on the presets that draw the shadow map.
+TEST(RendererBlobShadows, OneDrawForAllCarsOneBlobEachAndNoneWithTheShadowMap) {
+  struct Case {
+    engine::Quality quality;
+    int cars;
+    bool bodyBlobs, carBlobs;
+    int blobs;  // drawn
+  } cases[] = {
+      {engine::Quality::Low, 1, false, true, 1},  {engine::Quality::Low, 11, false, true, 11},
+      {engine::Quality::Low, 11, true, true, 11}, {engine::Quality::Low, 3, true, false, 3},
+      {engine::Quality::Low, 3, false, false, 0}, {engine::Quality::Medium, 11, false, true, 0},
+      {engine::Quality::High, 11, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(engine::QualityName(c.quality)) + " " + std::to_string(c.cars) + " cars");
+    engine::Engine e;
+    OffscreenWindow window;
+    if (!window.Open(e, 480, 270)) GTEST_SKIP() << "no GL ES context here";
+    window.backend->renderer().SetSettings(engine::WithQuality(window.backend->renderer().settings(), c.quality));
+    render_test::TestScene scene;
+    render_test::BuildTestScene(e, scene, c.cars, false);
+    for (engine::Object* car : scene.cars) {
+      if (!c.carBlobs) car->RemoveComponent(*car->GetComponent<engine::BlobShadow>());
+      if (c.bodyBlobs) car->FindChild("Body")->AddComponent<engine::BlobShadow>();
+    }
+    window.Shoot();
+    engine::RenderStats with = window.backend->renderer().stats();
+    for (engine::Object* car : scene.cars)
+      for (engine::Object* o : {car, car->FindChild("Body")})
+        if (auto* blob = o->GetComponent<engine::BlobShadow>()) blob->SetEnabled(false);
+    window.Shoot();
+    engine::RenderStats without = window.backend->renderer().stats();
+    EXPECT_EQ(with.triangles - without.triangles, 2 * c.blobs);
+    EXPECT_EQ(with.drawCalls - without.drawCalls, c.blobs > 0 ? 1 : 0);
+    EXPECT_EQ(with.shadowCasters, c.quality == engine::Quality::Low ? 0 : c.cars * 6);
+  }
+}
+
 // Vertices are packed for upload, with two-byte indices where a mesh allows: a mesh past that many
 // vertices still draws the triangles that use its last ones, and meshes without baked sunlight stay
 // lit on the presets that draw baked sunlight instead of the track's shadows.
@@ -581,7 +620,11 @@ TEST_P(ScaledScene, LooksLikeTheFullSizedSceneWithSharpWidgets) {
   EXPECT_GT(sky.b, sky.r + 40);
   Pixel car = seen({0, 0.75f, -2.0f});
   EXPECT_GT(car.r, 2 * car.g) << car.r << "," << car.g << "," << car.b;
-  Pixel shaded = seen({1.3f, 0, -1}), lit = seen({-1.3f, 0, -1});
+  // The sun's shadow falls beside the car, away from the sun; the low preset's blob lies under it, seen
+  // just behind it.
+  const bool blob = c.quality == engine::Quality::Low;
+  Pixel shaded = blob ? seen({0, 0, -1.8f}) : seen({1.3f, 0, -1});
+  Pixel lit = blob ? seen({0, 0, -2.8f}) : seen({-1.3f, 0, -1});
   EXPECT_LT(shaded.g + 30, lit.g) << "shadow " << shaded.g << " vs lit " << lit.g;
 
   // The label's letters are drawn at the screen's resolution: pure white cores with sharp edges, as many

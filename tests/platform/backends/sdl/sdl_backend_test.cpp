@@ -255,6 +255,35 @@ TEST_F(SdlBackendTest, TheOverlayReadsOutTimesDrawsPresetAndRenderScale) {
       << text;
 }
 
+TEST_F(SdlBackendTest, SlowFramesLowerTheAdaptiveScaleAndThePlatformMaySizeTheDrawingBuffer) {
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  render_test::TestScene scene;
+  render_test::BuildTestScene(e, scene);
+  window.backend->Frame();
+  EXPECT_NE(window.backend->OverlayLines()[4].find("adaptive 3D scale off"), std::string::npos);
+  // Frames of 60 ms: within a second the 3D scene is drawn smaller, the widgets still at full size.
+  window.backend->SetAdaptiveScale(true);
+  window.backend->beforeTick = [](engine::Engine&) { SDL_Delay(60); };
+  for (int i = 0; i < 20; ++i) window.backend->Frame();
+  const engine::RenderStats& s = window.backend->renderer().stats();
+  EXPECT_LT(window.backend->renderer().adaptiveScale(), 1);
+  EXPECT_LT(s.sceneWidth, window.backend->width());
+  std::string line = window.backend->OverlayLines()[4];
+  EXPECT_NE(line.find("Pixel ratio 1.00  adaptive 3D scale 0."), std::string::npos) << line;
+  // Off again: the preset's own size.
+  window.backend->SetAdaptiveScale(false);
+  window.backend->beforeTick = nullptr;
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->renderer().stats().sceneWidth, window.backend->width());
+
+  // A browser sizes its canvas itself: the game draws at that size and its pixels per window point follow.
+  window.backend->drawableSize = [](int& w, int& h) { w /= 2, h /= 2; };
+  window.backend->Frame();
+  EXPECT_EQ(window.backend->width(), 270);
+  EXPECT_EQ(e.screenWidth(), 270);
+  EXPECT_FLOAT_EQ(e.screenScale(), 0.5f);
+}
+
 TEST_F(SdlBackendTest, LosingFocusMutesAndTellsTheGameOnce) {
   if (!Start()) GTEST_SKIP() << "no GL ES context here";
   window.backend->Frame();
