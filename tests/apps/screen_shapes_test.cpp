@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
+#include "race/race_manager.h"
 
 namespace app {
 namespace {
@@ -98,6 +99,30 @@ TEST_P(CareerShapes, ACareerPlayedByPressingTheRealButtonsFinishes) {
   for (auto& r : player.races()) won += r.won;
   EXPECT_EQ(won, 2) << player.stopReason();
   EXPECT_EQ(kalo::GAME::instance->user.currentCarId, 1) << "bought on the way";
+}
+
+// A finish that comes while the player's other finger is still down (a nitro or reset tap cut short): the
+// scripted player lifts it, so the result panel's NEXT takes its press and the next level is raced.
+TEST(Autoplay, AFinishDuringATapStillLeavesByTheResultPanel) {
+  auto e = GameOn(kScreens[1]);
+  AutoplaySettings settings;
+  settings.levels = {0, 1};
+  settings.tries = 1;
+  AutoPlayer player(*e, settings);
+  for (int frame = 0; frame < 60 * 60 * 20 && !player.done(); ++frame) {
+    player.BeforeFrame();
+    // Through the race, the tap finger rests on the timer (no button); the finish leaves it down.
+    if (auto* rm = e->FindComponent<kalo::RaceManager>(); rm && rm->raceWinners.empty()) {
+      engine::Vec2 top{e->screenWidth() * 0.5f, e->screenHeight() * 0.95f};
+      e->input().PressPointer(top, AutoPlayer::kTapFinger);
+    }
+    e->Tick(1.0f / 60);
+  }
+  ASSERT_TRUE(player.done());
+  EXPECT_TRUE(player.allFinished()) << player.stopReason();
+  ASSERT_EQ(player.races().size(), 2u) << player.stopReason();
+  EXPECT_EQ(player.races()[0].level, 1);
+  EXPECT_EQ(player.races()[1].level, 2) << "the second race is the next level, not the first one read again";
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Screen>& info) { return "At" + Name(info.param); }
