@@ -172,9 +172,14 @@ void RaceManager::CreateAICars() {
     engine::CarController* controller = car->GetComponent<engine::CarController>();
     if (controller) controller->controllable = false;
     PlaceCar(*car, GetStartingPosition(), nullptr);
-    AddComputerDriver(*car).skill = computerSkill_;
+    // The field spreads by its cars and, among cars alike, by its drivers.
+    const float own = std::clamp(computerSkill_ + CarSkillOffset(*entry, allAICars) +
+                                     DriverSkillOffset(n, totalOpponentCars, kDriverSkillSpread),
+                                 0.0f, 1.0f);
+    AddComputerDriver(*car).skill = own;
     car->SetActive(true);
     CarRef clone = GameData::CloneCarObject(*entry);
+    driverSkill_[clone.get()] = own;
     clone->carType = Car::UserType::AI;
     clone->thisCarObject = car;
     car->AddComponent<RaceCarScript>().thisCar = clone;
@@ -283,13 +288,22 @@ void RaceManager::UpdateRubberBand() {
     return RaceDistance(c.currentLap, c.currentWaypoint, o->Position(), path);
   };
   std::optional<double> player = myCar && !finished(myCar) ? distance(*myCar) : std::nullopt;
+  // The field moves as one: every computer car takes the catch-up of the leading one's gap to the player, so
+  // the cars behind it keep the places and the gaps their cars and drivers give them instead of each being
+  // pulled to the player.
+  std::optional<double> leader;
+  for (const CarRef& c : raceCars)
+    if (c->carType == Car::UserType::AI && !finished(c))
+      if (auto d = distance(*c); d && (!leader || *d > *leader)) leader = d;
   for (const CarRef& c : raceCars) {
     if (c->carType != Car::UserType::AI) continue;
     engine::Object* o = c->thisCarObject.Get();
     auto* driver = o ? o->GetComponent<engine::ComputerDriver>() : nullptr;
     if (!driver) continue;
-    std::optional<double> mine = player && !finished(c) ? distance(*c) : std::nullopt;
-    driver->skill = mine ? RubberBandSkill(computerSkill_, static_cast<float>(*mine - *player)) : computerSkill_;
+    auto own = driverSkill_.find(c.get());
+    const float base = own != driverSkill_.end() ? own->second : computerSkill_;
+    const bool racing = player && leader && !finished(c);
+    driver->skill = racing ? RubberBandSkill(base, static_cast<float>(*leader - *player)) : base;
   }
 }
 

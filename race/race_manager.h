@@ -99,6 +99,8 @@ class RaceManager : public engine::Component {
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
   RacePath racePath_;              ///< the waypoints' loop, for the catch-up's distances
   float computerSkill_ = 0.8f;     ///< the level's skill of the computer drivers (ComputerSkillForLevel)
+  /// Each computer car's own skill before the catch-up: the level's and its driver's (DriverSkillOffset).
+  std::map<const Car*, float> driverSkill_;
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);

@@ -65,17 +65,18 @@ CarValues CarValuesFor(const Car& car) {
 }
 
 float ComputerSkillForLevel(int32_t levelIndex) {
-  // Easy while a player learns the tracks in the first ten levels, a slow climb through the next twenty, then
-  // close to the cars' limits. The last twenty are set level by level, since the opponents' cars jump with
-  // the difficulty's pool while the player's car stays, and the track, the laps and the size of the field
-  // change how often a player wins: the levels on Track3 (LEVEL 34, 42, 49) hold back most. Measured with
-  // the scripted player on bench/career_bench.sh (bench/README.md).
+  // Close from the first level: the computer drivers race a little under the pace of a player who drives the
+  // line, so the first races are won by a few seconds rather than alone; then a slow climb through the next
+  // twenty, and close to the cars' limits after. The levels are set one by one, since the track, the laps, the
+  // opponents' cars (the difficulty's pool) and the player's car change from level to level: the levels on
+  // Track3 (LEVEL 34, 42, 49) hold back most. Measured with the scripted player on bench/career_bench.sh
+  // (bench/README.md).
   static constexpr float kSkill[50] = {
-      0.00f, 0.03f, 0.07f, 0.10f, 0.13f, 0.17f, 0.20f, 0.23f, 0.27f, 0.30f,  // LEVEL 1-10
-      0.31f, 0.33f, 0.34f, 0.35f, 0.37f, 0.38f, 0.40f, 0.41f, 0.42f, 0.44f,  // LEVEL 11-20
-      0.45f, 0.46f, 0.47f, 0.48f, 0.49f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f,  // LEVEL 21-30
-      0.67f, 0.75f, 0.75f, 0.43f, 0.60f, 0.66f, 0.62f, 0.68f, 0.64f, 0.72f,  // LEVEL 31-40
-      0.70f, 0.46f, 0.67f, 0.62f, 0.55f, 0.59f, 0.63f, 0.70f, 0.44f, 0.69f,  // LEVEL 41-50
+      0.45f,  0.50f,  0.40f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.50f,   // LEVEL 1-10
+      0.45f,  0.455f, 0.461f, 0.466f, 0.471f, 0.476f, 0.482f, 0.487f, 0.492f, 0.497f,  // LEVEL 11-20
+      0.503f, 0.508f, 0.513f, 0.518f, 0.524f, 0.529f, 0.534f, 0.539f, 0.545f, 0.55f,   // LEVEL 21-30
+      0.63f,  0.71f,  0.71f,  0.39f,  0.56f,  0.62f,  0.58f,  0.64f,  0.60f,  0.68f,   // LEVEL 31-40
+      0.66f,  0.42f,  0.63f,  0.58f,  0.51f,  0.55f,  0.59f,  0.66f,  0.40f,  0.65f,   // LEVEL 41-50
   };
   return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
 }
@@ -93,6 +94,23 @@ float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& 
     skill += reach < 0 ? limits.maxSkillGain * -reach : -limits.maxSkillCut * reach;
   }
   return std::clamp(skill, 0.0f, 1.0f);
+}
+
+float CarSkillOffset(const Car& car, const std::vector<CarRef>& pool, float perRating) {
+  auto score = [](const Car& c) { return (c.topSpeed + c.handling + c.brakes) / 3; };
+  float sum = 0;
+  int n = 0;
+  for (const CarRef& c : pool)
+    if (c) sum += score(*c), ++n;
+  if (n == 0) return 0;
+  const float offset = perRating * (score(car) - sum / static_cast<float>(n));
+  return std::isfinite(offset) ? offset : 0;
+}
+
+float DriverSkillOffset(int32_t driver, int32_t drivers, float spread) {
+  if (drivers <= 1 || driver <= 0) return spread / 2;
+  const float share = static_cast<float>(std::min(driver, drivers - 1)) / static_cast<float>(drivers - 1);
+  return spread / 2 - spread * share;
 }
 
 RacePath MeasureRacePath(std::vector<engine::Vec3> points) {

@@ -51,18 +51,32 @@ float ComputerSkillForLevel(int32_t levelIndex);
 /// each loss up to four, so that a level beaten in the bench in five tries stays within five for a player.
 float ComputerSkillAfterLosses(float levelSkill, int32_t losses);
 
-/// Catch-up for the computer cars, within fair limits: a car behind the player is driven closer to its own
-/// limits (corner speeds, braking points), a car ahead a little further from them. The car itself never
+/// Catch-up for the computer cars, within fair limits: a field behind the player is driven closer to its cars'
+/// limits (corner speeds, braking points), a field ahead a little further from them. The car itself never
 /// changes: no extra pull, no top speed beyond its own, never moved.
 struct RubberBandLimits {
   float span = 150;            ///< metres of gap at which the full effect applies
   float maxSkillGain = 0.15f;  ///< most skill added behind the player
   float maxSkillCut = 0.1f;    ///< most skill taken off ahead of the player
 };
-/// The skill a computer driver of `baseSkill` drives with when it is `gapMetres` ahead of the player along
-/// the track (negative: behind). The change grows linearly with the gap up to `span`, then stays at its
+/// The skill a computer driver of `baseSkill` drives with when the field is `gapMetres` ahead of the player
+/// along the track (negative: behind). The change grows linearly with the gap up to `span`, then stays at its
 /// limit; the result stays within 0..1. No gap (or not a finite one) changes nothing.
 float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits = {});
+
+/// The computer drivers of a race are not all alike: the k-th of `drivers` (in spawn order, which the grid and
+/// the cars are drawn independently of) races `spread` of skill apart from the first to the last, evenly
+/// between. The first is always `spread / 2` above the level's skill (a lone driver too), so the player's
+/// nearest rival drives the same way in a field of any size; the last is `spread / 2` below it.
+float DriverSkillOffset(int32_t driver, int32_t drivers, float spread);
+/// Skill between the race's fastest and slowest computer driver.
+inline constexpr float kDriverSkillSpread = 0.08f;
+
+/// A computer car drives by how good a car it is: skill above the level's for a car rated above the average
+/// of the difficulty's pool (the mean of its top speed, handling and brakes ratings), below it for one rated
+/// under, `perRating` for each point. The kit's tuning of a computer car leaves its handling and brakes
+/// aside; this is where they count, so a field spreads by its cars.
+float CarSkillOffset(const Car& car, const std::vector<CarRef>& pool, float perRating = 0.06f);
 
 /// How far a racer has come along the closed path of waypoints: whole laps, the path up to the last waypoint
 /// it passed, and how far it is along the stretch to the next one (its position projected on that stretch).

@@ -289,34 +289,44 @@ TEST(LapRule, TwoLapsOfTenFinishOnTheTwentyFirstAcceptedEntry) {
   EXPECT_EQ(m.raceWinners[0], car);
 }
 
-TEST(Standings, ComputerDriversRaceAtTheLevelsSkillAndCatchUpFromBehind) {
+// A computer car's own skill: the level's (after losses in a row), its car's and its driver's, by spawn order.
+float OwnSkill(const RaceManager& m, const Car& car, int driver, float level) {
+  return std::clamp(
+      level + CarSkillOffset(car, m.allAICars) + DriverSkillOffset(driver, m.totalOpponentCars, kDriverSkillSpread),
+      0.0f, 1.0f);
+}
+
+TEST(Standings, ComputerDriversRaceAtTheirOwnSkillAndTheFieldCatchesUpAsOne) {
   RaceTestWorld w;
   w.Select(30);  // three opponents
   w.StartRace();
   w.RunSeconds(0.3);
   RaceManager& m = w.manager();
   const float level = ComputerSkillForLevel(30);
-  auto skills = [&] {
-    std::vector<float> out;
-    for (const CarRef& c : m.raceCars)
-      if (auto* d = c->thisCarObject->GetComponent<engine::ComputerDriver>()) out.push_back(d->skill);
-    return out;
-  };
-  ASSERT_EQ(skills().size(), 3u);
-  for (float s : skills()) EXPECT_FLOAT_EQ(s, level) << "all level on the grid";
+  // Nobody has moved: the standings keep the spawn order, the player first.
+  std::vector<CarRef> ai(m.raceCars.begin() + 1, m.raceCars.end());
+  ASSERT_EQ(ai.size(), 3u);
+  std::vector<float> own;
+  for (size_t k = 0; k < ai.size(); ++k) own.push_back(OwnSkill(m, *ai[k], static_cast<int>(k), level));
+  auto skill = [&](size_t k) { return ai[k]->thisCarObject->GetComponent<engine::ComputerDriver>()->skill; };
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_FLOAT_EQ(skill(k), own[k]) << "on the grid, car " << k;
+  EXPECT_NEAR(own[0] - own[2] - (CarSkillOffset(*ai[0], m.allAICars) - CarSkillOffset(*ai[2], m.allAICars)),
+              kDriverSkillSpread, 1e-5f)
+      << "the first and the last driver differ by the spread";
 
-  // The player three waypoints up the road: every computer car is behind and drives closer to its limit.
+  // The player three waypoints up the road: the field is behind and every car drives closer to its limit, by
+  // the same amount (the leading car's gap), so the cars keep their order and spacing.
   for (int k = 0; k <= 3; ++k) Enter(w, m.myCar, k);
   m.myCar->thisCarObject->SetPosition(WaypointPosition(w.track, 3));
   w.RunSeconds(0.3);
-  for (float s : skills()) {
-    EXPECT_GT(s, level);
-    EXPECT_LE(s, level + RubberBandLimits{}.maxSkillGain + 1e-6f);
-  }
-  // Once the player has finished, every car races on at the level's own skill.
+  const float gain = skill(0) - own[0];
+  EXPECT_GT(gain, 0);
+  EXPECT_LE(gain, RubberBandLimits{}.maxSkillGain + 1e-6f);
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_NEAR(skill(k) - own[k], gain, 1e-5f) << "car " << k;
+  // Once the player has finished, every car races on at its own skill.
   DriveLaps(w, m.myCar, m.totalLaps);
   w.RunSeconds(0.3);
-  for (float s : skills()) EXPECT_FLOAT_EQ(s, level);
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_FLOAT_EQ(skill(k), own[k]);
 }
 
 TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
@@ -330,10 +340,11 @@ TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
     w.Select(30);
     w.StartRace();
     w.RunSeconds(0.3);
-    const CarRef& ai = w.manager().raceCars.back();
+    RaceManager& m = w.manager();
+    const CarRef& ai = m.raceCars.back();
     ASSERT_EQ(ai->carType, Car::UserType::AI);
     EXPECT_FLOAT_EQ(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->skill,
-                    ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses))
+                    OwnSkill(m, *ai, 2, ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses)))
         << r.last.levelID << (r.last.won ? " won" : " lost");
   }
 }
