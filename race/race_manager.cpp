@@ -369,6 +369,9 @@ void RaceManager::Controls() {
   bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
   if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
   p = AutoAccelerate(p, steerSettings.autoAccelerate);
+  p = Unstuck(p, controller->forwardSpeed(), engine().clock().gameDelta, controller->controllable, unstuck_);
+  // Backing off, the nose swings away from what it hit.
+  if (unstuck_.reversing()) steering = -steering;
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;
@@ -383,8 +386,16 @@ void RaceManager::NOS() {
   if (!nitroLineWritten_) engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
   nitroLineWritten_ = true;
   engine::Object* car = playerCarObject.Get();
-  if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
-    body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
+  auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr;
+  if (!body) return;
+  // The push drives the car along the road: none while it is off the ground (a kerb or a bank has thrown
+  // it), and never up its own nose, which a kerb tips skywards.
+  auto* controller = myCarController.Get();
+  if (controller && controller->groundedWheels() < kNitroGroundedWheels) return;
+  engine::Vec3 forward = car->Rotation().Rotate({0, 0, 1});
+  forward.y = std::min(forward.y, 0.0f);
+  if (engine::Length(forward) < 1e-3f) return;
+  body->AddForce(engine::Normalize(forward) * currentNitroPower, engine::ForceMode::Impulse);
 }
 
 void RaceManager::NOSOn() {

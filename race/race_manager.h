@@ -74,6 +74,8 @@ class RaceManager : public engine::Component {
   /// Sets the touch zones (`halfX`, `halfY`) from the screen's size now: at the start and every frame.
   void FitControlsToScreen();
   void Controls();
+  /// The player's car is backing off a wall by itself (gas held against it for a moment).
+  bool BackingOff() const { return unstuck_.reversing(); }
   /// Reads the player's control settings from the store again (the settings panel changed them).
   void ApplyPlayerSettings();
   void NOS();
@@ -97,6 +99,7 @@ class RaceManager : public engine::Component {
   /// The on-screen control each finger holds in button steering, by pointer id.
   std::map<int64_t, TouchZone> pointerZones_;
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
+  UnstuckState unstuck_;           ///< the player's car backing off a wall by itself
   RacePath racePath_;              ///< the waypoints' loop, for the catch-up's distances
   float computerSkill_ = 0.8f;     ///< the level's skill of the computer drivers (ComputerSkillForLevel)
   /// Each computer car's own skill before the catch-up: the level's and its driver's (DriverSkillOffset).

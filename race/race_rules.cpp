@@ -226,6 +226,28 @@ Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t h
   return all;
 }
 
+Pedals Unstuck(Pedals asked, float forwardSpeed, float dt, bool controllable, UnstuckState& state,
+               const UnstuckSettings& settings) {
+  if (!controllable || !std::isfinite(dt) || dt < 0) {
+    state = {};
+    return asked;
+  }
+  if (state.reverse > 0) {
+    state.reverse -= dt;
+    // Letting go of the gas ends it: the player has taken over.
+    if (asked.gas <= 0) state.reverse = 0;
+    return state.reverse > 0 ? Pedals{0, 1, 0} : asked;
+  }
+  const bool pushing = asked.gas > 0 && asked.brake <= 0 && std::fabs(forwardSpeed) < settings.stuckSpeed;
+  state.stuck = pushing ? state.stuck + dt : 0;
+  if (state.stuck >= settings.stuckSeconds) {
+    state.stuck = 0;
+    state.reverse = settings.reverseSeconds;
+    return {0, 1, 0};
+  }
+  return asked;
+}
+
 float TiltSteering(float tiltX, const SteerSettings& s) {
   if (!std::isfinite(tiltX)) return 0;
   const float v = tiltX - s.zero;

@@ -168,6 +168,25 @@ constexpr Pedals AutoAccelerate(Pedals p, bool on) {
   return p;
 }
 
+/// A car held against a wall with gas goes nowhere: after a moment of that it backs off by itself, the
+/// brake (which reverses a car at a standstill) held for a while with the steering turned the other way,
+/// and then the player's own pedals again.
+struct UnstuckSettings {
+  float stuckSpeed = 0.5f;      ///< m/s: slower than this with gas held counts as stuck
+  float stuckSeconds = 1.5f;    ///< seconds stuck before it backs off
+  float reverseSeconds = 1.2f;  ///< seconds it backs off for
+};
+struct UnstuckState {
+  float stuck = 0;    ///< seconds stuck so far
+  float reverse = 0;  ///< seconds of backing off left
+  bool reversing() const { return reverse > 0; }
+};
+/// The pedals a car drives with this frame of `dt` game seconds, given what the player asks and the car's
+/// forward speed: the asked pedals, or backing off (brake 1) while a back-off lasts. Without control (the
+/// grid, a finish) nothing counts as stuck.
+Pedals Unstuck(Pedals asked, float forwardSpeed, float dt, bool controllable, UnstuckState& state,
+               const UnstuckSettings& settings = {});
+
 /// What the fingers ask of a car that steers by buttons.
 struct ButtonControls {
   Pedals pedals;
@@ -186,6 +205,8 @@ ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, i
 
 /// The display's nitro charge after one 0.05 s step: burning takes 0.01, idle adds 0.001, no upper bound.
 constexpr float NitroChargeStep(float nosValue, bool isNOSOn) { return isNOSOn ? nosValue - 0.01f : nosValue + 0.001f; }
+/// The nitro pushes only while at least this many of the car's wheels are on the ground.
+constexpr int kNitroGroundedWheels = 2;
 /// A burn may start only above this charge.
 constexpr float kNitroStartCharge = 0.1f;
 /// The gauge shows the charge only while it lies in 0..1.
