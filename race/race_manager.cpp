@@ -259,8 +259,14 @@ void RaceManager::UpdatePositionsThread(float delay) {
 }
 
 void RaceManager::UpdatePositions() {
-  // A new list: whoever walks the old one is not disturbed.
-  raceCars = RankCars(raceCars);
+  // A new list: whoever walks the old one is not disturbed. Cars the three keys cannot tell apart (on the grid
+  // and before the first waypoint) rank as they stand on the road, so the position is right from the start.
+  std::map<const Car*, double> along;
+  if (const RacePath& path = MeasuredPath(); path.points.size() >= 2)
+    for (const CarRef& c : raceCars)
+      if (engine::Object* o = c->thisCarObject.Get())
+        along[c.get()] = AlongStretch(c->currentWaypoint, o->Position(), path.points);
+  raceCars = RankCars(raceCars, along);
   // Cars that have finished hold the places they finished in, ahead of the cars still racing.
   std::vector<CarRef> ranked = raceWinners;
   for (auto& c : raceCars)
@@ -270,7 +276,7 @@ void RaceManager::UpdatePositions() {
   UpdateRubberBand();
 }
 
-void RaceManager::UpdateRubberBand() {
+const RacePath& RaceManager::MeasuredPath() {
   // The waypoints stand still: their path is measured on the race's first frame and kept.
   if (racePath_.points.empty()) {
     std::vector<engine::Vec3> points;
@@ -278,7 +284,11 @@ void RaceManager::UpdateRubberBand() {
       if (engine::Object* o = w.Get()) points.push_back(o->Position());
     racePath_ = MeasureRacePath(std::move(points));
   }
-  const RacePath& path = racePath_;
+  return racePath_;
+}
+
+void RaceManager::UpdateRubberBand() {
+  const RacePath& path = MeasuredPath();
   auto finished = [&](const CarRef& c) {
     return std::find(raceWinners.begin(), raceWinners.end(), c) != raceWinners.end();
   };

@@ -108,6 +108,8 @@ class RaceManager : public engine::Component {
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);
   engine::Object* WaypointZero() const;
+  /// The waypoints' loop, measured at its first use.
+  const RacePath& MeasuredPath();
 };
 
 /// The car controller of a racer, through its car object; null when the object is gone.

@@ -181,6 +181,37 @@ std::vector<CarRef> RankCars(const std::vector<CarRef>& cars) {
   return ranked;
 }
 
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars, const std::map<const Car*, double>& along) {
+  std::vector<CarRef> ranked = RankCars(cars);
+  auto equal = [](const CarRef& a, const CarRef& b) {
+    return a->currentLap == b->currentLap && a->waypointsInCurrentLap.size() == b->waypointsInCurrentLap.size() &&
+           a->distanceToPreviousWaypoint == b->distanceToPreviousWaypoint;
+  };
+  // Each run of equals, ordered by the road.
+  for (size_t begin = 0; begin < ranked.size();) {
+    size_t end = begin + 1;
+    while (end < ranked.size() && equal(ranked[begin], ranked[end])) ++end;
+    std::stable_sort(ranked.begin() + begin, ranked.begin() + end, [&](const CarRef& a, const CarRef& b) {
+      auto ia = along.find(a.get()), ib = along.find(b.get());
+      return ia != along.end() && ib != along.end() && ia->second > ib->second;
+    });
+    begin = end;
+  }
+  return ranked;
+}
+
+double AlongStretch(int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
+  const size_t n = path.size();
+  if (n < 2) return 0;
+  const size_t at = lastWaypoint >= 0 && static_cast<size_t>(lastWaypoint) < n ? static_cast<size_t>(lastWaypoint) : 0;
+  engine::Vec3 a = path[at], ab = path[(at + 1) % n] - a;
+  ab.y = 0;
+  const float len = engine::Length(ab);
+  engine::Vec3 ap = position - a;
+  ap.y = 0;
+  return len > 1e-4f ? engine::Dot(ap, ab) / len : 0;
+}
+
 int32_t PlayerPosition(const std::vector<CarRef>& ranked) {
   for (size_t i = 0; i < ranked.size(); ++i)
     if (ranked[i]->carType == Car::UserType::PLAYER) return static_cast<int32_t>(i) + 1;
@@ -314,6 +345,22 @@ std::string GetTimeString(int32_t t) {
 std::string FormatTimerLabel(int32_t t) {
   int64_t minutes = (t / 60) % 60, seconds = t % 60;
   return TwoDigits(minutes) + ":" + TwoDigits(seconds);
+}
+
+std::string FinishTimeText(double seconds) {
+  const int64_t tenths = std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) * 10);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return buf;
+}
+
+std::string GapText(double seconds) {
+  const double s = std::max(0.0, std::isfinite(seconds) ? seconds : 0.0);
+  if (std::llround(s * 10) >= 600) return "+" + FinishTimeText(s);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "+%.1f s", s);
+  return buf;
 }
 
 std::string FloatText(float value) {

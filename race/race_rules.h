@@ -111,6 +111,13 @@ constexpr bool HasFinished(int32_t currentLap, int32_t totalLaps) { return curre
 /// A new list sorted by lap, waypoints recorded in the lap and distance from the previous waypoint, each
 /// descending; stable, so ties keep their previous order.
 std::vector<CarRef> RankCars(const std::vector<CarRef>& cars);
+/// The same, with cars equal on those three keys put in order of how far along the road they stand
+/// (`along`, metres, larger first): so the grid and the run to the first waypoint, where no car has recorded
+/// anything yet, rank as the cars stand. A car `along` does not hold keeps its place among its equals.
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars, const std::map<const Car*, double>& along);
+/// How far a racer stands along the stretch from its last waypoint to the next, metres: negative behind the
+/// waypoint (the grid, behind waypoint 0), unlike RaceDistance, which counts from the waypoint on.
+double AlongStretch(int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path);
 /// 1 + the index of the first player's car, or 0 when there is none.
 int32_t PlayerPosition(const std::vector<CarRef>& ranked);
 
@@ -233,6 +240,11 @@ constexpr int32_t WholeSeconds(double seconds) { return seconds > 0 ? static_cas
 std::string GetTimeString(int32_t t);
 /// The race timer label: minutes within the hour and seconds, two digits each ("01:15"; an hour shows "00:00").
 std::string FormatTimerLabel(int32_t t);
+
+/// A finishing time to the tenth: "1:02.4", "12:00.0".
+std::string FinishTimeText(double seconds);
+/// A gap behind the winner to the tenth: "+1.3 s", "+1:03.2" from a minute on.
+std::string GapText(double seconds);
 
 /// A float as the log shows it: shortest plain form ("180", "0.5").
 std::string FloatText(float value);

@@ -294,6 +294,24 @@ TEST(Ranking, KeysAreLapThenWaypointsThenDistanceAndTiesKeepOrder) {
   }
 }
 
+TEST(Ranking, CarsEqualOnTheKeysRankAsTheyStandOnTheRoad) {
+  CarRef p = Racer("P", 0, 0, 0, true), a = Racer("a", 0, 0, 0), b = Racer("b", 0, 0, 0), c = Racer("c", 1, 0, 0);
+  // On the grid (behind waypoint 0: negative), a lap ahead counts first whatever the road says.
+  std::map<const Car*, double> along{{p.get(), -12}, {a.get(), -4}, {b.get(), -20}, {c.get(), -30}};
+  std::vector<CarRef> ranked = RankCars({p, a, b, c}, along);
+  EXPECT_EQ(Names(ranked), "caPb");
+  EXPECT_EQ(PlayerPosition(ranked), 3);
+  // A car the road does not place keeps its place among its equals.
+  along.erase(a.get());
+  EXPECT_EQ(Names(RankCars({a, p, b}, along)), "aPb");
+  // Where a car stands along the stretch from its last waypoint: behind it negative, on the level only.
+  const std::vector<engine::Vec3> path{{0, 0, 0}, {0, 0, 100}, {100, 0, 100}};
+  EXPECT_FLOAT_EQ(AlongStretch(0, {3, 5, -8}, path), -8);
+  EXPECT_FLOAT_EQ(AlongStretch(0, {0, 0, 40}, path), 40);
+  EXPECT_FLOAT_EQ(AlongStretch(1, {30, 0, 90}, path), 30);
+  EXPECT_FLOAT_EQ(AlongStretch(7, {0, 0, 40}, path), 40) << "an unknown waypoint reads as waypoint 0";
+}
+
 TEST(Pedals, BottomThirdSplitsGasAndBrake) {
   // A 1080 x 1920 screen: halfX 540, halfY 640.
   const Pedals gas{1, 0, 0}, brake{0, 1, 0}, none{};
