@@ -355,6 +355,11 @@ void AutoPlayer::RaceStep() {
   bool lost = ui->lostPanel && ui->lostPanel->activeInHierarchy();
   if (won || lost || elapsed > settings_.raceLimitSeconds) {
     in.ReleasePointer(kThumb);
+    // A tap on nitro or reset cut short by the finish lifts its finger too: a finger still down would go on
+    // to the result panel's button without touching it anew, and the panel would take no press.
+    in.ReleasePointer(kTapFinger);
+    pressing_.Reset();
+    pressStage_ = 0;
     in.acceleration.x = 0;
     RaceRecord r = RecordRace(won, lost);
     races_.push_back(r);

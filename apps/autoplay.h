@@ -34,6 +34,10 @@ struct AutoplaySettings {
 
 class AutoPlayer {
  public:
+  /// Two thumbs, as a player holds a phone: one on the pedals, the other taps buttons (pointer ids).
+  static constexpr int64_t kThumb = 1;
+  static constexpr int64_t kTapFinger = 2;
+
   AutoPlayer(engine::Engine& engine, AutoplaySettings settings);
   ~AutoPlayer();
   AutoPlayer(const AutoPlayer&) = delete;
@@ -92,9 +96,6 @@ class AutoPlayer {
   bool anyUnfinished_ = false;
   bool fault_ = false;
 
-  // Two thumbs, as a player holds a phone: one on the pedals, the other taps buttons.
-  static constexpr int64_t kThumb = 1;
-  static constexpr int64_t kTapFinger = 2;
   // Pointer script: press on one frame, release on the next.
   engine::Weak<engine::Object> pressing_;
   int pressStage_ = 0;

@@ -160,10 +160,9 @@ Popup PopupWindow(Engine& e, Object& panel, const std::string& title) {
   p.window = Weak<Object>(&window);
   p.title = Weak<Object>(
       &Text(e, window, "Text_Title", title, {.fontSize = 56, .align = engine::TextAlign::Left, .bold = true}).object());
-  auto& close = IconButton(e, window, "Button_Close", "UI/Close", kBackColor, [] {
+  auto& close = CloseButton(e, window, [] {
     if (kalo::UIManager* ui = kalo::UIManager::instance.Get()) ui->BackButtonClicked();
   });
-  close.cancel = true;
   p.close = Weak<Object>(&close.object());
   return p;
 }
@@ -292,8 +291,8 @@ Object& BuildAvatarItem(Engine& e) {
   item.AddComponent<kalo::AvatarItem>().templatePath = kAvatarItemTemplate;
   Object& badge = Widget(e, item, "Image_Status", Box::Filling());
   AddImage(badge, {.color = {0, 0, 0, 0.55f}, .picture = "UI/Lock", .cornerRadius = 16});
-  Text(e, badge, "Text_Price", "", {.fontSize = 30, .color = kGold, .bold = true},
-       {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 6}, .size = {-8, 44}});
+  Text(e, badge, "Text_Price", "", {.fontSize = 40, .color = kGold, .bold = true},
+       {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 4}, .size = {-4, 52}});
   return item;
 }
 
@@ -612,8 +611,13 @@ float ArrangeTopBar(const TopBarWidgets& w, const ScreenFrame& f) {
     const float videoWidth = std::clamp(right - left - kMargin, t, 2 * t);
     Put(w.video, {right - videoWidth, cy, videoWidth, t}, f);
     Put(w.videoText, {0, 0, videoWidth, t}, f);
-    if (auto* label = w.videoText ? w.videoText->GetComponent<engine::Label>() : nullptr)
-      FitText(*label, 38, {videoWidth - 20, t}, f);
+    if (auto* label = w.videoText ? w.videoText->GetComponent<engine::Label>() : nullptr) {
+      // On two lines where one would have to shrink below what a phone can read.
+      label->text = "FREE COINS";
+      if (MeasureOf(label->engine()).BlockSize(label->text, true, 40 * f.scale, 0).x > (videoWidth - 20) * f.scale)
+        label->text = "FREE\nCOINS";
+      FitText(*label, 40, {videoWidth - 20, t}, f);
+    }
     right -= videoWidth + kMargin;
   }
   // The title takes what is left, and stays away where that is too little to read it.
@@ -653,7 +657,7 @@ float ArrangeBottomBar(const BottomBarWidgets& w, const ScreenFrame& f) {
   if (Shown(w.race)) right -= raceWidth + g;
   const float buyWidth = 2.6f * t;
   Put(w.buy, {right - buyWidth, lower, buyWidth, t}, f);
-  Put(w.buyText, {0, t * 0.58f, buyWidth, t * 0.38f}, f, 34);
+  Put(w.buyText, {0, t * 0.58f, buyWidth, t * 0.38f}, f, 40);
   Put(w.buyCoin, {t * 0.25f, t * 0.1f, t * 0.42f, t * 0.42f}, f);
   Put(w.buyPrice, {t * 0.75f, t * 0.04f, buyWidth - t * 0.9f, t * 0.54f}, f, 50);
   return y0 + h;
@@ -672,7 +676,7 @@ void ArrangeRatings(const CarPanelWidgets& w, Rect box, const ScreenFrame& f) {
   for (int i = 0; i < 4; ++i) {
     const RatingRow& r = w.ratings[i];
     Put(r.row, {pad, box.height - pad - (i + 1) * rowHeight, box.width - 2 * pad, rowHeight}, f);
-    Put(r.title, {0, rowHeight * 0.45f, box.width - 2 * pad, rowHeight * 0.5f}, f, 32);
+    Put(r.title, {0, rowHeight * 0.45f, box.width - 2 * pad, rowHeight * 0.5f}, f, 40);
     Put(r.back, {0, rowHeight * 0.1f, box.width - 2 * pad, rowHeight * 0.3f}, f);
   }
 }
@@ -751,7 +755,7 @@ void ArrangeLevelPanel(const LevelPanelWidgets& w, Rect c, const ScreenFrame& f)
   float coin = reward.height * 0.8f;
   Put(w.rewardCoin, {reward.width / 2 - 150, (reward.height - coin) / 2, coin, coin}, f);
   Put(w.rewardText, {reward.width / 2 - 150 + coin + 16, 0, reward.width / 2 + 150 - coin - 16, reward.height}, f, 56);
-  Put(w.difficultyTitle, row(step * 0.45f), f, 32);
+  Put(w.difficultyTitle, row(step * 0.45f), f, 40);
   Rect bar = row(step * 0.35f);
   Put(w.difficulty, {info.width * 0.1f, bar.y, info.width * 0.8f, bar.height}, f);
   Put(w.laps, row(step * 0.55f), f, 44);
@@ -927,6 +931,12 @@ void BuildMenuScene(Engine& e) {
 
   auto& layout = canvasObject.AddComponent<ScreenLayout>();
   layout.arrange = [widgets](const ScreenFrame& f) { ArrangeMenu(*widgets, f); };
+}
+
+engine::Button& CloseButton(Engine& e, Object& window, std::function<void()> action) {
+  engine::Button& close = IconButton(e, window, "Button_Close", "UI/Close", kBackColor, std::move(action));
+  close.cancel = true;
+  return close;
 }
 
 }  // namespace content

@@ -174,11 +174,16 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
     if (Object* map = w.minimap.Get()) map->SetActive(side >= 120);
     Put(w.minimap, {f.right() - side, top - side, side, side}, f);
   }
-  // The speedometer in the middle, just over the pedal plates.
-  Put(w.speed, {f.width / 2 - 200, f.safe.y + 150 + g, 400, 90}, f, 72);
+  // The speedometer at the bottom between the pedal plates, under the car (which the chase view puts in the
+  // middle of the screen's lower half, where nothing may cover it).
+  // Steering by buttons fills the bottom with plates: the speedometer goes under the lap times instead.
+  const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
+  if (buttons)
+    Put(w.speed, {timerCentre - 200, f.top() - 110 - 70 - 90, 400, 90}, f, 72);
+  else
+    Put(w.speed, {f.width / 2 - 200, f.safe.y, 400, 90}, f, 72);
   // Pedal plates: brake at the left and gas at the right; steering by buttons puts left and right in the left
   // half and both pedals in the right half, each plate in the middle of its quarter of the screen.
-  const bool buttons = w.manager && w.manager->steerSettings.mode == kalo::SteerSettings::Mode::Buttons;
   for (auto* o : {&w.left, &w.right})
     if (Object* p = o->Get()) p->SetActive(buttons);
   if (!buttons) {

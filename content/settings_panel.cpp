@@ -1,5 +1,7 @@
 #include "content/settings_panel.h"
 
+#include "content/menu_scene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -110,8 +112,8 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   w.window = &window;
   w.title = &Text(e, window, "Text_Title", "SETTINGS", {.fontSize = 72, .align = engine::TextAlign::Left, .bold = true})
                  .object();
-  auto& close = SettingsButton(e, window, "Button_Close", "X", kButtonAlt, Call(settings, &kalo::UI_Settings::Close));
-  close.cancel = true;  // the back key closes it
+  // The same close button as every popup's.
+  auto& close = CloseButton(e, window, Call(settings, &kalo::UI_Settings::Close));
   w.close = &close.object();
 
   using S = kalo::UI_Settings;

@@ -70,8 +70,9 @@ struct KitDrive {
 /// The race's values to the kit's (every one monotonic, higher is faster, stronger or sharper):
 /// - maxSpeed (300..900): top speed in km/h = 75 + maxSpeed / 4, so 300 tops out at 150 km/h and 900 at
 ///   300 km/h.
-/// - engineTorque (6000..18000): acceleration from standstill in m/s² = 1.5 + engineTorque / 4000
-///   (3 m/s² for 6000, 6 m/s² for 18000).
+/// - engineTorque (6000..18000): acceleration from standstill in m/s² = 3.7 + engineTorque / 4000
+///   (5.2 m/s² for 6000, 8.2 m/s² for 18000): each step of the ratings adds what it always did, and the
+///   starter car reaches 100 km/h in about 6.6 s instead of 11.6 (the hypercar in 3.9 instead of 5.3).
 /// - brakeTorque (4000..14400): braking in m/s² = 4 + brakeTorque / 1600 (6.5 for 4000, 13 for 14400).
 /// - steerAngle (21..98): the lock in degrees = 15 + steerAngle / 5 (19.2° for 21, 34.6° for 98), kept
 ///   within 5°..45°.

@@ -1,5 +1,7 @@
 #include "menus/ui_result_panels.h"
 
+#include "menus/number_format.h"
+
 #include "services/social_manager.h"
 
 #include "data/game.h"
@@ -37,7 +39,8 @@ void PayCoins(engine::Engine& e, int amount) {
 void ShowRace(UI_ResultPanel& panel, const Level& level, int reward) {
   const RaceResult& r = panel.result;
   if (panel.textLevelTitle) panel.textLevelTitle->text = level.title;
-  if (panel.textReward) panel.textReward->text = std::to_string(reward);
+  // Coins read the same everywhere: "2,000", as the top bar and the shop write them.
+  if (panel.textReward) panel.textReward->text = FormatN0(reward);
   if (panel.textPosition) panel.textPosition->text = std::to_string(r.position) + "/" + std::to_string(r.carCount);
   if (panel.textTime) panel.textTime->text = r.time;
   if (panel.imageTrack) panel.imageTrack->picture = "TrackThumbnails/" + std::to_string(level.trackNumber);

@@ -172,9 +172,14 @@ void RaceManager::CreateAICars() {
     engine::CarController* controller = car->GetComponent<engine::CarController>();
     if (controller) controller->controllable = false;
     PlaceCar(*car, GetStartingPosition(), nullptr);
-    AddComputerDriver(*car).skill = computerSkill_;
+    // The field spreads by its cars and, among cars alike, by its drivers.
+    const float own = std::clamp(computerSkill_ + CarSkillOffset(*entry, allAICars) +
+                                     DriverSkillOffset(n, totalOpponentCars, kDriverSkillSpread),
+                                 0.0f, 1.0f);
+    AddComputerDriver(*car).skill = own;
     car->SetActive(true);
     CarRef clone = GameData::CloneCarObject(*entry);
+    driverSkill_[clone.get()] = own;
     clone->carType = Car::UserType::AI;
     clone->thisCarObject = car;
     car->AddComponent<RaceCarScript>().thisCar = clone;
@@ -254,8 +259,14 @@ void RaceManager::UpdatePositionsThread(float delay) {
 }
 
 void RaceManager::UpdatePositions() {
-  // A new list: whoever walks the old one is not disturbed.
-  raceCars = RankCars(raceCars);
+  // A new list: whoever walks the old one is not disturbed. Cars the three keys cannot tell apart (on the grid
+  // and before the first waypoint) rank as they stand on the road, so the position is right from the start.
+  std::map<const Car*, double> along;
+  if (const RacePath& path = MeasuredPath(); path.points.size() >= 2)
+    for (const CarRef& c : raceCars)
+      if (engine::Object* o = c->thisCarObject.Get())
+        along[c.get()] = AlongStretch(c->currentWaypoint, o->Position(), path.points);
+  raceCars = RankCars(raceCars, along);
   // Cars that have finished hold the places they finished in, ahead of the cars still racing.
   std::vector<CarRef> ranked = raceWinners;
   for (auto& c : raceCars)
@@ -265,7 +276,7 @@ void RaceManager::UpdatePositions() {
   UpdateRubberBand();
 }
 
-void RaceManager::UpdateRubberBand() {
+const RacePath& RaceManager::MeasuredPath() {
   // The waypoints stand still: their path is measured on the race's first frame and kept.
   if (racePath_.points.empty()) {
     std::vector<engine::Vec3> points;
@@ -273,7 +284,11 @@ void RaceManager::UpdateRubberBand() {
       if (engine::Object* o = w.Get()) points.push_back(o->Position());
     racePath_ = MeasureRacePath(std::move(points));
   }
-  const RacePath& path = racePath_;
+  return racePath_;
+}
+
+void RaceManager::UpdateRubberBand() {
+  const RacePath& path = MeasuredPath();
   auto finished = [&](const CarRef& c) {
     return std::find(raceWinners.begin(), raceWinners.end(), c) != raceWinners.end();
   };
@@ -283,13 +298,22 @@ void RaceManager::UpdateRubberBand() {
     return RaceDistance(c.currentLap, c.currentWaypoint, o->Position(), path);
   };
   std::optional<double> player = myCar && !finished(myCar) ? distance(*myCar) : std::nullopt;
+  // The field moves as one: every computer car takes the catch-up of the leading one's gap to the player, so
+  // the cars behind it keep the places and the gaps their cars and drivers give them instead of each being
+  // pulled to the player.
+  std::optional<double> leader;
+  for (const CarRef& c : raceCars)
+    if (c->carType == Car::UserType::AI && !finished(c))
+      if (auto d = distance(*c); d && (!leader || *d > *leader)) leader = d;
   for (const CarRef& c : raceCars) {
     if (c->carType != Car::UserType::AI) continue;
     engine::Object* o = c->thisCarObject.Get();
     auto* driver = o ? o->GetComponent<engine::ComputerDriver>() : nullptr;
     if (!driver) continue;
-    std::optional<double> mine = player && !finished(c) ? distance(*c) : std::nullopt;
-    driver->skill = mine ? RubberBandSkill(computerSkill_, static_cast<float>(*mine - *player)) : computerSkill_;
+    auto own = driverSkill_.find(c.get());
+    const float base = own != driverSkill_.end() ? own->second : computerSkill_;
+    const bool racing = player && leader && !finished(c);
+    driver->skill = racing ? RubberBandSkill(base, static_cast<float>(*leader - *player)) : base;
   }
 }
 
@@ -355,6 +379,9 @@ void RaceManager::Controls() {
   bool gasKey = GasKeyHeld(in), brakeKey = BrakeKeyHeld(in);
   if (gasKey || brakeKey) p = Pedals{gasKey ? 1.0f : 0.0f, brakeKey ? 1.0f : 0.0f, 0};
   p = AutoAccelerate(p, steerSettings.autoAccelerate);
+  p = Unstuck(p, controller->forwardSpeed(), engine().clock().gameDelta, controller->controllable, unstuck_);
+  // Backing off, the nose swings away from what it hit.
+  if (unstuck_.reversing()) steering = -steering;
   controller->gas = p.gas;
   controller->brake = p.brake;
   controller->handbrake = p.handbrake;
@@ -369,8 +396,16 @@ void RaceManager::NOS() {
   if (!nitroLineWritten_) engine().log().Debug("Adding nitro power of " + FloatText(currentNitroPower));
   nitroLineWritten_ = true;
   engine::Object* car = playerCarObject.Get();
-  if (auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr)
-    body->AddRelativeForce({0, 0, currentNitroPower}, engine::ForceMode::Impulse);
+  auto* body = car ? car->GetComponent<engine::RigidBody>() : nullptr;
+  if (!body) return;
+  // The push drives the car along the road: none while it is off the ground (a kerb or a bank has thrown
+  // it), and never up its own nose, which a kerb tips skywards.
+  auto* controller = myCarController.Get();
+  if (controller && controller->groundedWheels() < kNitroGroundedWheels) return;
+  engine::Vec3 forward = car->Rotation().Rotate({0, 0, 1});
+  forward.y = std::min(forward.y, 0.0f);
+  if (engine::Length(forward) < 1e-3f) return;
+  body->AddForce(engine::Normalize(forward) * currentNitroPower, engine::ForceMode::Impulse);
 }
 
 void RaceManager::NOSOn() {

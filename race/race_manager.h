@@ -74,6 +74,8 @@ class RaceManager : public engine::Component {
   /// Sets the touch zones (`halfX`, `halfY`) from the screen's size now: at the start and every frame.
   void FitControlsToScreen();
   void Controls();
+  /// The player's car is backing off a wall by itself (gas held against it for a moment).
+  bool BackingOff() const { return unstuck_.reversing(); }
   /// Reads the player's control settings from the store again (the settings panel changed them).
   void ApplyPlayerSettings();
   void NOS();
@@ -97,12 +99,17 @@ class RaceManager : public engine::Component {
   /// The on-screen control each finger holds in button steering, by pointer id.
   std::map<int64_t, TouchZone> pointerZones_;
   bool nitroLineWritten_ = false;  ///< the current burn has written its log line
+  UnstuckState unstuck_;           ///< the player's car backing off a wall by itself
   RacePath racePath_;              ///< the waypoints' loop, for the catch-up's distances
   float computerSkill_ = 0.8f;     ///< the level's skill of the computer drivers (ComputerSkillForLevel)
+  /// Each computer car's own skill before the catch-up: the level's and its driver's (DriverSkillOffset).
+  std::map<const Car*, float> driverSkill_;
   /// Places a car (object and body) at a position, facing a point on the level of the car.
   void PlaceCar(engine::Object& car, engine::Vec3 position, const engine::Object* faceTowards);
   void FaceTowards(engine::Object& car, const engine::Object* target);
   engine::Object* WaypointZero() const;
+  /// The waypoints' loop, measured at its first use.
+  const RacePath& MeasuredPath();
 };
 
 /// The car controller of a racer, through its car object; null when the object is gone.

@@ -65,17 +65,18 @@ CarValues CarValuesFor(const Car& car) {
 }
 
 float ComputerSkillForLevel(int32_t levelIndex) {
-  // Easy while a player learns the tracks in the first ten levels, a slow climb through the next twenty, then
-  // close to the cars' limits. The last twenty are set level by level, since the opponents' cars jump with
-  // the difficulty's pool while the player's car stays, and the track, the laps and the size of the field
-  // change how often a player wins: the levels on Track3 (LEVEL 34, 42, 49) hold back most. Measured with
-  // the scripted player on bench/career_bench.sh (bench/README.md).
+  // Close from the first level: the computer drivers race a little under the pace of a player who drives the
+  // line, so the first races are won by a few seconds rather than alone; then a slow climb through the next
+  // twenty, and close to the cars' limits after. The levels are set one by one, since the track, the laps, the
+  // opponents' cars (the difficulty's pool) and the player's car change from level to level: the levels on
+  // Track3 (LEVEL 34, 42, 49) hold back most. Measured with the scripted player on bench/career_bench.sh
+  // (bench/README.md).
   static constexpr float kSkill[50] = {
-      0.00f, 0.03f, 0.07f, 0.10f, 0.13f, 0.17f, 0.20f, 0.23f, 0.27f, 0.30f,  // LEVEL 1-10
-      0.31f, 0.33f, 0.34f, 0.35f, 0.37f, 0.38f, 0.40f, 0.41f, 0.42f, 0.44f,  // LEVEL 11-20
-      0.45f, 0.46f, 0.47f, 0.48f, 0.49f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f,  // LEVEL 21-30
-      0.67f, 0.75f, 0.75f, 0.43f, 0.60f, 0.66f, 0.62f, 0.68f, 0.64f, 0.72f,  // LEVEL 31-40
-      0.70f, 0.46f, 0.67f, 0.62f, 0.55f, 0.59f, 0.63f, 0.70f, 0.44f, 0.69f,  // LEVEL 41-50
+      0.45f,  0.50f,  0.40f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.50f,   // LEVEL 1-10
+      0.45f,  0.455f, 0.461f, 0.466f, 0.471f, 0.476f, 0.482f, 0.487f, 0.492f, 0.497f,  // LEVEL 11-20
+      0.503f, 0.508f, 0.513f, 0.518f, 0.524f, 0.529f, 0.534f, 0.539f, 0.545f, 0.55f,   // LEVEL 21-30
+      0.63f,  0.71f,  0.71f,  0.39f,  0.56f,  0.62f,  0.58f,  0.64f,  0.60f,  0.68f,   // LEVEL 31-40
+      0.66f,  0.42f,  0.63f,  0.58f,  0.51f,  0.55f,  0.59f,  0.66f,  0.40f,  0.65f,   // LEVEL 41-50
   };
   return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
 }
@@ -93,6 +94,23 @@ float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& 
     skill += reach < 0 ? limits.maxSkillGain * -reach : -limits.maxSkillCut * reach;
   }
   return std::clamp(skill, 0.0f, 1.0f);
+}
+
+float CarSkillOffset(const Car& car, const std::vector<CarRef>& pool, float perRating) {
+  auto score = [](const Car& c) { return (c.topSpeed + c.handling + c.brakes) / 3; };
+  float sum = 0;
+  int n = 0;
+  for (const CarRef& c : pool)
+    if (c) sum += score(*c), ++n;
+  if (n == 0) return 0;
+  const float offset = perRating * (score(car) - sum / static_cast<float>(n));
+  return std::isfinite(offset) ? offset : 0;
+}
+
+float DriverSkillOffset(int32_t driver, int32_t drivers, float spread) {
+  if (drivers <= 1 || driver <= 0) return spread / 2;
+  const float share = static_cast<float>(std::min(driver, drivers - 1)) / static_cast<float>(drivers - 1);
+  return spread / 2 - spread * share;
 }
 
 RacePath MeasureRacePath(std::vector<engine::Vec3> points) {
@@ -163,6 +181,37 @@ std::vector<CarRef> RankCars(const std::vector<CarRef>& cars) {
   return ranked;
 }
 
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars, const std::map<const Car*, double>& along) {
+  std::vector<CarRef> ranked = RankCars(cars);
+  auto equal = [](const CarRef& a, const CarRef& b) {
+    return a->currentLap == b->currentLap && a->waypointsInCurrentLap.size() == b->waypointsInCurrentLap.size() &&
+           a->distanceToPreviousWaypoint == b->distanceToPreviousWaypoint;
+  };
+  // Each run of equals, ordered by the road.
+  for (size_t begin = 0; begin < ranked.size();) {
+    size_t end = begin + 1;
+    while (end < ranked.size() && equal(ranked[begin], ranked[end])) ++end;
+    std::stable_sort(ranked.begin() + begin, ranked.begin() + end, [&](const CarRef& a, const CarRef& b) {
+      auto ia = along.find(a.get()), ib = along.find(b.get());
+      return ia != along.end() && ib != along.end() && ia->second > ib->second;
+    });
+    begin = end;
+  }
+  return ranked;
+}
+
+double AlongStretch(int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path) {
+  const size_t n = path.size();
+  if (n < 2) return 0;
+  const size_t at = lastWaypoint >= 0 && static_cast<size_t>(lastWaypoint) < n ? static_cast<size_t>(lastWaypoint) : 0;
+  engine::Vec3 a = path[at], ab = path[(at + 1) % n] - a;
+  ab.y = 0;
+  const float len = engine::Length(ab);
+  engine::Vec3 ap = position - a;
+  ap.y = 0;
+  return len > 1e-4f ? engine::Dot(ap, ab) / len : 0;
+}
+
 int32_t PlayerPosition(const std::vector<CarRef>& ranked) {
   for (size_t i = 0; i < ranked.size(); ++i)
     if (ranked[i]->carType == Car::UserType::PLAYER) return static_cast<int32_t>(i) + 1;
@@ -206,6 +255,28 @@ Pedals PedalsForPointers(const std::vector<engine::Pointer>& pointers, int32_t h
   }
   chosen = std::move(now);
   return all;
+}
+
+Pedals Unstuck(Pedals asked, float forwardSpeed, float dt, bool controllable, UnstuckState& state,
+               const UnstuckSettings& settings) {
+  if (!controllable || !std::isfinite(dt) || dt < 0) {
+    state = {};
+    return asked;
+  }
+  if (state.reverse > 0) {
+    state.reverse -= dt;
+    // Letting go of the gas ends it: the player has taken over.
+    if (asked.gas <= 0) state.reverse = 0;
+    return state.reverse > 0 ? Pedals{0, 1, 0} : asked;
+  }
+  const bool pushing = asked.gas > 0 && asked.brake <= 0 && std::fabs(forwardSpeed) < settings.stuckSpeed;
+  state.stuck = pushing ? state.stuck + dt : 0;
+  if (state.stuck >= settings.stuckSeconds) {
+    state.stuck = 0;
+    state.reverse = settings.reverseSeconds;
+    return {0, 1, 0};
+  }
+  return asked;
 }
 
 float TiltSteering(float tiltX, const SteerSettings& s) {
@@ -274,6 +345,22 @@ std::string GetTimeString(int32_t t) {
 std::string FormatTimerLabel(int32_t t) {
   int64_t minutes = (t / 60) % 60, seconds = t % 60;
   return TwoDigits(minutes) + ":" + TwoDigits(seconds);
+}
+
+std::string FinishTimeText(double seconds) {
+  const int64_t tenths = std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) * 10);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return buf;
+}
+
+std::string GapText(double seconds) {
+  const double s = std::max(0.0, std::isfinite(seconds) ? seconds : 0.0);
+  if (std::llround(s * 10) >= 600) return "+" + FinishTimeText(s);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "+%.1f s", s);
+  return buf;
 }
 
 std::string FloatText(float value) {

@@ -51,18 +51,32 @@ float ComputerSkillForLevel(int32_t levelIndex);
 /// each loss up to four, so that a level beaten in the bench in five tries stays within five for a player.
 float ComputerSkillAfterLosses(float levelSkill, int32_t losses);
 
-/// Catch-up for the computer cars, within fair limits: a car behind the player is driven closer to its own
-/// limits (corner speeds, braking points), a car ahead a little further from them. The car itself never
+/// Catch-up for the computer cars, within fair limits: a field behind the player is driven closer to its cars'
+/// limits (corner speeds, braking points), a field ahead a little further from them. The car itself never
 /// changes: no extra pull, no top speed beyond its own, never moved.
 struct RubberBandLimits {
   float span = 150;            ///< metres of gap at which the full effect applies
   float maxSkillGain = 0.15f;  ///< most skill added behind the player
   float maxSkillCut = 0.1f;    ///< most skill taken off ahead of the player
 };
-/// The skill a computer driver of `baseSkill` drives with when it is `gapMetres` ahead of the player along
-/// the track (negative: behind). The change grows linearly with the gap up to `span`, then stays at its
+/// The skill a computer driver of `baseSkill` drives with when the field is `gapMetres` ahead of the player
+/// along the track (negative: behind). The change grows linearly with the gap up to `span`, then stays at its
 /// limit; the result stays within 0..1. No gap (or not a finite one) changes nothing.
 float RubberBandSkill(float baseSkill, float gapMetres, const RubberBandLimits& limits = {});
+
+/// The computer drivers of a race are not all alike: the k-th of `drivers` (in spawn order, which the grid and
+/// the cars are drawn independently of) races `spread` of skill apart from the first to the last, evenly
+/// between. The first is always `spread / 2` above the level's skill (a lone driver too), so the player's
+/// nearest rival drives the same way in a field of any size; the last is `spread / 2` below it.
+float DriverSkillOffset(int32_t driver, int32_t drivers, float spread);
+/// Skill between the race's fastest and slowest computer driver.
+inline constexpr float kDriverSkillSpread = 0.08f;
+
+/// A computer car drives by how good a car it is: skill above the level's for a car rated above the average
+/// of the difficulty's pool (the mean of its top speed, handling and brakes ratings), below it for one rated
+/// under, `perRating` for each point. The kit's tuning of a computer car leaves its handling and brakes
+/// aside; this is where they count, so a field spreads by its cars.
+float CarSkillOffset(const Car& car, const std::vector<CarRef>& pool, float perRating = 0.06f);
 
 /// How far a racer has come along the closed path of waypoints: whole laps, the path up to the last waypoint
 /// it passed, and how far it is along the stretch to the next one (its position projected on that stretch).
@@ -97,6 +111,13 @@ constexpr bool HasFinished(int32_t currentLap, int32_t totalLaps) { return curre
 /// A new list sorted by lap, waypoints recorded in the lap and distance from the previous waypoint, each
 /// descending; stable, so ties keep their previous order.
 std::vector<CarRef> RankCars(const std::vector<CarRef>& cars);
+/// The same, with cars equal on those three keys put in order of how far along the road they stand
+/// (`along`, metres, larger first): so the grid and the run to the first waypoint, where no car has recorded
+/// anything yet, rank as the cars stand. A car `along` does not hold keeps its place among its equals.
+std::vector<CarRef> RankCars(const std::vector<CarRef>& cars, const std::map<const Car*, double>& along);
+/// How far a racer stands along the stretch from its last waypoint to the next, metres: negative behind the
+/// waypoint (the grid, behind waypoint 0), unlike RaceDistance, which counts from the waypoint on.
+double AlongStretch(int32_t lastWaypoint, engine::Vec3 position, const std::vector<engine::Vec3>& path);
 /// 1 + the index of the first player's car, or 0 when there is none.
 int32_t PlayerPosition(const std::vector<CarRef>& ranked);
 
@@ -154,6 +175,25 @@ constexpr Pedals AutoAccelerate(Pedals p, bool on) {
   return p;
 }
 
+/// A car held against a wall with gas goes nowhere: after a moment of that it backs off by itself, the
+/// brake (which reverses a car at a standstill) held for a while with the steering turned the other way,
+/// and then the player's own pedals again.
+struct UnstuckSettings {
+  float stuckSpeed = 0.5f;      ///< m/s: slower than this with gas held counts as stuck
+  float stuckSeconds = 1.5f;    ///< seconds stuck before it backs off
+  float reverseSeconds = 1.2f;  ///< seconds it backs off for
+};
+struct UnstuckState {
+  float stuck = 0;    ///< seconds stuck so far
+  float reverse = 0;  ///< seconds of backing off left
+  bool reversing() const { return reverse > 0; }
+};
+/// The pedals a car drives with this frame of `dt` game seconds, given what the player asks and the car's
+/// forward speed: the asked pedals, or backing off (brake 1) while a back-off lasts. Without control (the
+/// grid, a finish) nothing counts as stuck.
+Pedals Unstuck(Pedals asked, float forwardSpeed, float dt, bool controllable, UnstuckState& state,
+               const UnstuckSettings& settings = {});
+
 /// What the fingers ask of a car that steers by buttons.
 struct ButtonControls {
   Pedals pedals;
@@ -172,6 +212,8 @@ ButtonControls ButtonControlsFor(const std::vector<engine::Pointer>& pointers, i
 
 /// The display's nitro charge after one 0.05 s step: burning takes 0.01, idle adds 0.001, no upper bound.
 constexpr float NitroChargeStep(float nosValue, bool isNOSOn) { return isNOSOn ? nosValue - 0.01f : nosValue + 0.001f; }
+/// The nitro pushes only while at least this many of the car's wheels are on the ground.
+constexpr int kNitroGroundedWheels = 2;
 /// A burn may start only above this charge.
 constexpr float kNitroStartCharge = 0.1f;
 /// The gauge shows the charge only while it lies in 0..1.
@@ -198,6 +240,11 @@ constexpr int32_t WholeSeconds(double seconds) { return seconds > 0 ? static_cas
 std::string GetTimeString(int32_t t);
 /// The race timer label: minutes within the hour and seconds, two digits each ("01:15"; an hour shows "00:00").
 std::string FormatTimerLabel(int32_t t);
+
+/// A finishing time to the tenth: "1:02.4", "12:00.0".
+std::string FinishTimeText(double seconds);
+/// A gap behind the winner to the tenth: "+1.3 s", "+1:03.2" from a minute on.
+std::string GapText(double seconds);
 
 /// A float as the log shows it: shortest plain form ("180", "0.5").
 std::string FloatText(float value);

@@ -1,6 +1,7 @@
 #include "race/race_ui.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "menus/ui_result_panels.h"
 #include "race/race_manager.h"
@@ -186,21 +187,35 @@ std::string RaceUI::Ordinal(int place) {
   return std::to_string(place) + suffix;
 }
 
-std::vector<std::string> RaceUI::StandingsLines(const std::vector<CarRef>& finishers,
-                                                const std::vector<CarRef>& field) {
-  std::vector<CarRef> order = finishers;
-  for (auto& c : field)
-    if (c && std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+std::vector<std::string> RaceUI::StandingsLines(const std::vector<FieldPlace>& field) {
   std::vector<std::string> lines;
-  for (size_t k = 0; k < order.size(); ++k) {
-    if (!order[k]) continue;
-    std::string line = std::to_string(k + 1) + ". " + order[k]->carName;
+  std::optional<double> winner;
+  for (const FieldPlace& f : field) {
+    if (!f.car) continue;
+    std::string line = std::to_string(f.place) + ". " + f.car->carName;
     for (char& ch : line)
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    if (order[k]->carType == Car::UserType::PLAYER) line += " (YOU)";
+    if (f.car->carType == Car::UserType::PLAYER) line += " (YOU)";
+    if (f.seconds) {
+      if (!winner) winner = f.seconds;
+      line += "   " + (f.place == 1 ? FinishTimeText(*f.seconds) : GapText(*f.seconds - *winner));
+    }
     lines.push_back(line);
   }
   return lines;
+}
+
+void RaceUI::ShowStandings() {
+  RaceManager* m = raceManager.Get();
+  std::vector<std::string> lines = m ? StandingsLines(m->Field()) : std::vector<std::string>{};
+  for (size_t k = 0; k < textStandings.size(); ++k)
+    if (engine::Label* row = textStandings[k].Get()) {
+      row->object().SetActive(k < lines.size());
+      row->text = k < lines.size() ? lines[k] : std::string();
+    }
+  StartRoutine("FinishList", 0.25f, [this] {
+    if (finishBanner && finishBanner->activeSelf()) ShowStandings();
+  });
 }
 
 void RaceUI::ShowResultPanel(bool won) {
@@ -226,13 +241,8 @@ void RaceUI::ShowResultPanel(bool won) {
     RaceManager* m = raceManager.Get();
     int place = won ? 1 : (m ? m->myCarEndPosition : 0);
     if (textFinish) textFinish->text = won ? "YOU WON!" : "FINISHED " + Ordinal(place);
-    std::vector<std::string> lines = m ? StandingsLines(m->raceWinners, m->raceCars) : std::vector<std::string>{};
-    for (size_t k = 0; k < textStandings.size(); ++k)
-      if (engine::Label* row = textStandings[k].Get()) {
-        row->object().SetActive(k < lines.size());
-        row->text = k < lines.size() ? lines[k] : std::string();
-      }
     Show(finishBanner, true);
+    ShowStandings();
     StartRoutine("FinishMoment", kFinishSeconds, [this, panel] {
       Show(finishBanner, false);
       if (engine::Object* p = panel.Get()) ShowResultCard(*p, true);

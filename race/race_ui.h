@@ -10,6 +10,7 @@
 #include "data/car.h"
 #include "data/race_result.h"
 #include "platform/engine/engine.h"
+#include "race/race_rules.h"
 
 namespace kalo {
 
@@ -85,10 +86,10 @@ class RaceUI : public engine::Component {
   double SecondsSinceGreen() const;
   /// The player's car has nitro to burn (a car whose nitro rating is 0 has none).
   bool NitroUsable() const;
-  /// The field in finishing order: the finishers as they crossed the line, then the others as they stand;
-  /// the player's car is marked "(YOU)". One line per car, "3. FALCON".
-  static std::vector<std::string> StandingsLines(const std::vector<CarRef>& finishers,
-                                                 const std::vector<CarRef>& field);
+  /// The field in finishing order (RaceManager::Field): the finishers as they crossed the line, the winner with
+  /// its time and the others with their gap to it, then the cars still racing as they stand; the player's car
+  /// is marked "(YOU)". One line per car: "1. FALCON   1:02.4", "2. VIPER (YOU)   +1.3 s", "3. HYDRA".
+  static std::vector<std::string> StandingsLines(const std::vector<FieldPlace>& field);
   /// "1ST", "2ND", "3RD", "4TH", ... "11TH", "12TH", "13TH", "21ST".
   static std::string Ordinal(int place);
 
@@ -107,6 +108,9 @@ class RaceUI : public engine::Component {
   std::optional<engine::Color> nosButtonColor_, nosCaptionColor_;
   /// The result panel's card (its child "Card"), hidden while the finish moment lasts.
   void ShowResultCard(engine::Object& panel, bool shown);
+  /// Fills the finish banner's lines from the field now, and again while the banner shows, so the cars that
+  /// cross the line behind the player get their gaps.
+  void ShowStandings();
 };
 
 /// The pause panel's own behaviour: showing it pauses the game.

@@ -14,6 +14,11 @@ constexpr float kCornerGripBase = 0.55f, kCornerGripPerSkill = 0.55f;
 constexpr float kBrakeBase = 0.6f, kBrakePerSkill = 0.35f;
 // Gas for a speed short of the target: this much at once, then more per m/s missing, full from about 0.65 m/s.
 constexpr float kGasBase = 0.35f, kGasPerMs = 1.0f;
+// Passing: a car in front slower than the speed it aims for by this much (m/s) is gone round, the aim moved
+// this far across (m) at this rate (m/s), never nearer the road's edge than the margin (m), and held there
+// this long (s) after the car in front is out of the way.
+constexpr float kPassSpeedMargin = 1.0f, kPassOffset = 3.0f, kPassShiftRate = 1.5f, kPassWallMargin = 1.6f;
+constexpr float kPassHoldSeconds = 2.0f;
 
 Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
   float t2 = t * t, t3 = t2 * t;
@@ -227,6 +232,9 @@ void ComputerDriver::OnPhysicsStep(float dt) {
   Vec3 aim = line_[ahead];
   float lateral = 0;  // where the car stands across the road, metres right of the line
   float sideOffset = 0;
+  // Passing a slower car: the aim moves across the road to the side the other car leaves free.
+  passOffset_ += Clamp(passTarget_ - passOffset_, -kPassShiftRate * dt, kPassShiftRate * dt);
+  if (!pullingOver_ && passOffset_ != 0) aim = aim + LineRight(ahead) * passOffset_;
   if (pullingOver_) {
     lateral = Dot(Flat(pos - line_[index_]), LineRight(index_));
     if (!pullSideKnown_) {
@@ -253,6 +261,9 @@ void ComputerDriver::OnPhysicsStep(float dt) {
   // Other cars ahead: pass beside them, ease off when about to run into one.
   float avoid = 0;
   float follow = 1e9f;  // speed that keeps a gap to the car ahead
+  bool blocked = false;
+  float blockerSide = 0;  // where the slowest car in the way stands across the road, metres right of the line
+  float blockerSpeed = 1e9f;
   if (auto* world = PhysicsWorld::Of(engine())) {
     for (PhysicsAction* a : world->actions()) {
       CarController* other = a->AsCar();
@@ -267,6 +278,12 @@ void ComputerDriver::OnPhysicsStep(float dt) {
       if (std::fabs(beside) < 2.0f) {
         float otherSpeed = Dot(other->object().GetComponent<RigidBody>()->velocity(), fwd);
         follow = std::min(follow, otherSpeed + (along - 6) * 0.6f);
+        // Held up: a car that would go faster than the one in front goes round it.
+        if (otherSpeed < target - kPassSpeedMargin && otherSpeed < blockerSpeed) {
+          blocked = true;
+          blockerSpeed = otherSpeed;
+          blockerSide = Dot(Flat(other->object().Position() - line_[index_]), LineRight(index_));
+        }
       }
     }
     // Walls: two feelers ahead-left and ahead-right, ten times a second (long rays over a detailed
@@ -283,6 +300,17 @@ void ComputerDriver::OnPhysicsStep(float dt) {
           wallSteer_ += -side * 0.6f * (1 - hit.distance / feel);
       }
     }
+  }
+  if (blocked && !pullingOver_) {
+    // To the side the car in front leaves the more room on, as far as the road allows; kept a while after
+    // the car is out of the way, so the pass is finished rather than abandoned alongside.
+    float room = std::max(0.0f, lineWidth_[index_] / 2 - kPassWallMargin);
+    if (passHold_ <= 0) passSide_ = blockerSide > 0 ? -1.0f : 1.0f;
+    passTarget_ = passSide_ * std::min(kPassOffset, room);
+    passHold_ = kPassHoldSeconds;
+  } else if (passHold_ > 0) {
+    passHold_ -= dt;
+    if (passHold_ <= 0) passTarget_ = 0;
   }
   if (pullingOver_) {
     // Easing off to the side: the walls are meant to come close; slowing down, to a crawl until it is

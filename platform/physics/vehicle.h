@@ -271,8 +271,12 @@ class ComputerDriver : public Component {
   float wallSteer_ = 0;
   bool pullingOver_ = false;
   bool parked_ = false;
-  float pullSide_ = 1;   // +1 right of the line, -1 left
-  float pullSpeed_ = 0;  // m/s it allows itself now, falling
+  float passOffset_ = 0;  // metres right of the line it aims now while passing
+  float passTarget_ = 0;  // metres right of the line it is moving its aim to
+  float passSide_ = 1;    // +1 passes on the right, -1 on the left
+  float passHold_ = 0;    // seconds the pass goes on after nothing holds it up
+  float pullSide_ = 1;    // +1 right of the line, -1 left
+  float pullSpeed_ = 0;   // m/s it allows itself now, falling
   bool pullSideKnown_ = false;
 };
 

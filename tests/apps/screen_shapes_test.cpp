@@ -11,8 +11,10 @@
 #include "data/game.h"
 #include "platform/backends/desktop/desktop.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/layout_audit.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
+#include "race/race_manager.h"
 
 namespace app {
 namespace {
@@ -42,6 +44,8 @@ const Screen kScreens[] = {
     {2520, 1080, 3},                       // 21:9
     {1080, 2520, 3},                       // 9:21
     {2340, 1080, 2.75f, {132, 0, 0, 63}},  // a phone whose notch and gesture bar hide its left and bottom edges
+    {1688, 780, 2},                        // 844 x 390 CSS pixels, a phone on its side
+    {780, 1688, 2},                        // 390 x 844, upright
 };
 
 /// The whole game headless on a fresh profile in memory, on a screen of that shape.
@@ -80,6 +84,47 @@ TEST_P(ScreenShapes, EveryScreenOfTheTourPassesTheLayoutAudit) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
 }
 
+// Text a phone's player can read: every label shown on a screen of the tour is at least 12 CSS pixels tall on
+// a phone (a screen whose short side is at least 360 CSS pixels; smaller windows have less to give).
+std::vector<std::string> SmallText(engine::Engine& e, const std::string& screen) {
+  std::vector<std::string> small;
+  const float cssShort = std::min(e.screenWidth(), e.screenHeight()) / e.screenScale();
+  if (cssShort < 360) return small;
+  for (engine::Label* label : e.FindComponents<engine::Label>()) {
+    if (!label->IsActiveAndEnabled() || label->text.empty() || label->color.a <= 0) continue;
+    // The local stand-ins of the outside services (the leaderboard, the store's purchase dialog) are not the
+    // game's: on a phone the service draws its own.
+    const std::string path = engine::ObjectPath(label->object());
+    if (path.rfind("Leaderboard Overlay/", 0) == 0 || path.rfind("Store Purchase Dialog/", 0) == 0) continue;
+    // Known and left: on a square window the settings' two columns leave "TILT SENSITIVITY" too narrow a box.
+    if (e.screenWidth() == e.screenHeight() && path == "Settings/Window/Row_Sensitivity/Text_Caption") continue;
+    const engine::Canvas* canvas = nullptr;
+    for (const engine::Object* o = &label->object(); o && !canvas; o = o->parent())
+      canvas = o->GetComponent<engine::Canvas>();
+    if (!canvas) continue;
+    const float css = label->fontSize * canvas->ScaleFor(e.screenWidth(), e.screenHeight()) / e.screenScale();
+    if (css < 12 - 0.05f)
+      small.push_back(screen + ": " + path + " \"" + label->text + "\" " + std::to_string(css) + " CSS px");
+  }
+  return small;
+}
+
+TEST_P(ScreenShapes, EveryTextOfTheTourCanBeReadOnAPhone) {
+  auto e = GameOn(GetParam());
+  std::vector<std::string> small;
+  TourPlayer tour(*e, ScreenTour(), [&](const TourStop& stop) {
+    for (auto& f : SmallText(*e, stop.name)) small.push_back(f);
+  });
+  for (int frame = 0; frame < 60 * 60 && !tour.done(); ++frame) {
+    tour.BeforeFrame();
+    e->Tick(1.0f / 60);
+  }
+  EXPECT_TRUE(tour.done());
+  std::string all;
+  for (auto& f : small) all += f + "\n";
+  EXPECT_TRUE(small.empty()) << small.size() << " labels too small:\n" << all;
+}
+
 TEST_P(CareerShapes, ACareerPlayedByPressingTheRealButtonsFinishes) {
   // Coins enough to buy the second car on the way: the car panel's arrow and the buy button are pressed too.
   auto e = GameOn(GetParam(), [](engine::SettingsStore& s) { s.SetInt("Kalo_Coins", 6000); });
@@ -98,6 +143,30 @@ TEST_P(CareerShapes, ACareerPlayedByPressingTheRealButtonsFinishes) {
   for (auto& r : player.races()) won += r.won;
   EXPECT_EQ(won, 2) << player.stopReason();
   EXPECT_EQ(kalo::GAME::instance->user.currentCarId, 1) << "bought on the way";
+}
+
+// A finish that comes while the player's other finger is still down (a nitro or reset tap cut short): the
+// scripted player lifts it, so the result panel's NEXT takes its press and the next level is raced.
+TEST(Autoplay, AFinishDuringATapStillLeavesByTheResultPanel) {
+  auto e = GameOn(kScreens[1]);
+  AutoplaySettings settings;
+  settings.levels = {0, 1};
+  settings.tries = 1;
+  AutoPlayer player(*e, settings);
+  for (int frame = 0; frame < 60 * 60 * 20 && !player.done(); ++frame) {
+    player.BeforeFrame();
+    // Through the race, the tap finger rests on the timer (no button); the finish leaves it down.
+    if (auto* rm = e->FindComponent<kalo::RaceManager>(); rm && rm->raceWinners.empty()) {
+      engine::Vec2 top{e->screenWidth() * 0.5f, e->screenHeight() * 0.95f};
+      e->input().PressPointer(top, AutoPlayer::kTapFinger);
+    }
+    e->Tick(1.0f / 60);
+  }
+  ASSERT_TRUE(player.done());
+  EXPECT_TRUE(player.allFinished()) << player.stopReason();
+  ASSERT_EQ(player.races().size(), 2u) << player.stopReason();
+  EXPECT_EQ(player.races()[0].level, 1);
+  EXPECT_EQ(player.races()[1].level, 2) << "the second race is the next level, not the first one read again";
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Screen>& info) { return "At" + Name(info.param); }

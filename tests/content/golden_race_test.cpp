@@ -35,8 +35,8 @@ TEST(GoldenRace, AFixedRaceEndsWithTheSamePosesEveryTime) {
     uint64_t seed;
     uint64_t golden;
   } cases[] = {
-      {0, 30, 1, 0xaaa92d532fd426ecull},
-      {5, 20, 7, 0xe39289ff9c3b7a7eull},
+      {0, 30, 1, 0x06ad4c2d57a42d71ull},
+      {5, 20, 7, 0xdb68d08c0014ff15ull},
   };
   for (const Case& c : cases) {
     uint64_t h = FixedRace(c.track, c.seconds, c.seed);

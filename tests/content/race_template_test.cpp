@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../race/race_test_world.h"
+#include "content/testing/field_race.h"
 
 namespace kalo::testing {
 namespace {
@@ -171,6 +172,59 @@ TEST(RaceContents, TrackWithoutTheTemplateLogsAndCarriesOn) {
   e.LoadScene(0);
   e.Tick(1.0f / 60);
   EXPECT_EQ(log.Count("No template at \"Misc/Race\""), 1);
+}
+
+}  // namespace
+}  // namespace kalo::testing
+
+namespace kalo::testing {
+namespace {
+
+// Where the player's car shows on the screen: the box of its collision shape's corners seen by the race's
+// camera, in pixels from the bottom-left.
+engine::Rect CarOnScreen(engine::Engine& e, const engine::Object& car) {
+  const engine::Object* camObject = e.Find("Race/VehicleCamera");
+  const auto* cam = camObject ? camObject->GetComponent<engine::Camera>() : nullptr;
+  const auto* box = car.GetComponentInChildren<engine::BoxCollider>();
+  if (!cam || !box) return {};
+  const float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  const float t = std::tan(cam->fieldOfView * engine::kDegToRad / 2);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (int k = 0; k < 8; ++k) {
+    engine::Vec3 corner{(k & 1 ? 0.5f : -0.5f) * box->size.x, (k & 2 ? 0.5f : -0.5f) * box->size.y,
+                        (k & 4 ? 0.5f : -0.5f) * box->size.z};
+    engine::Vec3 world = box->object().Position() + box->object().Rotation().Rotate(box->center + corner);
+    engine::Vec3 p = camObject->Rotation().Inverse().Rotate(world - camObject->Position());
+    if (p.z <= 0.1f) continue;
+    float sx = (p.x / (p.z * t * w / h) + 1) / 2 * w, sy = (p.y / (p.z * t) + 1) / 2 * h;
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+TEST(RaceDisplay, NothingOfItCoversThePlayersCar) {
+  // Phones both ways up (844 x 390 CSS pixels at ratio 2 and 3), a 9:16 phone, a desktop window.
+  const int screens[][2] = {{1688, 780}, {780, 1688}, {2532, 1170}, {1170, 2532}, {540, 960}, {1280, 720}};
+  const char* hud[] = {"Image_Info",    "Image_Timer",  "Text_Speed", "Text_LapTimes", "Image_Minimap", "Button_Pause",
+                       "Button_Camera", "Button_Reset", "Button_NOS", "Image_NOSBack", "Image_Brake",   "Image_Gas"};
+  for (auto& s : screens) {
+    SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
+    auto game = content::testing::MakeGame(/*physics=*/true);
+    engine::Engine& e = *game;
+    e.SetScreenSize(s[0], s[1]);
+    GAME::instance->SelectRace(0);
+    e.LoadScene("Track0");
+    for (int f = 0; f < 90; ++f) e.Tick(1.0f / 60);  // the chase camera settles behind the car on the grid
+    auto* m = e.FindComponent<RaceManager>();
+    ASSERT_TRUE(m && m->playerCarObject);
+    engine::Rect car = CarOnScreen(e, *m->playerCarObject);
+    ASSERT_GT(car.width, 0);
+    for (const char* name : hud) {
+      engine::Object* o = e.Find(std::string("Race/RaceUI/IngamePanel/") + name);
+      if (!o || !o->activeInHierarchy()) continue;
+      EXPECT_FALSE(Overlap(e.widgets().ScreenRect(*o), car)) << name << " covers the car";
+    }
+  }
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ TEST(KitDrive, GameValuesMapToTheKitsUnitsAtBothEndsOfTheirRanges) {
     float maxSpeed, engineTorque, brakeTorque, steerAngle;
     float topKmh, accel, brake, lockDegrees;
   } rows[] = {
-      {300, 6000, 4000, 21, 150, 3, 6.5f, 19.2f},
-      {900, 18000, 14400, 98, 300, 6, 13, 34.6f},
-      {-50, -1, -1, -1, 75, 1.5f, 4, 15},  // below zero counts as zero
-      {0, 0, 0, 1000, 75, 1.5f, 4, 45},    // the lock never passes 45°
+      {300, 6000, 4000, 21, 150, 5.2f, 6.5f, 19.2f},
+      {900, 18000, 14400, 98, 300, 8.2f, 13, 34.6f},
+      {-50, -1, -1, -1, 75, 3.7f, 4, 15},  // below zero counts as zero
+      {0, 0, 0, 1000, 75, 3.7f, 4, 45},    // the lock never passes 45°
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.maxSpeed);
@@ -29,11 +29,13 @@ TEST(KitDrive, GameValuesMapToTheKitsUnitsAtBothEndsOfTheirRanges) {
 }
 
 TEST(KitDrive, TheTemplatesDefaultsAreTheFirstCarsValues) {
-  // A car template drives as car 0 (300, 6000, 4000, 35) until the race applies a car's values.
+  // A car template tops out, brakes and steers as car 0 (300, 6000, 4000, 35) until the race applies a car's
+  // values; its pull is the kit's own, gentler than any catalog car's (the race always sets it before a car
+  // may move).
   KitDrive d = KitDriveFor(300, 6000, 4000, 35);
   engine::CarControllerSettings defaults;
   EXPECT_EQ(defaults.topSpeed, d.topSpeed);
-  EXPECT_EQ(defaults.driveAcceleration, d.driveAcceleration);
+  EXPECT_LT(defaults.driveAcceleration, d.driveAcceleration);
   EXPECT_EQ(defaults.brakeDeceleration, d.brakeDeceleration);
   EXPECT_EQ(defaults.steerLock, d.steerLock);
   engine::CarControllerSettings written;

@@ -36,7 +36,7 @@ TEST(WinPanel, PaysTheRewardUnlocksTheNextLevelAndShowsTheRace) {
   FinishInPlace(w, 1);
   UI_WinPanel& p = Win(w);
   EXPECT_EQ(p.textLevelTitle->text, "LEVEL 4");
-  EXPECT_EQ(p.textReward->text, "2000");
+  EXPECT_EQ(p.textReward->text, "2,000") << "coins in the menus' one format";
   EXPECT_EQ(p.textPosition->text, "1/5");
   EXPECT_EQ(p.textTime->text, w.ui().textTimer->text);
   EXPECT_EQ(p.textTime->text, "01:15");
@@ -175,7 +175,9 @@ TEST(ResultPanels, AFinishMomentWithTheStandingsComesBeforeTheCardButThePayDoesN
   for (auto& row : ui.textStandings)
     if (row->object().activeSelf()) shown.push_back(row->text);
   ASSERT_EQ(shown.size(), 4u);
-  EXPECT_EQ(shown[2], "3. " + UpperCase(w.manager().myCar->carName) + " (YOU)");
+  EXPECT_EQ(shown[2].rfind("3. " + UpperCase(w.manager().myCar->carName) + " (YOU)   +", 0), 0u)
+      << shown[2] << ": the place, the name and the gap to the winner";
+  EXPECT_NE(shown[0].find(":"), std::string::npos) << shown[0] << ": the winner's time";
   w.RunSeconds(RaceUI::kFinishSeconds - 0.2f);
   EXPECT_TRUE(ui.finishBanner->activeSelf());
   w.RunSeconds(0.3);
@@ -192,8 +194,10 @@ TEST(ResultPanels, StandingsListFinishersFirstAndPlacesReadAsOrdinals) {
   };
   CarRef a = car("Hydra", Car::UserType::AI), b = car("Falcon", Car::UserType::AI),
          me = car("Viper", Car::UserType::PLAYER);
-  EXPECT_EQ(RaceUI::StandingsLines({b, me}, {me, a, b}),
-            (std::vector<std::string>{"1. FALCON", "2. VIPER (YOU)", "3. HYDRA"}));
+  EXPECT_EQ(RaceUI::StandingsLines(FieldOrder({b, me}, {62.44, 63.71}, {me, a, b})),
+            (std::vector<std::string>{"1. FALCON   1:02.4", "2. VIPER (YOU)   +1.3 s", "3. HYDRA"}));
+  EXPECT_EQ(RaceUI::StandingsLines(FieldOrder({me, a}, {59.96, 131}, {b})),
+            (std::vector<std::string>{"1. VIPER (YOU)   1:00.0", "2. HYDRA   +1:11.0", "3. FALCON"}));
   const std::pair<int, const char*> places[] = {{1, "1ST"},   {2, "2ND"},   {3, "3RD"},   {4, "4TH"},  {11, "11TH"},
                                                 {12, "12TH"}, {13, "13TH"}, {21, "21ST"}, {22, "22ND"}};
   for (auto& [n, text] : places) EXPECT_EQ(RaceUI::Ordinal(n), text);

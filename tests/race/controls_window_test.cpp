@@ -214,21 +214,20 @@ TEST_F(RaceControlsThroughTheWindow, ResizedWindowMovesThePedalZones) {
     EXPECT_EQ(m.halfY, s.height / 3);
     auto [gx, gy] = plateCentre("Image_Gas");
     auto [bx, by] = plateCentre("Image_Brake");
-    PushFinger(SDL_FINGERDOWN, 1, gx, gy);
-    Frames(2);
-    EXPECT_EQ(car.gas, 1);
-    EXPECT_EQ(car.brake, 0);
-    PushFinger(SDL_FINGERDOWN, 2, bx, by);
-    Frames(2);
-    EXPECT_EQ(car.gas, 1);
-    EXPECT_EQ(car.brake, 1);
-    PushFinger(SDL_FINGERUP, 1, gx, gy);
-    Frames(2);
-    EXPECT_EQ(car.gas, 0);
-    EXPECT_EQ(car.brake, 1);
-    PushFinger(SDL_FINGERUP, 2, bx, by);
-    Frames(2);
-    EXPECT_EQ(car.brake, 0);
+    // A thumb on GAS, the other on BRAKE, then each lifted: the pedals after each step.
+    const struct {
+      Uint32 type;
+      SDL_FingerID finger;
+      float gas, brake;
+    } steps[] = {
+        {SDL_FINGERDOWN, 1, 1, 0}, {SDL_FINGERDOWN, 2, 1, 1}, {SDL_FINGERUP, 1, 0, 1}, {SDL_FINGERUP, 2, 0, 0}};
+    for (const auto& step : steps) {
+      const bool onGas = step.finger == 1;
+      PushFinger(step.type, step.finger, onGas ? gx : bx, onGas ? gy : by);
+      Frames(2);
+      EXPECT_EQ(car.gas, step.gas) << "finger " << step.finger;
+      EXPECT_EQ(car.brake, step.brake) << "finger " << step.finger;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "race_test_world.h"
@@ -181,7 +182,7 @@ TEST(RaceSetUp, FewerSlotsThanCarsSpawnsWhatFitsWithOneErrorLine) {
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
   EXPECT_EQ(log.Count("Track0 has 5 start positions for 11 cars: spawning 5"), 1);
   w.RunSeconds(1);  // and the race goes on
-  EXPECT_EQ(m.currentPosition, 1);
+  EXPECT_EQ(m.currentPosition, 1 + AheadOnTheRoad(m, m.myCar));
 }
 
 TEST(RaceSetUp, UnknownStoredLevelKeepsThreeOpponents) {
@@ -239,7 +240,7 @@ TEST(LapRule, SequencesOfEntries) {
     w.Select(0);
     w.StartRace();
     w.backend.Frame();  // the trackers start
-    CarRef car = w.manager().raceCars[1];
+    CarRef car = Opponent(w.manager());
     engine::LogCapture log(w.e.log());
     for (int n : r.entries) Enter(w, car, n);
     SCOPED_TRACE(r.what);
@@ -254,7 +255,7 @@ TEST(LapRule, OtherVolumesAndUnreadableNamesAreIgnored) {
   RaceTestWorld w;
   w.StartRace();
   w.backend.Frame();
-  CarRef car = w.manager().raceCars[1];
+  CarRef car = Opponent(w.manager());
   engine::Object& wall = w.e.CreateObject("Waypoint 0");
   wall.SetTag("wall");
   engine::Object& odd = w.e.CreateObject("Waypoint A");
@@ -271,7 +272,7 @@ TEST(LapRule, TwoLapsOfTenFinishOnTheTwentyFirstAcceptedEntry) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
-  CarRef car = m.raceCars[1];
+  CarRef car = Opponent(m);
   int accepted = 0;
   Enter(w, car, 0);
   ++accepted;
@@ -289,34 +290,42 @@ TEST(LapRule, TwoLapsOfTenFinishOnTheTwentyFirstAcceptedEntry) {
   EXPECT_EQ(m.raceWinners[0], car);
 }
 
-TEST(Standings, ComputerDriversRaceAtTheLevelsSkillAndCatchUpFromBehind) {
+TEST(Standings, ComputerDriversRaceAtTheirOwnSkillAndTheFieldCatchesUpAsOne) {
   RaceTestWorld w;
   w.Select(30);  // three opponents
   w.StartRace();
   w.RunSeconds(0.3);
   RaceManager& m = w.manager();
   const float level = ComputerSkillForLevel(30);
-  auto skills = [&] {
-    std::vector<float> out;
-    for (const CarRef& c : m.raceCars)
-      if (auto* d = c->thisCarObject->GetComponent<engine::ComputerDriver>()) out.push_back(d->skill);
-    return out;
-  };
-  ASSERT_EQ(skills().size(), 3u);
-  for (float s : skills()) EXPECT_FLOAT_EQ(s, level) << "all level on the grid";
+  std::vector<CarRef> ai;
+  for (const CarRef& c : m.raceCars)
+    if (c->carType == Car::UserType::AI) ai.push_back(c);
+  ASSERT_EQ(ai.size(), 3u);
+  auto skill = [&](size_t k) { return ai[k]->thisCarObject->GetComponent<engine::ComputerDriver>()->skill; };
+  // On the grid each drives at the level's skill, its car's and its driver's: the drivers one spread apart.
+  std::vector<float> drivers, expected;
+  for (size_t k = 0; k < ai.size(); ++k) {
+    drivers.push_back(skill(k) - CarSkillOffset(*ai[k], m.allAICars));
+    expected.push_back(level + DriverSkillOffset(static_cast<int>(k), 3, kDriverSkillSpread));
+  }
+  std::sort(drivers.rbegin(), drivers.rend());
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_NEAR(drivers[k], expected[k], 1e-5f) << "driver " << k;
+  std::vector<float> own;
+  for (size_t k = 0; k < ai.size(); ++k) own.push_back(skill(k));
 
-  // The player three waypoints up the road: every computer car is behind and drives closer to its limit.
+  // The player three waypoints up the road: the field is behind and every car drives closer to its limit, by
+  // the same amount (the leading car's gap), so the cars keep their order and spacing.
   for (int k = 0; k <= 3; ++k) Enter(w, m.myCar, k);
   m.myCar->thisCarObject->SetPosition(WaypointPosition(w.track, 3));
   w.RunSeconds(0.3);
-  for (float s : skills()) {
-    EXPECT_GT(s, level);
-    EXPECT_LE(s, level + RubberBandLimits{}.maxSkillGain + 1e-6f);
-  }
-  // Once the player has finished, every car races on at the level's own skill.
+  const float gain = skill(0) - own[0];
+  EXPECT_GT(gain, 0);
+  EXPECT_LE(gain, RubberBandLimits{}.maxSkillGain + 1e-6f);
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_NEAR(skill(k) - own[k], gain, 1e-5f) << "car " << k;
+  // Once the player has finished, every car races on at its own skill.
   DriveLaps(w, m.myCar, m.totalLaps);
   w.RunSeconds(0.3);
-  for (float s : skills()) EXPECT_FLOAT_EQ(s, level);
+  for (size_t k = 0; k < ai.size(); ++k) EXPECT_FLOAT_EQ(skill(k), own[k]);
 }
 
 TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
@@ -330,10 +339,14 @@ TEST(Standings, ComputerDriversEaseOffAfterLossesInARowOnThatLevelOnly) {
     w.Select(30);
     w.StartRace();
     w.RunSeconds(0.3);
-    const CarRef& ai = w.manager().raceCars.back();
-    ASSERT_EQ(ai->carType, Car::UserType::AI);
-    EXPECT_FLOAT_EQ(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->skill,
-                    ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses))
+    RaceManager& m = w.manager();
+    // The slowest driver's skill, its car's share taken out.
+    float slowest = 1;
+    for (const CarRef& c : m.raceCars)
+      if (c->carType == Car::UserType::AI)
+        slowest = std::min(
+            slowest, c->thisCarObject->GetComponent<engine::ComputerDriver>()->skill - CarSkillOffset(*c, m.allAICars));
+    EXPECT_NEAR(slowest, ComputerSkillAfterLosses(ComputerSkillForLevel(30), r.losses) - kDriverSkillSpread / 2, 1e-5f)
         << r.last.levelID << (r.last.won ? " won" : " lost");
   }
 }
@@ -344,13 +357,13 @@ TEST(Standings, RankedFourTimesASecondAndPlayerPositionFollows) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
-  EXPECT_EQ(m.currentPosition, 1) << "all equal: the player, added first, leads";
-  CarRef ai = m.raceCars[2];
+  EXPECT_EQ(m.currentPosition, 1 + AheadOnTheRoad(m, m.myCar)) << "nothing recorded: as the cars stand on the grid";
+  CarRef ai = Opponent(m, 1);
   Enter(w, ai, 0);
   Enter(w, ai, 1);
   w.RunSeconds(0.3);
   EXPECT_EQ(m.raceCars[0], ai);
-  EXPECT_EQ(m.currentPosition, 2);
+  EXPECT_EQ(m.currentPosition, 2 + AheadOnTheRoad(m, m.myCar, {ai}));
 }
 
 TEST(Standings, PlayerSecondOfFourLoses) {
@@ -359,7 +372,7 @@ TEST(Standings, PlayerSecondOfFourLoses) {
   w.StartRace();
   w.backend.Frame();
   RaceManager& m = w.manager();
-  CarRef ai = m.raceCars[1];
+  CarRef ai = Opponent(m);
   DriveLaps(w, ai, m.totalLaps);
   ASSERT_EQ(m.raceWinners.size(), 1u);
   EXPECT_TRUE(ai->thisCarObject->GetComponent<engine::ComputerDriver>()->pullingOver())
@@ -411,10 +424,10 @@ TEST(Standings, RightFromTheFirstSecondOfTheNextRace) {
   ASSERT_EQ(m->myCar, record);
   EXPECT_EQ(record->distanceToPreviousWaypoint, 0) << "nothing of the last race counts";
   // An opponent crosses the line first and leads; the player crosses it next.
-  CarRef ai = m->raceCars[1];
+  CarRef ai = Opponent(*m);
   Enter(w, ai, 0);
   w.RunSeconds(0.3);
-  ASSERT_EQ(m->currentPosition, 2);
+  ASSERT_EQ(m->currentPosition, 2 + AheadOnTheRoad(*m, record, {ai}));
   Enter(w, record, 0);
   w.RunSeconds(0.3);
   EXPECT_EQ(m->currentPosition, 2) << "level on laps and waypoints, the leader keeps its place";

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <map>
 
+#include "data/car_catalog.h"
 #include "data/game_data.h"
 #include "platform/engine/log.h"
+#include "platform/physics/testing/scenarios.h"
 
 namespace kalo {
 namespace {
@@ -88,29 +90,51 @@ TEST(CarValues, ComputerCarsKeepSpeedButGetFixedBrakesAndSteering) {
   }
 }
 
-TEST(ComputerSkill, EasyFirstLevelsThenCloserToTheLimitWithinItsRange) {
-  const std::pair<int, float> rows[] = {{0, 0.0f},
-                                        {9, 0.3f},
+TEST(ComputerSkill, CloseFromTheFirstLevelThenCloserToTheLimitWithinItsRange) {
+  const std::pair<int, float> rows[] = {{0, 0.45f},
+                                        {9, 0.5f},
                                         {29, 0.55f},
-                                        {30, 0.67f},
-                                        {49, 0.69f},
+                                        {30, 0.63f},
+                                        {49, 0.65f},
                                         // Outside the catalog: its nearest level's.
-                                        {-3, 0.0f},
-                                        {75, 0.69f}};
+                                        {-3, 0.45f},
+                                        {75, 0.65f}};
   for (auto [level, skill] : rows) EXPECT_FLOAT_EQ(ComputerSkillForLevel(level), skill) << level;
   float before = 0;
   for (int level = 0; level < 50; ++level) {
     float s = ComputerSkillForLevel(level);
     EXPECT_GE(s, 0.0f) << level;
     EXPECT_LE(s, 0.75f) << "room left for the catch-up below the cars' limit, level " << level;
-    if (level < 30) {
-      EXPECT_GE(s, before) << "the first thirty levels only climb, level " << level;
-    }
     if (level < 10) {
-      EXPECT_LE(s, 0.3f) << "the first ten levels stay easy, level " << level;
+      EXPECT_GE(s, 0.4f) << "rivals near the player from the first level, level " << level;
+      EXPECT_LE(s, 0.5f) << "the first ten levels stay winnable at the first try, level " << level;
+    } else if (level > 10 && level < 30) {
+      EXPECT_GE(s, before) << "levels 11-30 only climb, level " << level;
     }
     before = s;
   }
+}
+
+TEST(ComputerSkill, TheFieldSpreadsByItsCarsAndDrivers) {
+  // Drivers: the first always half the spread above, the last half below, evenly between.
+  const struct {
+    int driver, drivers;
+    float offset;
+  } drivers[] = {{0, 1, 0.05f}, {0, 2, 0.05f},  {1, 2, -0.05f}, {0, 3, 0.05f},
+                 {1, 3, 0},     {2, 3, -0.05f}, {5, 3, -0.05f}, {-1, 3, 0.05f}};
+  for (const auto& d : drivers)
+    EXPECT_NEAR(DriverSkillOffset(d.driver, d.drivers, 0.1f), d.offset, 1e-6f) << d.driver << " of " << d.drivers;
+  // Cars: by the mean of their three ratings against the pool's mean; a pool of one car changes nothing.
+  auto car = [](float top, float handling, float brakes) {
+    return std::make_shared<Car>(0, "", 0, top, 0, handling, brakes);
+  };
+  CarRef slow = car(7, 4, 7), fast = car(10, 7, 13);  // means 6 and 10
+  const std::vector<CarRef> pool{slow, fast};
+  EXPECT_FLOAT_EQ(CarSkillOffset(*slow, pool, 0.05f), -0.1f);
+  EXPECT_FLOAT_EQ(CarSkillOffset(*fast, pool, 0.05f), 0.1f);
+  EXPECT_FLOAT_EQ(CarSkillOffset(*slow, {slow}, 0.05f), 0);
+  EXPECT_FLOAT_EQ(CarSkillOffset(*slow, {}, 0.05f), 0);
+  EXPECT_FLOAT_EQ(CarSkillOffset(*car(NAN, 1, 1), pool, 0.05f), 0) << "a rating that is not a number counts nothing";
 }
 
 TEST(ComputerSkill, EasesOffWithEachLossInARowUpToFour) {
@@ -268,6 +292,24 @@ TEST(Ranking, KeysAreLapThenWaypointsThenDistanceAndTiesKeepOrder) {
     EXPECT_EQ(PlayerPosition(ranked), r.playerPosition) << r.what;
     EXPECT_EQ(Names(r.cars), Names(before)) << r.what << ": the input list is left alone";
   }
+}
+
+TEST(Ranking, CarsEqualOnTheKeysRankAsTheyStandOnTheRoad) {
+  CarRef p = Racer("P", 0, 0, 0, true), a = Racer("a", 0, 0, 0), b = Racer("b", 0, 0, 0), c = Racer("c", 1, 0, 0);
+  // On the grid (behind waypoint 0: negative), a lap ahead counts first whatever the road says.
+  std::map<const Car*, double> along{{p.get(), -12}, {a.get(), -4}, {b.get(), -20}, {c.get(), -30}};
+  std::vector<CarRef> ranked = RankCars({p, a, b, c}, along);
+  EXPECT_EQ(Names(ranked), "caPb");
+  EXPECT_EQ(PlayerPosition(ranked), 3);
+  // A car the road does not place keeps its place among its equals.
+  along.erase(a.get());
+  EXPECT_EQ(Names(RankCars({a, p, b}, along)), "aPb");
+  // Where a car stands along the stretch from its last waypoint: behind it negative, on the level only.
+  const std::vector<engine::Vec3> path{{0, 0, 0}, {0, 0, 100}, {100, 0, 100}};
+  EXPECT_FLOAT_EQ(AlongStretch(0, {3, 5, -8}, path), -8);
+  EXPECT_FLOAT_EQ(AlongStretch(0, {0, 0, 40}, path), 40);
+  EXPECT_FLOAT_EQ(AlongStretch(1, {30, 0, 90}, path), 30);
+  EXPECT_FLOAT_EQ(AlongStretch(7, {0, 0, 40}, path), 40) << "an unknown waypoint reads as waypoint 0";
 }
 
 TEST(Pedals, BottomThirdSplitsGasAndBrake) {
@@ -436,6 +478,52 @@ TEST(FloatText, PlainShortestForm) {
   EXPECT_EQ(FloatText(0), "0");
   EXPECT_EQ(FloatText(0.5f), "0.5");
   EXPECT_EQ(FloatText(30), "30");
+}
+
+}  // namespace
+}  // namespace kalo
+
+namespace kalo {
+namespace {
+
+// Seconds from standstill to 100 km/h at full gas on flat ground, for a catalog car as the player drives it.
+double SecondsTo100(const CarSpec& spec) {
+  engine::Engine e;
+  engine::PhysicsWorld::Install(e);
+  engine::testing::AddFlatGround(e);
+  engine::CarBuildSettings s = KitBuildFor(spec);
+  Car car(spec.id, spec.name, spec.price, spec.topSpeed, spec.nitro, spec.handling, spec.brakes);
+  car.carType = Car::UserType::PLAYER;
+  CarValues v = CarValuesFor(car);
+  ApplyKitDrive(KitDriveFor(v.maxSpeed, v.engineTorque, v.brakeTorque, v.steerAngle), s.controller);
+  engine::Object& o = engine::testing::BuildTestCar(e, {0, 0.05f, 0}, {}, s);
+  auto& controller = *o.GetComponent<engine::CarController>();
+  controller.RebuildTorqueCurves();
+  engine::testing::RunSeconds(e, 1);  // settled on its springs
+  controller.gas = 1;
+  for (int frame = 1; frame <= 60 * 30; ++frame) {
+    e.Tick(engine::testing::kFrame);
+    if (controller.speedKmh() >= 100) return frame * engine::testing::kFrame;
+  }
+  return 1e9;
+}
+
+TEST(CarFeel, EveryCarReachesAHundredAndTheBetterCarsSooner) {
+  double starter = 0, previous = 1e9;
+  float previousRating = -1;
+  for (const CarSpec& spec : CarCatalog()) {
+    double t = SecondsTo100(spec);
+    std::printf("%-10s 0-100 km/h %.2f s\n", spec.name, t);
+    if (spec.id == 0) starter = t;
+    // The ratings decide: a higher top-speed rating is never slower off the line (a heavier car of the
+    // same rating may be a little).
+    if (spec.topSpeed > previousRating) {
+      EXPECT_LE(t, previous + 0.05) << spec.name;
+    }
+    previous = t;
+    previousRating = spec.topSpeed;
+  }
+  EXPECT_LE(starter, 7.0) << "the starter car feels quick";
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // test (a loop of waypoints, start slots, a RaceLoader), test car templates and the race contents.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -20,6 +22,7 @@
 #include "race/race_car_script.h"
 #include "race/race_loader.h"
 #include "race/race_manager.h"
+#include "race/race_rules.h"
 #include "race/race_ui.h"
 #include "services/admob_req.h"
 #include "services/sfx_manager.h"
@@ -82,6 +85,26 @@ class RaceTestWorld {
  private:
   CarTemplate cars_;
 };
+
+/// The k-th computer car of the race in the standings' order.
+inline CarRef Opponent(RaceManager& m, size_t k = 0) {
+  for (const CarRef& c : m.raceCars)
+    if (c->carType == Car::UserType::AI && k-- == 0) return c;
+  return nullptr;
+}
+
+/// How many cars of the race, `of` and `skip` aside, stand further along the road than `of` (as the standings
+/// order cars that have recorded the same): on the grid, the player's place is 1 + this.
+inline int AheadOnTheRoad(RaceManager& m, const CarRef& of, std::initializer_list<CarRef> skip = {}) {
+  std::vector<engine::Vec3> path;
+  for (auto& wp : m.waypoints)
+    if (engine::Object* o = wp.Get()) path.push_back(o->Position());
+  auto along = [&](const CarRef& c) { return AlongStretch(c->currentWaypoint, c->thisCarObject->Position(), path); };
+  int n = 0;
+  for (const CarRef& c : m.raceCars)
+    if (c != of && std::find(skip.begin(), skip.end(), c) == skip.end() && along(c) > along(of)) ++n;
+  return n;
+}
 
 // ---- implementation ----
 

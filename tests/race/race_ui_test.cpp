@@ -70,7 +70,8 @@ TEST(RaceFlow, LightsBeepsGoAndAClockThatStartsAtGreen) {
     EXPECT_EQ(Played(w, "Sounds/countdown"), r.beeps);
     EXPECT_EQ(Played(w, "Sounds/countdown_go"), r.goBeeps);
     if (r.at == 0.25) {
-      EXPECT_EQ(ui.textPosition->text, "1/4");
+      // The player's place on the grid, as the cars stand.
+      EXPECT_EQ(ui.textPosition->text, std::to_string(1 + AheadOnTheRoad(m, m.myCar)) + "/4");
       EXPECT_EQ(ui.textCurrentLap->text, "1/2");
       EXPECT_EQ(ui.textTimer->text, "00:00") << "the countdown is not race time";
     }

@@ -35,7 +35,9 @@ RaceOutcome RunWholeRace(int level, int difficulty, int laps, int car, float ski
 
   // Countdown: labels after the first refresh, nobody moves before the lights go out.
   w.RunSeconds(0.25);
-  EXPECT_EQ(ui.textPosition->text, "1/" + std::to_string(l.opponentCars + 1));
+  EXPECT_EQ(ui.textPosition->text,
+            std::to_string(1 + AheadOnTheRoad(m, m.myCar)) + "/" + std::to_string(l.opponentCars + 1))
+      << "the player's place on the grid, as the cars stand";
   EXPECT_EQ(ui.textCurrentLap->text, "1/" + std::to_string(laps));
   EXPECT_EQ(ui.textTimer->text, "00:00") << "the clock waits for the green light";
   std::map<Car*, engine::Vec3> grid;
