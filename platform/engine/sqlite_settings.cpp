@@ -30,12 +30,30 @@ constexpr const char* kSchema =
 constexpr int32_t kApplicationId = 0x4B414C4F;
 /// The layout of the save; a file of a later one was written by a newer version of the game.
 constexpr int32_t kSaveVersion = 1;
+/// A save the game writes holds a few dozen rows in a few pages (a row more per coin purchase). A file far
+/// beyond these was not written by it, and reading it would hold up the start: it is left as it is.
+constexpr int64_t kMaxSaveBytes = 32ll << 20;
+constexpr size_t kMaxRows = 100000;
 
 /// What a failed SQLite call means for the save.
 /// Never: a damaged save that could not be moved aside. Link, Directory, NotAFile: what lies at the save's
 /// name (or a side file's) is not a plain file. Foreign: another program's database. Newer: a save of a
 /// later layout than this game knows.
-enum class Trouble { None, Corrupt, Busy, Full, ReadOnly, Other, Never, Link, Directory, NotAFile, Foreign, Newer };
+enum class Trouble {
+  None,
+  Corrupt,
+  Busy,
+  Full,
+  ReadOnly,
+  Other,
+  Never,
+  Link,
+  Directory,
+  NotAFile,
+  Foreign,
+  Newer,
+  TooBig,  ///< far bigger than any save the game writes
+};
 
 /// `sysErrno`: the operating system's error behind an I/O failure, when SQLite knows it.
 Trouble Classify(int rc, int sysErrno = 0) {
@@ -87,6 +105,8 @@ std::string ReasonText(Trouble t) {
       return "the save is another program's database";
     case Trouble::Newer:
       return "the save is from a newer version of the game";
+    case Trouble::TooBig:
+      return "the save is far bigger than any the game writes";
     default:
       return "the save cannot be written";
   }
@@ -248,7 +268,16 @@ bool ReadAll(Opened& o, Log& log) {
     o.detail = "its settings table has another layout (" + why + ")";
     return false;
   }
+  size_t rows = 0;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (++rows > kMaxRows) {
+      sqlite3_finalize(s);
+      o.values.clear();
+      o.unreadable.clear();
+      o.trouble = Trouble::TooBig;
+      o.detail = "more than " + std::to_string(kMaxRows) + " settings";
+      return false;
+    }
     std::string key = ColumnText(s, 0);
     std::string type = ColumnText(s, 1);
     // A row is read by what it holds: a tag that disagrees with a clean value (an owned list tagged "int")
@@ -302,9 +331,17 @@ Trouble WhatIsAt(const std::string& path) {
 /// folder is never followed, and a directory or device is named for what it is.
 Opened CheckPlace(const std::string& path) {
   Opened o;
+  int64_t bytes = 0;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     std::string name = path + suffix;
     Trouble t = WhatIsAt(name);
+    struct stat st {};
+    if (t == Trouble::None && ::lstat(name.c_str(), &st) == 0) bytes += st.st_size;
+    if (t == Trouble::None && bytes > kMaxSaveBytes) {
+      o.trouble = Trouble::TooBig;
+      o.detail = std::to_string(bytes) + " bytes with its journal";
+      return o;
+    }
     if (t == Trouble::None) continue;
     o.trouble = t;
     o.detail = "\"" + name + "\" is " +
@@ -797,7 +834,7 @@ Opened OpenForWriting(const std::string& path, const SqliteSettingsOptions& opti
 /// Troubles that leave the file exactly as it is, unread: it is not the game's to open.
 bool LeftUnread(Trouble t) {
   return t == Trouble::Link || t == Trouble::Directory || t == Trouble::NotAFile || t == Trouble::Foreign ||
-         t == Trouble::Newer;
+         t == Trouble::Newer || t == Trouble::TooBig;
 }
 
 }  // namespace

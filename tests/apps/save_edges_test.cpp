@@ -192,6 +192,14 @@ TEST_F(SaveEdges, ASaveThatIsNotTheGamesOwnIsLeftUntouchedAndNamed) {
          Sql(d / "settings.db", "PRAGMA user_version=9");
        },
        "PROGRESS IS NOT BEING SAVED: THE SAVE IS FROM A NEWER VERSION OF THE GAME"},
+      {"more rows than the game ever writes",
+       [](const fs::path& d, const fs::path&) {
+         { Played first(d); }
+         Sql(d / "settings.db",
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
+             "INSERT INTO settings SELECT 'junk' || i, 'int', 1 FROM n");
+       },
+       "PROGRESS IS NOT BEING SAVED: THE SAVE IS FAR BIGGER THAN ANY THE GAME WRITES"},
   };
   fs::path other = temp / "other.db";
   Sql(other, "PRAGMA journal_mode=DELETE; CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me')");
