@@ -39,18 +39,26 @@ void UI_SaveNotice::Refresh() {
   std::string event = reason.empty() && game ? game->engine().settings().saveNotice() : std::string();
   bool show = !reason.empty() || !event.empty();
   if (show) l->text = reason.empty() ? EventText(event) : NoticeText(reason);
-  if (show && l->text != fitted_) {
-    // Set once per text, once the box is laid out: the largest letters at which it fits, by a measure a
-    // little wider than the game's font (what fits by it fits on screen).
+  engine::Rect area = show ? engine().widgets().ScreenRect(object()) : engine::Rect{};
+  if (show && (l->text != fitted_ || area.width != fittedWidth_)) {
+    // Set once per text and width of the notice, once the box is laid out: the largest letters at which it fits, on one
+    // line or, when it is long (a file name in it), on two, by a measure a little wider than the game's font (what fits
+    // by it fits on screen).
     static const engine::EstimatedTextMeasure measure;
     engine::WidgetSystem& widgets = engine().widgets();
+    engine::RectLayout* layout = object().GetComponent<engine::RectLayout>();
+    if (layout && oneLineHeight_ == 0) oneLineHeight_ = layout->size.y;
     engine::Rect box = widgets.ScreenRect(l->object());
     float scale = widgets.ScaleOf(l->object());
     l->fontSize = fontSize;
     if (scale > 0 && box.width > 0 && box.height > 0) {
       fitted_ = l->text;
-      l->fontSize =
-          measure.FitSize(l->text, l->bold, fontSize * scale, minFontSize * scale, {box.width, box.height}) / scale;
+      fittedWidth_ = area.width;
+      engine::Vec2 oneLine{box.width, oneLineHeight_ > 0 ? oneLineHeight_ * scale : box.height};
+      bool twoLines = layout && !measure.Fits(l->text, l->bold, fontSize * scale, oneLine);
+      if (layout) layout->size.y = twoLines ? oneLineHeight_ * 2 : oneLineHeight_;
+      engine::Vec2 room{box.width, twoLines ? oneLine.y * 2 : oneLine.y};
+      l->fontSize = measure.FitSize(l->text, l->bold, fontSize * scale, minFontSize * scale, room) / scale;
     }
   }
   if (l->object().activeSelf() != show) l->object().SetActive(show);

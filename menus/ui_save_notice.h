@@ -30,7 +30,10 @@ class UI_SaveNotice : public engine::Component {
 
  private:
   void Refresh();
-  std::string fitted_;  ///< the text the letters' size was last fitted to
+  std::string fitted_;     ///< the text the letters' size was last fitted to
+  float fittedWidth_ = 0;  ///< pixels: the notice's width then
+  /// reference units: the height the notice's box was given, for one line
+  float oneLineHeight_ = 0;
 };
 
 }  // namespace kalo

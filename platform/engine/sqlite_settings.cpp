@@ -502,7 +502,7 @@ class SqliteSettingsStore : public MemorySettingsStore {
     folder_ = std::filesystem::path(path_).parent_path().string();
     if (folder_.empty()) folder_ = ".";
     if (!opened.aside.empty())
-      notice_ = "the save was damaged: it is kept as " + FileName(opened.aside) + " and a new one was started";
+      notice_ = "the save was damaged: it is kept as " + FileName(opened.aside) + ", and a new one was started";
     if (db) Attach(db);
   }
   ~SqliteSettingsStore() override { Detach(); }
@@ -723,7 +723,7 @@ class SqliteSettingsStore : public MemorySettingsStore {
     for (auto& k : odd_) keys += (keys.empty() ? "" : ", ") + Quoted(k);
     log()->Error("Settings store: kept a copy of the whole save as \"" + name + "\" before replacing " + keys +
                  ", which the game could not read as stored");
-    notice_ = "a value in the save could not be read: a copy of the save is kept as " + FileName(name);
+    notice_ = "a value in the save could not be read: the save is copied to " + FileName(name);
     return true;
   }
 
@@ -776,7 +776,7 @@ class SqliteSettingsStore : public MemorySettingsStore {
     }
     notice_ = (folderGone ? "the data folder was deleted while the game ran: it was made again"
                           : "the save was deleted while the game ran: it was made again") +
-              std::string(" and holds all your progress");
+              std::string(" with all your progress");
     return true;
   }
 

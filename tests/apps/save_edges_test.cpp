@@ -117,7 +117,7 @@ TEST_F(SaveEdges, AnUnreadableRowIsCopiedBeforeItIsReplacedAndThePlayerToldWhere
   auto copies = Named(dir, "settings.db.backup-");
   ASSERT_EQ(copies.size(), 1u) << "the starter list was stored, so the odd row was copied first";
   EXPECT_EQ(p.Notice(),
-            "A VALUE IN THE SAVE COULD NOT BE READ: A COPY OF THE SAVE IS KEPT AS " + copies[0].filename().string());
+            "A VALUE IN THE SAVE COULD NOT BE READ: THE SAVE IS COPIED TO " + copies[0].filename().string());
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(copies[0].c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
@@ -234,7 +234,7 @@ TEST_F(SaveEdges, ADamagedSaveMovedAsideIsShownWithWhereItWent) {
   auto aside = Named(dir, "settings.db.corrupt-");
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(p.Notice(),
-            "THE SAVE WAS DAMAGED: IT IS KEPT AS " + aside[0].filename().string() + " AND A NEW ONE WAS STARTED");
+            "THE SAVE WAS DAMAGED: IT IS KEPT AS " + aside[0].filename().string() + ", AND A NEW ONE WAS STARTED");
   EXPECT_EQ(Bytes(aside[0]), std::string(3000, '\x5a'));
 }
 
@@ -275,8 +275,7 @@ TEST_F(SaveEdges, ADataFolderDeletedDuringPlayIsMadeAgainWithEverything) {
   p.profile().SaveUser();
   p.profile().UnlockLevel(5);
   p.Frames(1);
-  EXPECT_EQ(p.Notice(),
-            "THE DATA FOLDER WAS DELETED WHILE THE GAME RAN: IT WAS MADE AGAIN AND HOLDS ALL YOUR PROGRESS");
+  EXPECT_EQ(p.Notice(), "THE DATA FOLDER WAS DELETED WHILE THE GAME RAN: IT WAS MADE AGAIN WITH ALL YOUR PROGRESS");
   auto stored = Stored(db);
   EXPECT_EQ(std::get<int32_t>(stored["Kalo_Coins"]), 42000);
   EXPECT_EQ(std::get<int32_t>(stored["isLevel5Unlocked"]), 1);
