@@ -29,6 +29,8 @@ make_save blob "UPDATE settings SET value=zeroblob(10485760) WHERE key='Kalo_Car
 make_save text-coins "INSERT OR REPLACE INTO settings VALUES('Kalo_Coins','text','17500');"
 make_save many-rows "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 99990)
   INSERT INTO settings SELECT 'junk' || i, 'text', printf('%.*c', 40, 'j') FROM n;"
+make_save blob-rows "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 99990)
+  INSERT INTO settings SELECT 'junk' || i, 'int', x'00' FROM n;"
 make_save rows-1m "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1000000)
   INSERT INTO settings SELECT 'junk' || i, 'text', 'j' FROM n;"
 make_save blob-30mb "UPDATE settings SET value=zeroblob(31457280) WHERE key='Kalo_CarsOwned';"
@@ -36,7 +38,7 @@ make_save blob-60mb "UPDATE settings SET value=zeroblob(62914560) WHERE key='Kal
 make_save damaged ""
 head -c 100000 /dev/urandom > "$work/damaged/settings.db"
 
-for name in plain long-id many-ids blob text-coins many-rows rows-1m blob-30mb blob-60mb damaged; do
+for name in plain long-id many-ids blob text-coins many-rows blob-rows rows-1m blob-30mb blob-60mb damaged; do
   times=()
   peak=0
   logsize=0

@@ -34,6 +34,8 @@ constexpr int32_t kSaveVersion = 1;
 /// beyond these was not written by it, and reading it would hold up the start: it is left as it is.
 constexpr int64_t kMaxSaveBytes = 32ll << 20;
 constexpr size_t kMaxRows = 100000;
+/// Unreadable rows named one by one in the log.
+constexpr size_t kUnreadableLines = 10;
 
 /// What a failed SQLite call means for the save.
 /// Never: a damaged save that could not be moved aside. Link, Directory, NotAFile: what lies at the save's
@@ -308,9 +310,14 @@ bool ReadAll(Opened& o, Log& log) {
         o.unreadable[key] = "a blob of " + std::to_string(sqlite3_column_bytes(s, 2)) + " bytes";
         break;
     }
-    log.Error("Setting " + Quoted(key) + " (tagged " + Quoted(type) + ") holds " + o.unreadable[key] +
-              ", which the game cannot read; it stays in the file until a copy of the save is kept");
+    // A few lines name what they hold; a save full of such rows is one more line, not one each.
+    if (o.unreadable.size() <= kUnreadableLines)
+      log.Error("Setting " + Quoted(key) + " (tagged " + Quoted(type) + ") holds " + o.unreadable[key] +
+                ", which the game cannot read; it stays in the file until a copy of the save is kept");
   }
+  if (o.unreadable.size() > kUnreadableLines)
+    log.Error("Settings store: " + std::to_string(o.unreadable.size() - kUnreadableLines) +
+              " more settings hold values the game cannot read; they stay in the file until a copy is kept");
   sqlite3_finalize(s);
   if (rc != SQLITE_DONE) return Note(o, rc, o.db), false;
   o.read = true;
