@@ -450,6 +450,31 @@ TEST_F(SqliteStoreTest, ATableOfAnotherLayoutIsLeftUntouched) {
   EXPECT_EQ(CorruptCopies(), 0);
 }
 
+TEST_F(SqliteStoreTest, ASaveReplacedUnderTheGameIsKeptBesideTheWholeRunWrittenAgain) {
+  auto s = OpenSqliteSettings(db(), log);
+  s->SetInt("Kalo_Coins", 30000);
+  s->SetString("Kalo_CarsOwned", "0,4,");
+  // Someone puts another file at the save's name while the game runs.
+  fs::rename(db(), dir / "elsewhere.db");
+  fs::remove(db() + "-wal", ec);
+  fs::remove(db() + "-shm", ec);
+  std::ofstream(db()) << "someone else's";
+  LogCapture cap(log);
+  EXPECT_TRUE(s->SetInt("Kalo_Coins", 42000));
+  EXPECT_NE(s->saveNotice().find("the save was deleted while the game ran"), std::string::npos) << s->saveNotice();
+  int replaced = 0;
+  for (auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().rfind("settings.db.replaced-", 0) == 0) {
+      ++replaced;
+      EXPECT_EQ(FileBytes(entry.path()), "someone else's");
+    }
+  EXPECT_EQ(replaced, 1);
+  s.reset();
+  auto again = OpenSqliteSettings(db(), log);
+  EXPECT_EQ(again->GetInt("Kalo_Coins"), 42000);
+  EXPECT_EQ(again->GetString("Kalo_CarsOwned"), "0,4,") << "the whole run, not only the last write";
+}
+
 TEST(TracingStore, JournalsBatchesAroundTheirWrites) {
   kalo::testing::TempFolder temp("trace");
   fs::path journal = temp / "journal.txt";
