@@ -44,7 +44,7 @@ void GameData::AddDefaultLevels() {
   struct Row {
     int trackNumber, difficulty, opponentCars, reward, totalLaps;
   };
-  static constexpr Row kLevels[50] = {
+  static constexpr Row kLevels[kLevelCount] = {
       {0, 1, 2, 500, 2},    {1, 2, 2, 1000, 2},    {0, 3, 3, 1000, 2},    {2, 4, 4, 2000, 2},    {4, 4, 2, 5000, 2},
       {2, 5, 3, 10000, 2},  {5, 6, 3, 15000, 2},   {3, 6, 3, 15000, 2},   {6, 6, 3, 15000, 2},   {2, 7, 3, 25000, 3},
       {1, 7, 3, 25000, 2},  {0, 7, 3, 25000, 2},   {2, 8, 3, 25000, 2},   {3, 8, 3, 25000, 2},   {4, 8, 3, 25000, 2},
@@ -56,7 +56,7 @@ void GameData::AddDefaultLevels() {
       {2, 17, 6, 50000, 4}, {3, 17, 7, 50000, 4},  {4, 18, 5, 50000, 5},  {5, 18, 6, 50000, 3},  {6, 18, 7, 50000, 2},
       {1, 19, 8, 50000, 2}, {0, 19, 10, 50000, 3}, {2, 20, 10, 50000, 3}, {3, 20, 10, 50000, 7}, {4, 20, 10, 50000, 5},
   };
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < kLevelCount; ++i) {
     const Row& r = kLevels[i];
     levels.push_back(std::make_shared<Level>(r.trackNumber, "LEVEL " + std::to_string(i + 1), r.difficulty,
                                              r.opponentCars, r.reward, r.totalLaps));

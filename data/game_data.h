@@ -29,6 +29,8 @@ class GameData : public engine::Component {
   std::string rateLink;
 
   static engine::Weak<GameData> instance;
+  /// Levels in the career (what AddDefaultLevels makes).
+  static constexpr int kLevelCount = 50;
 
   /// First record with the id, or null. The catalog's own record, not a copy.
   CarRef GetCarById(int id) const;
