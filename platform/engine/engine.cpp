@@ -124,6 +124,8 @@ void Engine::FlushDestroyed() {
       scheduler_.StopAll(*c);
     }
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(canvases_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(audioSources_, [](Component* c) { return c->destroyed_; });
     for (auto& list : hookLists_) std::erase_if(list, [](Component* c) { return c->destroyed_; });
     std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
     std::erase_if(deferredHooks_, [](Component* c) { return c->destroyed_; });
@@ -191,6 +193,10 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
 
 void Engine::ComponentAttached(Component& c) {
   components_.push_back(&c);
+  if (auto* canvas = dynamic_cast<Canvas*>(&c))
+    canvases_.push_back(canvas);
+  else if (auto* source = dynamic_cast<AudioSource*>(&c))
+    audioSources_.push_back(source);
   for (auto& list : hookLists_) list.push_back(&c);
   if (buildDepth_ > 0) {
     c.deferred_ = true;
