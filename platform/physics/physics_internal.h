@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/compound_contacts.h"
 #include "platform/physics/mesh_contacts.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/solid_rays.h"
@@ -86,6 +87,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration configuration;
   MeshContacts meshContacts;
+  CompoundContacts compoundContacts;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

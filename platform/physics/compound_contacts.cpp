@@ -1,0 +1,210 @@
+#include "platform/physics/compound_contacts.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <new>
+
+namespace engine {
+
+namespace {
+
+/// Bullet's btCompoundCollisionAlgorithm for a compound of one child with its tree of bounds, the same steps
+/// in the same order on the same numbers: the child's manifolds refreshed first, the other shape's bounds in
+/// the compound's frame against the child's leaf, the child's bounds in the world against the other's, the
+/// child's algorithm made when they first overlap and dropped (with its manifold) once they no longer do.
+/// What it leaves out is only repeated work: each bound is worked out once a step instead of twice.
+ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgorithm {
+ public:
+  BT_DECLARE_ALIGNED_ALLOCATOR();
+  OneChildCompound(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                   const btCollisionObjectWrapper* body1, bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1), swapped_(swapped), sharedManifold_(ci.m_manifold) {
+    revision_ = CompoundOf(body0, body1)->getUpdateRevision();
+  }
+
+  ~OneChildCompound() override {
+    Free(general_);
+    Free(child_);
+  }
+
+  void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                        const btDispatcherInfo& info, btManifoldResult* resultOut) override {
+    if (general_) return general_->processCollision(body0, body1, info, resultOut);
+    const btCollisionObjectWrapper* compoundWrap = swapped_ ? body1 : body0;
+    const btCollisionObjectWrapper* otherWrap = swapped_ ? body0 : body1;
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    if (compound->getUpdateRevision() != revision_) {
+      // Its children changed: Bullet's own algorithm from here on, started as Bullet would start again.
+      Free(child_);
+      btCollisionAlgorithmConstructionInfo ci(m_dispatcher, 0);
+      ci.m_manifold = sharedManifold_;
+      void* memory = m_dispatcher->allocateCollisionAlgorithm(sizeof(btCompoundCollisionAlgorithm));
+      general_ = new (memory) btCompoundCollisionAlgorithm(ci, body0, body1, swapped_);
+      return general_->processCollision(body0, body1, info, resultOut);
+    }
+
+    if (child_) {
+      manifolds_.resize(0);
+      child_->getAllContactManifolds(manifolds_);
+      for (int m = 0; m < manifolds_.size(); ++m)
+        if (manifolds_[m]->getNumContacts()) {
+          resultOut->setPersistentManifold(manifolds_[m]);
+          resultOut->refreshContactPoints();
+          resultOut->setPersistentManifold(nullptr);
+        }
+      manifolds_.resize(0);
+    }
+
+    const btTransform& pose = compoundWrap->getWorldTransform();
+    const btCollisionShape* other = otherWrap->getCollisionShape();
+    const btCollisionShape* childShape = compound->getChildShape(0);
+    const btTransform& childPose = compound->getChildTransform(0);
+    const btScalar threshold = resultOut->m_closestPointDistanceThreshold;
+    const btVector3 extra(threshold, threshold, threshold);
+    btTransform childWorld;
+    btVector3 childLo, childHi, otherLo, otherHi;
+    bool bounded = false;  // childWorld and the four bounds are worked out
+    auto bound = [&] {
+      childWorld = pose * childPose;
+      childShape->getAabb(childWorld, childLo, childHi);
+      other->getAabb(otherWrap->getWorldTransform(), otherLo, otherHi);
+      bounded = true;
+    };
+
+    const btDbvtNode* leaf = compound->getDynamicAabbTree()->m_root;
+    btVector3 lo, hi;
+    other->getAabb(pose.inverse() * otherWrap->getWorldTransform(), lo, hi);
+    lo -= extra;
+    hi += extra;
+    const ATTRIBUTE_ALIGNED16(btDbvtVolume) inCompound = btDbvtVolume::FromMM(lo, hi);
+    if (leaf && Intersect(leaf->volume, inCompound) &&
+        (!gCompoundChildShapePairCallback || gCompoundChildShapePairCallback(other, childShape))) {
+      bound();
+      if (TestAabbAgainstAabb2(childLo - extra, childHi + extra, otherLo, otherHi)) {
+        btTransform preTransform = childPose;
+        if (compoundWrap->m_preTransform) preTransform = preTransform * (*compoundWrap->m_preTransform);
+        btCollisionObjectWrapper childWrap(compoundWrap, childShape, compoundWrap->getCollisionObject(), childWorld,
+                                           preTransform, -1, 0);
+        btCollisionAlgorithm* algorithm = nullptr;
+        const bool once = threshold > 0;  // a closest-points query: an algorithm of its own, dropped after
+        if (once) {
+          algorithm = m_dispatcher->findAlgorithm(&childWrap, otherWrap, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        } else {
+          if (!child_)
+            child_ = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold_, BT_CONTACT_POINT_ALGORITHMS);
+          algorithm = child_;
+        }
+        const bool first = resultOut->getBody0Internal() == compoundWrap->getCollisionObject();
+        const btCollisionObjectWrapper* kept = first ? resultOut->getBody0Wrap() : resultOut->getBody1Wrap();
+        if (first) {
+          resultOut->setBody0Wrap(&childWrap);
+          resultOut->setShapeIdentifiersA(-1, 0);
+        } else {
+          resultOut->setBody1Wrap(&childWrap);
+          resultOut->setShapeIdentifiersB(-1, 0);
+        }
+        algorithm->processCollision(&childWrap, otherWrap, info, resultOut);
+        if (resultOut->getBody0Internal() == compoundWrap->getCollisionObject())
+          resultOut->setBody0Wrap(kept);
+        else
+          resultOut->setBody1Wrap(kept);
+        if (once) Free(algorithm);
+      }
+    }
+
+    if (child_) {
+      if (!bounded) bound();
+      if (!TestAabbAgainstAabb2(childLo, childHi, otherLo, otherHi)) Free(child_);
+    }
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject * body0, btCollisionObject * body1, const btDispatcherInfo& info,
+                                 btManifoldResult* resultOut) override {
+    if (general_) return general_->calculateTimeOfImpact(body0, body1, info, resultOut);
+    if (!child_) return 1;
+    btCollisionObject* compoundObject = swapped_ ? body1 : body0;
+    btCollisionObject* otherObject = swapped_ ? body0 : body1;
+    const auto* compound = static_cast<const btCompoundShape*>(compoundObject->getCollisionShape());
+    btTransform pose = compoundObject->getWorldTransform();
+    compoundObject->setWorldTransform(pose * compound->getChildTransform(0));
+    btScalar fraction = child_->calculateTimeOfImpact(compoundObject, otherObject, info, resultOut);
+    compoundObject->setWorldTransform(pose);
+    return btMin(fraction, btScalar(1));
+  }
+
+  void getAllContactManifolds(btManifoldArray & manifolds) override {
+    if (general_)
+      general_->getAllContactManifolds(manifolds);
+    else if (child_)
+      child_->getAllContactManifolds(manifolds);
+  }
+
+  static const btCompoundShape* CompoundOf(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                                           bool swapped) {
+    return static_cast<const btCompoundShape*>((swapped ? body1 : body0)->getCollisionShape());
+  }
+
+ private:
+  const btCompoundShape* CompoundOf(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1)
+      const {
+    return CompoundOf(body0, body1, swapped_);
+  }
+  void Free(btCollisionAlgorithm * &algorithm) {
+    if (!algorithm) return;
+    algorithm->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(algorithm);
+    algorithm = nullptr;
+  }
+
+  bool swapped_;
+  btPersistentManifold* sharedManifold_;
+  int revision_ = 0;
+  btCollisionAlgorithm* child_ = nullptr;
+  btCollisionAlgorithm* general_ = nullptr;  // Bullet's own, once the compound's children changed
+  btManifoldArray manifolds_;
+};
+
+// Taken from the dispatcher's pool, as Bullet's compound algorithm is, so that the pool is used alike.
+static_assert(sizeof(OneChildCompound) <= sizeof(btCompoundCollisionAlgorithm));
+
+template <bool kSwapped>
+struct CreateOneChild : btCollisionAlgorithmCreateFunc {
+  btCompoundCollisionAlgorithm::CreateFunc direct;
+  btCompoundCollisionAlgorithm::SwappedCreateFunc swapped;
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* body0,
+                                                 const btCollisionObjectWrapper* body1) override {
+    const btCompoundShape* compound = OneChildCompound::CompoundOf(body0, body1, kSwapped);
+    if (compound->getNumChildShapes() != 1 || !compound->getDynamicAabbTree())
+      return kSwapped ? swapped.CreateCollisionAlgorithm(ci, body0, body1)
+                      : direct.CreateCollisionAlgorithm(ci, body0, body1);
+    void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(OneChildCompound));
+    return new (memory) OneChildCompound(ci, body0, body1, kSwapped);
+  }
+};
+
+}  // namespace
+
+CompoundContacts::CompoundContacts() : direct_(new CreateOneChild<false>), swapped_(new CreateOneChild<true>) {}
+
+CompoundContacts::~CompoundContacts() {
+  delete direct_;
+  delete swapped_;
+}
+
+void CompoundContacts::Register(btCollisionDispatcher& dispatcher) {
+  // Every pair of a compound and a shape that is not one goes to Bullet's compound algorithm by default.
+  for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other) {
+    if (other == COMPOUND_SHAPE_PROXYTYPE) continue;
+    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, direct_);
+    dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, swapped_);
+  }
+}
+
+}  // namespace engine
