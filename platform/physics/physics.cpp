@@ -39,7 +39,7 @@ btDefaultCollisionConstructionInfo CollisionPools() {
 PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o), configuration(CollisionPools()) {
   world.setGravity(ToBt(s.gravity));
   meshContacts.Register(dispatcher, &rays);
-  compoundContacts.Register(dispatcher);
+  contactShortcuts.Register(dispatcher);
   // Only moving objects' bounds are renewed each step; a static collider moved by hand renews its own
   // (TakeMovedObjects), so the track settles in the broadphase's tree of fixed objects instead of being
   // taken out and put back every step.

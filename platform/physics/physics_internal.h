@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/physics/compound_contacts.h"
+#include "platform/physics/contact_shortcuts.h"
 #include "platform/physics/mesh_contacts.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/solid_rays.h"
@@ -87,7 +87,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration configuration;
   MeshContacts meshContacts;
-  CompoundContacts compoundContacts;
+  ContactShortcuts contactShortcuts;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
