@@ -2,11 +2,9 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
@@ -191,79 +189,14 @@ struct CreateOneChild : btCollisionAlgorithmCreateFunc {
   }
 };
 
-/// Whether two boxes (half extents with their margins) lie apart along one of their faces' normals by more than
-/// any rounding: Bullet's box-box test, which stops at the first axis that parts them, then finds no contact.
-bool ClearlyApart(const btTransform& a, const btVector3& halfA, const btTransform& b, const btVector3& halfB) {
-  const btVector3 p = b.getOrigin() - a.getOrigin();
-  const btMatrix3x3& ra = a.getBasis();
-  const btMatrix3x3& rb = b.getBasis();
-  // A hundred thousandth of the sizes at hand (a ground box spans kilometres) and a tenth of a millimetre:
-  // far beyond the few units in the last place either test's arithmetic can be off by.
-  const btScalar scale = btFabs(p.x()) + btFabs(p.y()) + btFabs(p.z()) + halfA.x() + halfA.y() + halfA.z() + halfB.x() +
-                         halfB.y() + halfB.z();
-  const btScalar slack = btScalar(1e-4) + btScalar(1e-5) * scale;
-  for (int i = 0; i < 3; ++i) {
-    const btVector3 axis = ra.getColumn(i);
-    btScalar reach = halfA[i];
-    for (int j = 0; j < 3; ++j) reach += halfB[j] * btFabs(axis.dot(rb.getColumn(j)));
-    if (btFabs(p.dot(axis)) - reach > slack) return true;
-  }
-  for (int j = 0; j < 3; ++j) {
-    const btVector3 axis = rb.getColumn(j);
-    btScalar reach = halfB[j];
-    for (int i = 0; i < 3; ++i) reach += halfA[i] * btFabs(axis.dot(ra.getColumn(i)));
-    if (btFabs(p.dot(axis)) - reach > slack) return true;
-  }
-  return false;
-}
-
-/// Bullet's box-box algorithm, which for boxes clearly apart only refreshes the points its manifold holds.
-class CulledBoxBox : public btBoxBoxCollisionAlgorithm {
- public:
-  CulledBoxBox(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-               const btCollisionObjectWrapper* body1)
-      : btBoxBoxCollisionAlgorithm(nullptr, ci, body0, body1) {
-    btManifoldArray own;  // the manifold it made for itself, if any
-    btBoxBoxCollisionAlgorithm::getAllContactManifolds(own);
-    manifold_ = own.size() == 1 ? own[0] : nullptr;
-  }
-
-  void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
-                        const btDispatcherInfo& info, btManifoldResult* resultOut) override {
-    const auto* box0 = static_cast<const btBoxShape*>(body0->getCollisionShape());
-    const auto* box1 = static_cast<const btBoxShape*>(body1->getCollisionShape());
-    if (!manifold_ || !ClearlyApart(body0->getWorldTransform(), box0->getHalfExtentsWithMargin(),
-                                    body1->getWorldTransform(), box1->getHalfExtentsWithMargin()))
-      return btBoxBoxCollisionAlgorithm::processCollision(body0, body1, info, resultOut);
-    resultOut->setPersistentManifold(manifold_);
-    resultOut->refreshContactPoints();
-  }
-
- private:
-  btPersistentManifold* manifold_;
-};
-
-struct CreateCulledBoxBox : btCollisionAlgorithmCreateFunc {
-  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
-                                                 const btCollisionObjectWrapper* body0,
-                                                 const btCollisionObjectWrapper* body1) override {
-    void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CulledBoxBox));
-    return new (memory) CulledBoxBox(ci, body0, body1);
-  }
-};
-static_assert(sizeof(CulledBoxBox) <= sizeof(btCompoundCollisionAlgorithm));
-
 }  // namespace
 
 ContactShortcuts::ContactShortcuts()
-    : compound_(new CreateOneChild<false>),
-      swappedCompound_(new CreateOneChild<true>),
-      boxes_(new CreateCulledBoxBox) {}
+    : compound_(new CreateOneChild<false>), swappedCompound_(new CreateOneChild<true>) {}
 
 ContactShortcuts::~ContactShortcuts() {
   delete compound_;
   delete swappedCompound_;
-  delete boxes_;
 }
 
 void ContactShortcuts::Register(btCollisionDispatcher& dispatcher) {
@@ -273,7 +206,6 @@ void ContactShortcuts::Register(btCollisionDispatcher& dispatcher) {
     dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, compound_);
     dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, swappedCompound_);
   }
-  dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxes_);
 }
 
 }  // namespace engine

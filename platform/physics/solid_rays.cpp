@@ -40,6 +40,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   boxes_.clear();
   otherStatics_.clear();
   meshes_.clear();
+  meshReach_.clear();
   for (auto& c : colliders) {
     const ColliderRecord& r = *c;
     if (!r.standalone || r.kind != PhysicsRecord::Kind::Static) continue;
@@ -49,7 +50,17 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
     if (r.triangles && !r.vertexData.empty()) {
       if (meshes_.size() < kMostMeshHeights) {
         owners_.back().mesh = static_cast<int>(meshes_.size());
+        owners_.back().vertices = r.vertexData.data();
+        owners_.back().indices = r.indexData.data();
         meshes_.push_back(r.standalone.get());
+        // Bullet quantises its tree's bounds in 65,533 steps over the mesh's extent and a metre either side;
+        // a leaf's bounds and the query's are each rounded out by up to two steps, a flat leaf's widened by a
+        // millimetre. Eight steps and a centimetre cover that with room to spare.
+        btVector3 meshLo, meshHi;
+        r.shape->getAabb(btTransform::getIdentity(), meshLo, meshHi);
+        btVector3 extent = meshHi - meshLo + btVector3(2, 2, 2);
+        float step = std::max({extent.x(), extent.y(), extent.z()}) / 65533.0f;
+        meshReach_.push_back(8 * step + 0.01f);
       }
       auto at = [&](int i) {
         return FromBt(t * btVector3(r.vertexData[i * 3], r.vertexData[i * 3 + 1], r.vertexData[i * 3 + 2]));
@@ -61,7 +72,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
         // A hit may land a ten-thousandth of the triangle past an edge: a thousandth of its size and a
         // millimetre more keep every such hit inside the bounds.
         Vec3 widen = (hi - lo) * 1e-3f + Vec3{1e-3f, 1e-3f, 1e-3f};
-        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen});
+        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen, static_cast<uint32_t>(i)});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
       btVector3 lo, hi;
@@ -211,31 +222,44 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
   }
 }
 
-bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
-                           const btVector3& hi) const {
+bool SolidRays::Cover(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
+                      const btVector3& hi, float slack, Region& region) const {
   if (stale_ || nx_ == 0) return false;
   const size_t meshes = meshes_.size();
   size_t slot = 0;
   while (slot < meshes && meshes_[slot] != mesh) ++slot;
   if (slot == meshes) return false;
-  btVector3 worldLo, worldHi;
-  // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers
-  // the rounding between them.
-  btTransformAabb(lo, hi, btScalar(1e-3), meshPose, worldLo, worldHi);
+  // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers the
+  // rounding between them; a box to check triangle by triangle also takes how far Bullet's walk reaches beyond
+  // it, and a hundred-thousandth of its coordinates.
+  if (slack < 0) {
+    btVector3 far = lo.absolute();
+    far.setMax(hi.absolute());
+    slack = meshReach_[slot] + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
+  }
+  btTransformAabb(lo, hi, btScalar(1e-3) + slack, meshPose, region.lo, region.hi);
   for (int axis = 0; axis < 3; ++axis)
-    if (!std::isfinite(worldLo[axis]) || !std::isfinite(worldHi[axis])) return false;
-  const float floor = worldLo.y();
+    if (!std::isfinite(region.lo[axis]) || !std::isfinite(region.hi[axis])) return false;
   // The cell a coordinate falls in, those beyond the grid's edge in its edge cells.
   auto cell = [this](float v, float origin, int n) {
     float c = (v - origin) / cell_;  // as the triangles' cells were found
     return c >= 0 ? (c < static_cast<float>(n - 1) ? static_cast<int>(c) : n - 1) : 0;
   };
-  int ax = cell(worldLo.x(), x0_, nx_), bx = cell(worldHi.x(), x0_, nx_);
-  int az = cell(worldLo.z(), z0_, nz_), bz = cell(worldHi.z(), z0_, nz_);
-  if (bx < ax || bz < az) return false;
-  for (int z = az; z <= bz; ++z)
-    for (int x = ax; x <= bx; ++x)
-      if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + slot] >= floor) return false;
+  region.slot = slot;
+  region.ax = cell(region.lo.x(), x0_, nx_), region.bx = cell(region.hi.x(), x0_, nx_);
+  region.az = cell(region.lo.z(), z0_, nz_), region.bz = cell(region.hi.z(), z0_, nz_);
+  return region.bx >= region.ax && region.bz >= region.az;
+}
+
+bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
+                           const btVector3& hi) const {
+  Region r;
+  if (!Cover(mesh, meshPose, lo, hi, 0, r)) return false;
+  const size_t meshes = meshes_.size();
+  const float floor = r.lo.y();
+  for (int z = r.az; z <= r.bz; ++z)
+    for (int x = r.ax; x <= r.bx; ++x)
+      if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + r.slot] >= floor) return false;
   return true;
 }
 
