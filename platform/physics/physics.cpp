@@ -397,6 +397,11 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
   r.boundCentre = (boundLo + boundHi) * 0.5f;
   r.boundRadius = (boundHi - boundLo).length() * 0.5f;
   r.boundOffset = r.boundCentre.length();
+  r.soleBox = nullptr;
+  if (r.compound->getNumChildShapes() == 1 && r.compound->getChildShape(0)->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    r.soleBox = static_cast<const btBoxShape*>(r.compound->getChildShape(0));
+    r.soleBoxPose = r.compound->getChildTransform(0);
+  }
   r.body->setUserPointer(static_cast<PhysicsRecord*>(&r));
   r.body->setActivationState(DISABLE_DEACTIVATION);
   if (rb.isKinematic) {
