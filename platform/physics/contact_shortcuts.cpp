@@ -5,7 +5,9 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleMeshShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <new>
@@ -14,18 +16,60 @@ namespace engine {
 
 namespace {
 
+/// A box inside every point of the shape's own bounds (in its frame) that its bounds anywhere are made from, for
+/// the shapes whose bounds are their local box turned into place (btTransformAabb): false for any other.
+bool InnerBox(const btCollisionShape* shape, btVector3& lo, btVector3& hi) {
+  switch (shape->getShapeType()) {
+    case TRIANGLE_MESH_SHAPE_PROXYTYPE: {
+      const auto* mesh = static_cast<const btTriangleMeshShape*>(shape);
+      lo = mesh->getLocalAabbMin();
+      hi = mesh->getLocalAabbMax();
+      return true;
+    }
+    case BOX_SHAPE_PROXYTYPE:
+      hi = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin();
+      lo = -hi;
+      return true;
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+      // Its cached bounds are those of its points; the shape's own bounds add its margin around them.
+      shape->getAabb(btTransform::getIdentity(), lo, hi);
+      lo += btVector3(1, 1, 1) * shape->getMargin();
+      hi -= btVector3(1, 1, 1) * shape->getMargin();
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Whether the point lies inside the box by more than `slack` on every side.
+bool Inside(const btVector3& p, const btVector3& lo, const btVector3& hi, btScalar slack) {
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(p[axis] > lo[axis] + slack && p[axis] < hi[axis] - slack)) return false;
+  return true;
+}
+
 /// Bullet's btCompoundCollisionAlgorithm for a compound of one child with its tree of bounds, the same steps
 /// in the same order on the same numbers: the child's manifolds refreshed first, the other shape's bounds in
 /// the compound's frame against the child's leaf, the child's bounds in the world against the other's, the
 /// child's algorithm made when they first overlap and dropped (with its manifold) once they no longer do.
-/// What it leaves out is only repeated work: each bound is worked out once a step instead of twice.
+/// What it leaves out is only repeated work, each bound worked out once a step instead of twice, and the bounds
+/// where their overlaps are certain: the body's centre of mass inside its child and inside the other shape's own
+/// box lies in all four bounds (a car over the road's and the walls' meshes, or in a trigger).
 ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgorithm {
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
   OneChildCompound(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
                    const btCollisionObjectWrapper* body1, bool swapped)
       : btActivatingCollisionAlgorithm(ci, body0, body1), swapped_(swapped), sharedManifold_(ci.m_manifold) {
-    revision_ = CompoundOf(body0, body1)->getUpdateRevision();
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    revision_ = compound->getUpdateRevision();
+    // Whether the compound's origin (the body's centre of mass) lies a centimetre inside its child.
+    btVector3 lo, hi;
+    const btTransform& childPose = compound->getChildTransform(0);
+    originInChild_ =
+        InnerBox(compound->getChildShape(0), lo, hi) && Inside(childPose.invXform(btVector3(0, 0, 0)), lo, hi, 0.01f);
+    const btCollisionObjectWrapper* other = swapped ? body0 : body1;
+    otherHasBox_ = InnerBox(other->getCollisionShape(), otherLo_, otherHi_);
   }
 
   ~OneChildCompound() override {
@@ -77,16 +121,34 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
       bounded = true;
     };
 
+    // The centre of mass inside the child and well inside the other shape's own box lies in the child's leaf, in
+    // the other's bounds in the compound's frame and in both bounds in the world: every test below passes.
+    bool overlapping = false;
+    if (originInChild_ && otherHasBox_ && threshold >= 0) {
+      const btVector3& centre = pose.getOrigin();
+      btVector3 inOther = otherWrap->getWorldTransform().invXform(centre);
+      // A centimetre and a hundred-thousandth of the coordinates: more than the bounds' arithmetic rounds off.
+      btVector3 far = centre.absolute();
+      far.setMax(inOther.absolute());
+      btScalar slack = btScalar(0.01) + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
+      overlapping = Inside(inOther, otherLo_, otherHi_, slack);
+    }
     const btDbvtNode* leaf = compound->getDynamicAabbTree()->m_root;
-    btVector3 lo, hi;
-    other->getAabb(pose.inverse() * otherWrap->getWorldTransform(), lo, hi);
-    lo -= extra;
-    hi += extra;
-    const ATTRIBUTE_ALIGNED16(btDbvtVolume) inCompound = btDbvtVolume::FromMM(lo, hi);
-    if (leaf && Intersect(leaf->volume, inCompound) &&
-        (!gCompoundChildShapePairCallback || gCompoundChildShapePairCallback(other, childShape))) {
-      bound();
-      if (TestAabbAgainstAabb2(childLo - extra, childHi + extra, otherLo, otherHi)) {
+    bool near = overlapping && leaf;
+    if (!overlapping) {
+      btVector3 lo, hi;
+      other->getAabb(pose.inverse() * otherWrap->getWorldTransform(), lo, hi);
+      lo -= extra;
+      hi += extra;
+      const ATTRIBUTE_ALIGNED16(btDbvtVolume) inCompound = btDbvtVolume::FromMM(lo, hi);
+      near = leaf && Intersect(leaf->volume, inCompound);
+    }
+    if (near && (!gCompoundChildShapePairCallback || gCompoundChildShapePairCallback(other, childShape))) {
+      if (overlapping)
+        childWorld = pose * childPose;
+      else
+        bound();
+      if (overlapping || TestAabbAgainstAabb2(childLo - extra, childHi + extra, otherLo, otherHi)) {
         btTransform preTransform = childPose;
         if (compoundWrap->m_preTransform) preTransform = preTransform * (*compoundWrap->m_preTransform);
         btCollisionObjectWrapper childWrap(compoundWrap, childShape, compoundWrap->getCollisionObject(), childWorld,
@@ -118,7 +180,7 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
       }
     }
 
-    if (child_) {
+    if (child_ && !overlapping) {
       if (!bounded) bound();
       if (!TestAabbAgainstAabb2(childLo, childHi, otherLo, otherHi)) Free(child_);
     }
@@ -165,6 +227,9 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
   bool swapped_;
   btPersistentManifold* sharedManifold_;
   int revision_ = 0;
+  bool originInChild_ = false;
+  bool otherHasBox_ = false;
+  btVector3 otherLo_, otherHi_;  // the other shape's inner box (InnerBox)
   btCollisionAlgorithm* child_ = nullptr;
   btCollisionAlgorithm* general_ = nullptr;  // Bullet's own, once the compound's children changed
   btManifoldArray manifolds_;

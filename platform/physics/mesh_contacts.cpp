@@ -91,7 +91,7 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledConvexConcave : public btActivatingCollisi
     const btTransform& meshPose = meshWrap->getWorldTransform();
     const btVector3 &lo = triangles_.getAabbMin(), &hi = triangles_.getAabbMax();
     if (!heights_ || (!heights_->ClearAbove(meshObject, meshPose, lo, hi) &&
-                      !heights_->AllClear(meshObject, meshPose, lo, hi,
+                      !heights_->AllClear(meshObject, meshPose, lo, hi, triangles_.reach,
                                           [this](const btVector3* corners) { return triangles_.Culled(corners); })))
       mesh->processAllTriangles(&triangles_, lo, hi);
     resultOut->refreshContactPoints();

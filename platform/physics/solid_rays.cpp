@@ -127,9 +127,11 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   cellHigh_.assign(cells, -1e30f);
   const size_t meshes = meshes_.size();
   cellMeshHigh_.assign(cells * meshes, -1e30f);
-  for (const Triangle& tr : triangles_) {
+  for (Triangle& tr : triangles_) {
     int ax, bx, az, bz;
     span(tr, ax, bx, az, bz);
+    tr.cellX = static_cast<uint32_t>(ax);
+    tr.cellZ = static_cast<uint32_t>(az);
     float lo = std::min({tr.a.y, tr.a.y + tr.e1.y, tr.a.y + tr.e2.y});
     float hi = std::max({tr.a.y, tr.a.y + tr.e1.y, tr.a.y + tr.e2.y});
     for (int z = az; z <= bz; ++z)
@@ -220,6 +222,32 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
     }
     if (x < 0 || z < 0 || x >= nx_ || z >= nz_) break;
   }
+}
+
+bool SolidRays::PlaneClear(const double (&c)[3][3], const double (&lo)[3], const double (&hi)[3], double far,
+                           double reach) {
+  double e1[3], e2[3];
+  for (int a = 0; a < 3; ++a) e1[a] = c[1][a] - c[0][a], e2[a] = c[2][a] - c[0][a];
+  double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  double cross = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+  double l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+  // A float test takes the normal from the corners' cross product: off by a few units in the last place over the
+  // sine of the corner's angle. Corners of at least 3 degrees keep that under a hundred-thousandth of a radian.
+  if (!(cross > 0.05 * l1 * l2)) return false;
+  for (double& v : n) v /= cross;
+  double plane = n[0] * c[0][0] + n[1] * c[0][1] + n[2] * c[0][2];
+  double below = 0, above = 0;  // the box's lowest and highest reach along the normal
+  for (int a = 0; a < 3; ++a) {
+    below += n[a] * (n[a] > 0 ? lo[a] : hi[a]);
+    above += n[a] * (n[a] > 0 ? hi[a] : lo[a]);
+  }
+  for (const auto& corner : c)
+    for (double v : corner) far = std::max(far, std::fabs(v));
+  // A tilt of a hundred-thousandth of a radian moves points this far off by that much, twice over, and the float
+  // arithmetic a little more.
+  const double margin = 2e-3 + 3e-5 * far;
+  return below > plane + reach + margin || above < plane - reach - margin;
 }
 
 bool SolidRays::Cover(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,

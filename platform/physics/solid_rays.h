@@ -7,6 +7,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,9 +50,11 @@ class SolidRays {
   /// tree could report for the box `lo`..`hi` (in the mesh's frame, which `meshPose` places in the world): it is
   /// given each such triangle's corners in the mesh's frame, exactly as Bullet reads them, some more than once.
   /// False whenever that is not known for certain.
+  /// `reach` is the distance within which `clear` keeps a triangle (it holds for every triangle that lies
+  /// further than that from the box along the triangle's normal, which is not asked of it).
   template <class Clear>
   bool AllClear(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo, const btVector3& hi,
-                Clear&& clear) const;
+                float reach, Clear&& clear) const;
 
  private:
   struct Triangle {
@@ -58,6 +62,7 @@ class SolidRays {
     uint32_t owner;   // index into owners_
     Vec3 lo, hi;      // bounds, widened by the slack the hit test allows at the edges
     uint32_t corner;  // for a mesh's triangle: where its three corners' indices start in the mesh's index list
+    uint32_t cellX = 0, cellZ = 0;  // the first cell it lies in along x and z
   };
   struct Box {
     btTransform transform;
@@ -80,6 +85,10 @@ class SolidRays {
     int ax, bx, az, bz;
     btVector3 lo, hi;  // the widened box in the world
   };
+  /// Whether the box lies beyond `reach` of the triangle's plane, on either side, by far more than the rounding
+  /// of any float test along the triangle's normal: true only for triangles of a clear shape (no slivers).
+  static bool PlaneClear(const double (&corners)[3][3], const double (&lo)[3], const double (&hi)[3], double far,
+                         double reach);
   bool Cover(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo, const btVector3& hi,
              float slack, Region& region) const;
   void Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& colliders);
@@ -108,10 +117,13 @@ class SolidRays {
 
 template <class Clear>
 bool SolidRays::AllClear(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
-                         const btVector3& hi, Clear&& clear) const {
+                         const btVector3& hi, float reach, Clear&& clear) const {
   Region r;
   if (!Cover(mesh, meshPose, lo, hi, -1, r)) return false;
   const float wx0 = r.lo.x(), wy0 = r.lo.y(), wz0 = r.lo.z(), wx1 = r.hi.x(), wy1 = r.hi.y(), wz1 = r.hi.z();
+  const double blo[3] = {lo.x(), lo.y(), lo.z()}, bhi[3] = {hi.x(), hi.y(), hi.z()};
+  double far = 0;
+  for (int i = 0; i < 3; ++i) far = std::max({far, std::fabs(blo[i]), std::fabs(bhi[i])});
   for (int z = r.az; z <= r.bz; ++z)
     for (int x = r.ax; x <= r.bx; ++x) {
       size_t cell = static_cast<size_t>(z) * nx_ + x;
@@ -119,13 +131,19 @@ bool SolidRays::AllClear(const btCollisionObject* mesh, const btTransform& meshP
         const Triangle& tr = triangles_[cellTriangles_[k]];
         const Owner& owner = owners_[tr.owner];
         if (owner.mesh != static_cast<int>(r.slot)) continue;
+        // Each triangle once: in the first of its cells the box covers.
+        if (x != std::max(r.ax, static_cast<int>(tr.cellX)) || z != std::max(r.az, static_cast<int>(tr.cellZ)))
+          continue;
         if (tr.lo.x > wx1 || tr.hi.x < wx0 || tr.lo.y > wy1 || tr.hi.y < wy0 || tr.lo.z > wz1 || tr.hi.z < wz0)
           continue;
         btVector3 corners[3];
+        double c[3][3];
         for (int i = 0; i < 3; ++i) {
           const float* v = owner.vertices + 3 * static_cast<size_t>(owner.indices[tr.corner + i]);
           corners[i] = btVector3(v[0], v[1], v[2]);
+          for (int a = 0; a < 3; ++a) c[i][a] = v[a];
         }
+        if (PlaneClear(c, blo, bhi, far, reach)) continue;
         if (!clear(corners)) return false;
       }
     }
