@@ -4,12 +4,16 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleMeshShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
 #include <new>
 
 namespace engine {
@@ -53,8 +57,8 @@ bool Inside(const btVector3& p, const btVector3& lo, const btVector3& hi, btScal
 /// the compound's frame against the child's leaf, the child's bounds in the world against the other's, the
 /// child's algorithm made when they first overlap and dropped (with its manifold) once they no longer do.
 /// What it leaves out is only repeated work, each bound worked out once a step instead of twice, and the bounds
-/// where their overlaps are certain: the body's centre of mass inside its child and inside the other shape's own
-/// box lies in all four bounds (a car over the road's and the walls' meshes, or in a trigger).
+/// where their overlaps are certain: a point inside the child and inside the other shape's own box lies in all
+/// four bounds (a car over the road's and the walls' meshes, or in a trigger).
 ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgorithm {
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
@@ -63,11 +67,13 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
       : btActivatingCollisionAlgorithm(ci, body0, body1), swapped_(swapped), sharedManifold_(ci.m_manifold) {
     const btCompoundShape* compound = CompoundOf(body0, body1);
     revision_ = compound->getUpdateRevision();
-    // Whether the compound's origin (the body's centre of mass) lies a centimetre inside its child.
+    // A point deep inside the child (the middle of its own box), in the compound's frame.
     btVector3 lo, hi;
-    const btTransform& childPose = compound->getChildTransform(0);
-    originInChild_ =
-        InnerBox(compound->getChildShape(0), lo, hi) && Inside(childPose.invXform(btVector3(0, 0, 0)), lo, hi, 0.01f);
+    if (InnerBox(compound->getChildShape(0), lo, hi) && (hi - lo).minAxis() >= 0 &&
+        (hi - lo)[(hi - lo).minAxis()] > btScalar(0.04)) {
+      inChild_ = compound->getChildTransform(0)((lo + hi) * btScalar(0.5));
+      hasInChild_ = true;
+    }
     const btCollisionObjectWrapper* other = swapped ? body0 : body1;
     otherHasBox_ = InnerBox(other->getCollisionShape(), otherLo_, otherHi_);
   }
@@ -121,11 +127,11 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
       bounded = true;
     };
 
-    // The centre of mass inside the child and well inside the other shape's own box lies in the child's leaf, in
-    // the other's bounds in the compound's frame and in both bounds in the world: every test below passes.
+    // A point inside the child and well inside the other shape's own box lies in the child's leaf, in the other's
+    // bounds in the compound's frame and in both bounds in the world: every test below passes.
     bool overlapping = false;
-    if (originInChild_ && otherHasBox_ && threshold >= 0) {
-      const btVector3& centre = pose.getOrigin();
+    if (hasInChild_ && otherHasBox_ && threshold >= 0) {
+      const btVector3 centre = pose(inChild_);
       btVector3 inOther = otherWrap->getWorldTransform().invXform(centre);
       // A centimetre and a hundred-thousandth of the coordinates: more than the bounds' arithmetic rounds off.
       btVector3 far = centre.absolute();
@@ -227,7 +233,8 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
   bool swapped_;
   btPersistentManifold* sharedManifold_;
   int revision_ = 0;
-  bool originInChild_ = false;
+  bool hasInChild_ = false;
+  btVector3 inChild_{0, 0, 0};  // a point two centimetres or more inside the child, in the compound's frame
   bool otherHasBox_ = false;
   btVector3 otherLo_, otherHi_;  // the other shape's inner box (InnerBox)
   btCollisionAlgorithm* child_ = nullptr;
@@ -235,8 +242,11 @@ ATTRIBUTE_ALIGNED16(class) OneChildCompound : public btActivatingCollisionAlgori
   btManifoldArray manifolds_;
 };
 
-// Taken from the dispatcher's pool, as Bullet's compound algorithm is, so that the pool is used alike.
-static_assert(sizeof(OneChildCompound) <= sizeof(btCompoundCollisionAlgorithm));
+// Taken from the dispatcher's pool, as Bullet's compound algorithm is, so that the pool is used alike: its blocks
+// fit the largest of Bullet's own algorithms (btDefaultCollisionConfiguration).
+static_assert(sizeof(OneChildCompound) <=
+              std::max({sizeof(btConvexConvexAlgorithm), sizeof(btConvexConcaveCollisionAlgorithm),
+                        sizeof(btCompoundCollisionAlgorithm), sizeof(btCompoundCompoundCollisionAlgorithm)}));
 
 template <bool kSwapped>
 struct CreateOneChild : btCollisionAlgorithmCreateFunc {

@@ -39,23 +39,19 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledTriangles : public btConvexTriangleCallbac
     return axis.dot(convexInMesh(convex->localGetSupportingVertex(local))) < lo - reach;
   }
 
-  /// Whether the shape lies clear of the triangle along its normal or one of its edges' outward directions.
-  bool Culled(const btVector3* triangle) const {
+  void processTriangle(btVector3 * triangle, int partId, int triangleIndex) override {
     btVector3 n = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
     btScalar length2 = n.length2();
-    if (length2 <= btScalar(1e-12)) return false;
-    n /= btSqrt(length2);
-    if (Clear(n, triangle)) return true;
-    for (int i = 0; i < 3; ++i) {
-      btVector3 out = (triangle[(i + 1) % 3] - triangle[i]).cross(n);
-      btScalar l2 = out.length2();
-      if (l2 > btScalar(1e-12) && Clear(out / btSqrt(l2), triangle)) return true;
+    if (length2 > btScalar(1e-12)) {
+      n /= btSqrt(length2);
+      if (Clear(n, triangle)) return;
+      for (int i = 0; i < 3; ++i) {
+        btVector3 out = (triangle[(i + 1) % 3] - triangle[i]).cross(n);
+        btScalar l2 = out.length2();
+        if (l2 > btScalar(1e-12) && Clear(out / btSqrt(l2), triangle)) return;
+      }
     }
-    return false;
-  }
-
-  void processTriangle(btVector3 * triangle, int partId, int triangleIndex) override {
-    if (!Culled(triangle)) btConvexTriangleCallback::processTriangle(triangle, partId, triangleIndex);
+    btConvexTriangleCallback::processTriangle(triangle, partId, triangleIndex);
   }
 };
 
@@ -85,15 +81,10 @@ ATTRIBUTE_ALIGNED16(class) PlaneCulledConvexConcave : public btActivatingCollisi
     triangles_.reach = triangleMargin + triangles_.m_manifoldPtr->getContactBreakingThreshold() +
                        resultOut->m_closestPointDistanceThreshold + btScalar(0.01);
     triangles_.m_manifoldPtr->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
-    // No triangle's bounds reach the shape's, or the shape lies clear of every triangle the walk could meet:
-    // the walk would find none.
-    const btCollisionObject* meshObject = meshWrap->getCollisionObject();
-    const btTransform& meshPose = meshWrap->getWorldTransform();
-    const btVector3 &lo = triangles_.getAabbMin(), &hi = triangles_.getAabbMax();
-    if (!heights_ || (!heights_->ClearAbove(meshObject, meshPose, lo, hi) &&
-                      !heights_->AllClear(meshObject, meshPose, lo, hi, triangles_.reach,
-                                          [this](const btVector3* corners) { return triangles_.Culled(corners); })))
-      mesh->processAllTriangles(&triangles_, lo, hi);
+    // No triangle's bounds reach the shape's: the walk would find none.
+    if (!heights_ || !heights_->ClearAbove(meshWrap->getCollisionObject(), meshWrap->getWorldTransform(),
+                                           triangles_.getAabbMin(), triangles_.getAabbMax()))
+      mesh->processAllTriangles(&triangles_, triangles_.getAabbMin(), triangles_.getAabbMax());
     resultOut->refreshContactPoints();
     triangles_.clearWrapperData();
   }

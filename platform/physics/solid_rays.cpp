@@ -40,7 +40,6 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   boxes_.clear();
   otherStatics_.clear();
   meshes_.clear();
-  meshReach_.clear();
   for (auto& c : colliders) {
     const ColliderRecord& r = *c;
     if (!r.standalone || r.kind != PhysicsRecord::Kind::Static) continue;
@@ -50,17 +49,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
     if (r.triangles && !r.vertexData.empty()) {
       if (meshes_.size() < kMostMeshHeights) {
         owners_.back().mesh = static_cast<int>(meshes_.size());
-        owners_.back().vertices = r.vertexData.data();
-        owners_.back().indices = r.indexData.data();
         meshes_.push_back(r.standalone.get());
-        // Bullet quantises its tree's bounds in 65,533 steps over the mesh's extent and a metre either side;
-        // a leaf's bounds and the query's are each rounded out by up to two steps, a flat leaf's widened by a
-        // millimetre. Eight steps and a centimetre cover that with room to spare.
-        btVector3 meshLo, meshHi;
-        r.shape->getAabb(btTransform::getIdentity(), meshLo, meshHi);
-        btVector3 extent = meshHi - meshLo + btVector3(2, 2, 2);
-        float step = std::max({extent.x(), extent.y(), extent.z()}) / 65533.0f;
-        meshReach_.push_back(8 * step + 0.01f);
       }
       auto at = [&](int i) {
         return FromBt(t * btVector3(r.vertexData[i * 3], r.vertexData[i * 3 + 1], r.vertexData[i * 3 + 2]));
@@ -72,7 +61,7 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
         // A hit may land a ten-thousandth of the triangle past an edge: a thousandth of its size and a
         // millimetre more keep every such hit inside the bounds.
         Vec3 widen = (hi - lo) * 1e-3f + Vec3{1e-3f, 1e-3f, 1e-3f};
-        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen, static_cast<uint32_t>(i)});
+        triangles_.push_back({a, b - a, cc - a, owner, lo - widen, hi + widen});
       }
     } else if (auto* box = dynamic_cast<const btBoxShape*>(r.shape.get())) {
       btVector3 lo, hi;
@@ -127,11 +116,9 @@ void SolidRays::Rebuild(const std::vector<std::unique_ptr<ColliderRecord>>& coll
   cellHigh_.assign(cells, -1e30f);
   const size_t meshes = meshes_.size();
   cellMeshHigh_.assign(cells * meshes, -1e30f);
-  for (Triangle& tr : triangles_) {
+  for (const Triangle& tr : triangles_) {
     int ax, bx, az, bz;
     span(tr, ax, bx, az, bz);
-    tr.cellX = static_cast<uint32_t>(ax);
-    tr.cellZ = static_cast<uint32_t>(az);
     float lo = std::min({tr.a.y, tr.a.y + tr.e1.y, tr.a.y + tr.e2.y});
     float hi = std::max({tr.a.y, tr.a.y + tr.e1.y, tr.a.y + tr.e2.y});
     for (int z = az; z <= bz; ++z)
@@ -224,70 +211,31 @@ void SolidRays::CastGrid(Vec3 from, Vec3 dir, const Object* ignoreObject, SolidH
   }
 }
 
-bool SolidRays::PlaneClear(const double (&c)[3][3], const double (&lo)[3], const double (&hi)[3], double far,
-                           double reach) {
-  double e1[3], e2[3];
-  for (int a = 0; a < 3; ++a) e1[a] = c[1][a] - c[0][a], e2[a] = c[2][a] - c[0][a];
-  double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-  double cross = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
-  double l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
-  // A float test takes the normal from the corners' cross product: off by a few units in the last place over the
-  // sine of the corner's angle. Corners of at least 3 degrees keep that under a hundred-thousandth of a radian.
-  if (!(cross > 0.05 * l1 * l2)) return false;
-  for (double& v : n) v /= cross;
-  double plane = n[0] * c[0][0] + n[1] * c[0][1] + n[2] * c[0][2];
-  double below = 0, above = 0;  // the box's lowest and highest reach along the normal
-  for (int a = 0; a < 3; ++a) {
-    below += n[a] * (n[a] > 0 ? lo[a] : hi[a]);
-    above += n[a] * (n[a] > 0 ? hi[a] : lo[a]);
-  }
-  for (const auto& corner : c)
-    for (double v : corner) far = std::max(far, std::fabs(v));
-  // A tilt of a hundred-thousandth of a radian moves points this far off by that much, twice over, and the float
-  // arithmetic a little more.
-  const double margin = 2e-3 + 3e-5 * far;
-  return below > plane + reach + margin || above < plane - reach - margin;
-}
-
-bool SolidRays::Cover(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
-                      const btVector3& hi, float slack, Region& region) const {
+bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
+                           const btVector3& hi) const {
   if (stale_ || nx_ == 0) return false;
   const size_t meshes = meshes_.size();
   size_t slot = 0;
   while (slot < meshes && meshes_[slot] != mesh) ++slot;
   if (slot == meshes) return false;
-  // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers the
-  // rounding between them; a box to check triangle by triangle also takes how far Bullet's walk reaches beyond
-  // it, and a hundred-thousandth of its coordinates.
-  if (slack < 0) {
-    btVector3 far = lo.absolute();
-    far.setMax(hi.absolute());
-    slack = meshReach_[slot] + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
-  }
-  btTransformAabb(lo, hi, btScalar(1e-3) + slack, meshPose, region.lo, region.hi);
+  btVector3 worldLo, worldHi;
+  // The grid's corners were worked out in the world's frame and the mesh's in its own: a millimetre covers
+  // the rounding between them.
+  btTransformAabb(lo, hi, btScalar(1e-3), meshPose, worldLo, worldHi);
   for (int axis = 0; axis < 3; ++axis)
-    if (!std::isfinite(region.lo[axis]) || !std::isfinite(region.hi[axis])) return false;
+    if (!std::isfinite(worldLo[axis]) || !std::isfinite(worldHi[axis])) return false;
+  const float floor = worldLo.y();
   // The cell a coordinate falls in, those beyond the grid's edge in its edge cells.
   auto cell = [this](float v, float origin, int n) {
     float c = (v - origin) / cell_;  // as the triangles' cells were found
     return c >= 0 ? (c < static_cast<float>(n - 1) ? static_cast<int>(c) : n - 1) : 0;
   };
-  region.slot = slot;
-  region.ax = cell(region.lo.x(), x0_, nx_), region.bx = cell(region.hi.x(), x0_, nx_);
-  region.az = cell(region.lo.z(), z0_, nz_), region.bz = cell(region.hi.z(), z0_, nz_);
-  return region.bx >= region.ax && region.bz >= region.az;
-}
-
-bool SolidRays::ClearAbove(const btCollisionObject* mesh, const btTransform& meshPose, const btVector3& lo,
-                           const btVector3& hi) const {
-  Region r;
-  if (!Cover(mesh, meshPose, lo, hi, 0, r)) return false;
-  const size_t meshes = meshes_.size();
-  const float floor = r.lo.y();
-  for (int z = r.az; z <= r.bz; ++z)
-    for (int x = r.ax; x <= r.bx; ++x)
-      if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + r.slot] >= floor) return false;
+  int ax = cell(worldLo.x(), x0_, nx_), bx = cell(worldHi.x(), x0_, nx_);
+  int az = cell(worldLo.z(), z0_, nz_), bz = cell(worldHi.z(), z0_, nz_);
+  if (bx < ax || bz < az) return false;
+  for (int z = az; z <= bz; ++z)
+    for (int x = ax; x <= bx; ++x)
+      if (cellMeshHigh_[(static_cast<size_t>(z) * nx_ + x) * meshes + slot] >= floor) return false;
   return true;
 }
 
