@@ -309,7 +309,7 @@ class Engine {
   std::vector<Component*> components_;  // every component, in attach order
   std::vector<Canvas*> canvases_;       // the same, of those classes only
   std::vector<AudioSource*> audioSources_;
-  // For each of the physics-step, frame and late-frame hooks: the components that may have it, in attach
+  // For each of the physics-step, frame and late-frame hooks: the started components that may have it, in attach
   // order; a component whose base hook ran leaves its list when the list is next walked.
   std::vector<Component*> hookLists_[3];
   bool hookListStale_[3] = {false, false, false};
@@ -318,6 +318,7 @@ class Engine {
   bool anyDestroyed_ = false;
   int buildDepth_ = 0;
   uint64_t nextObjectId_ = 1;
+  uint64_t nextAttachOrder_ = 0;
 
   std::vector<SceneEntry> scenes_;
   std::string sceneName_;

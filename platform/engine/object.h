@@ -65,7 +65,8 @@ class Component : public Tracked {
   friend class Object;
   friend class Engine;
   enum : uint8_t { kPhysicsStepHook = 1, kFrameHook = 2, kLateFrameHook = 4 };
-  uint8_t lacksHooks_ = 0;  // hooks whose base version ran: the class does not override them
+  uint8_t lacksHooks_ = 0;    // hooks whose base version ran: the class does not override them
+  uint64_t attachOrder_ = 0;  // when it was attached, counted across the engine
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;

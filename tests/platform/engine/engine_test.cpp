@@ -170,6 +170,16 @@ TEST(ComponentHooks, EachHookReachesTheClassesThatHaveItInAttachOrderFrameAfterF
   j.clear();
   e.Tick(kFrame);
   EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "f3:frame", "l1:late"}));
+  // Attached while hidden, it starts only once shown, after those attached later: it still comes in attach order.
+  Object& hidden = e.CreateObject("Hidden");
+  hidden.SetActive(false);
+  hidden.AddComponent<FrameOnly>(&j, "f4");
+  e.CreateObject("D").AddComponent<FrameOnly>(&j, "f5");
+  e.Tick(kFrame);
+  hidden.SetActive(true);
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "f3:frame", "f4:frame", "f5:frame", "l1:late"}));
 }
 
 TEST(ComponentHooks, ActiveInHierarchyFollowsEveryAncestorThroughMovesAndDestruction) {
@@ -581,7 +591,7 @@ TEST(Widgets, CanvasesDrawBySortOrderThenHierarchyOrderWhateverOrderTheyWereMade
   Object& holder = e.CreateObject("Holder");
   early.SetParent(&holder);  // made after Late, but its root now comes after Late's...
   late.SetParent(&holder);   // ...and Late moves in behind it
-  Object& nested = canvasWithImage("Nested", -9, &front);
+  canvasWithImage("Nested", -9, &front);
   Object& kept = canvasWithImage("Kept", 0);
   e.KeepAcrossScenes(kept);  // kept roots come first in hierarchy order
   auto names = [&] {
