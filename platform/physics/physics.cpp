@@ -343,6 +343,7 @@ void PhysicsWorld::Impl::RemoveBulletBody(BodyRecord& r) {
   r.body.reset();
   r.compound.reset();
   r.shapes.clear();
+  r.soleBox = nullptr;
 }
 
 void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {

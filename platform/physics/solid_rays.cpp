@@ -317,8 +317,8 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
     Vec3 d = from + dir * t - c;
     if (Dot(d, d) > b->boundRadius * b->boundRadius) continue;
     if (b->soleBox) {
-      // Bullet casts a point at the box with its margin (its corners rounded by it): the segment must come within
-      // the margin of the box, a centimetre more for the cast's own tolerance and rounding.
+      // Bullet casts a point at the box grown by its margin: the segment must come within the margin of the box,
+      // and a centimetre more for the cast's own tolerance and the rounding of far-off coordinates.
       btTransform toBox = (pose * b->soleBoxPose).inverse();
       Vec3 lf = FromBt(toBox * ToBt(from)), ld = FromBt(toBox.getBasis() * ToBt(dir));
       Vec3 reach = FromBt(b->soleBox->getHalfExtentsWithoutMargin()) +
