@@ -20,8 +20,8 @@ namespace engine {
 
 namespace {
 
-/// A box inside every point of the shape's own bounds (in its frame) that its bounds anywhere are made from, for
-/// the shapes whose bounds are their local box turned into place (btTransformAabb): false for any other.
+/// A box in the shape's own frame that its bounds contain wherever it is placed, for the shapes whose bounds are a
+/// local box turned into place (btTransformAabb); false for any other shape.
 bool InnerBox(const btCollisionShape* shape, btVector3& lo, btVector3& hi) {
   switch (shape->getShapeType()) {
     case TRIANGLE_MESH_SHAPE_PROXYTYPE: {
