@@ -81,6 +81,11 @@ class Audio {
     out.swap(stops_);
     return out;
   }
+  /// Drops what a drain would return, for a backend with nothing to play it on (keeps the lists' memory).
+  void Discard() {
+    pending_.clear();
+    stops_.clear();
+  }
   /// Every one-shot ever requested (for tests and the headless log); capped.
   const std::vector<std::string>& history() const { return history_; }
   void Record(const std::string& clip) {

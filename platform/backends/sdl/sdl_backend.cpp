@@ -375,7 +375,7 @@ void SdlBackend::FeedAudio() {
     if (!silent)
       if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
-  for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
+  for (AudioSource* src : engine_.audioSources()) {
     if (src->stream && src->playing && src->IsActiveAndEnabled())
       loops.push_back({src, nullptr, src->volume, 1, src->stream, src->music});
     if (src->stream || !src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
