@@ -14,7 +14,7 @@ PACKAGES=(
 )
 for extra in "$@"; do
   case "$extra" in
-    web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools) ;;
+    web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools brotli gzip) ;;
     # A machine may have Node.js from elsewhere (with its own npm): then Debian's is not needed.
     browser)
       PACKAGES+=(chromium)
