@@ -3,16 +3,18 @@
 accepts (Accept-Encoding), application/wasm for the game, no-cache for the page and the service worker so
 that an update is seen at once, and a year's lifetime for files whose names carry their content's hash.
 
-    serve.py DIR [--port N] [--bind ADDRESS] [--max-age S]
+    serve.py DIR [--port N] [--bind ADDRESS] [--max-age S] [--tls CERT KEY]
 
 --port 0 takes a free port; the first line printed names the address. --max-age S sends
 "Cache-Control: max-age=S" for every file instead, as a plain static host would (the update test uses it).
+--tls serves HTTPS with that certificate and key (browsers ask for brotli only over HTTPS).
 """
 import argparse
 import email.utils
 import http.server
 import os
 import re
+import ssl
 import sys
 import urllib.parse
 
@@ -132,6 +134,7 @@ def main():
     parser.add_argument("--port", type=int, default=8080)
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--max-age", type=int, default=None)
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     a = parser.parse_args()
     if not os.path.isdir(a.root):
         parser.error("no folder %s (build it with scripts/web.sh --build)" % a.root)
@@ -141,7 +144,13 @@ def main():
     Handler.max_age = a.max_age
     server = http.server.ThreadingHTTPServer((a.bind, a.port), Handler)
     server.daemon_threads = True
-    print("Serving %s at http://%s:%d/" % (a.root, a.bind, server.server_address[1]), flush=True)
+    scheme = "http"
+    if a.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(a.tls[0], a.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        scheme = "https"
+    print("Serving %s at %s://%s:%d/" % (a.root, scheme, a.bind, server.server_address[1]), flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -378,6 +378,7 @@
       $('loading').hidden = true;
       page.firstFrameMs = performance.now();
       console.log('kalo: first frame ' + Math.round(page.firstFrameMs) + ' ms after navigation');
+      page.keepOfflineCopy();
     };
     // main() could not start the game: the reason, in the command line's words, instead of an endless start.
     page.onStartFailed = () => {
@@ -506,8 +507,12 @@
       return undefined;
     }, then);
   }
-  if (offline) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
-  }
-  newerCopyFirst(() => whenAlone(start));
+  // Made once the game is up: filling the copy downloads the game again, which on a first visit over mobile
+  // data would halve the bandwidth left to the game's own download.
+  page.keepOfflineCopy = () => {
+    if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
+  };
+  // The loading screen is painted before the downloads begin, so that it shows at once on a slow link.
+  const afterFirstPaint = (run) => requestAnimationFrame(() => setTimeout(run, 0));
+  afterFirstPaint(() => newerCopyFirst(() => whenAlone(start)));
 })();

@@ -13,16 +13,18 @@ export const PHONE = { width: 844, height: 390, ratio: 2 };
 const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../scripts/serve.py');
 
 /// The built site served by scripts/serve.py (as scripts/web.sh serves it) on a free loopback port;
-/// `maxAge` makes it send that cache lifetime for every file, as a plain static host would.
-export function serveSite(root, { maxAge } = {}) {
+/// `maxAge` makes it send that cache lifetime for every file, as a plain static host would; `tls` ({ cert,
+/// key } files) serves HTTPS.
+export function serveSite(root, { maxAge, tls } = {}) {
   const args = [serveScript, root, '--port', '0'];
   if (maxAge !== undefined) args.push('--max-age', String(maxAge));
+  if (tls) args.push('--tls', tls.cert, tls.key);
   const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
     child.on('exit', (code) => reject(new Error('serve.py ended with status ' + code)));
     readline.createInterface({ input: child.stdout }).once('line', (line) => {
-      const m = / at (http:\S+)$/.exec(line);
+      const m = / at (https?:\S+)$/.exec(line);
       if (!m) return reject(new Error('serve.py said: ' + line));
       resolve({ url: m[1], close: () => child.kill() });
     });
