@@ -93,6 +93,8 @@ std::string GameStateJson(engine::Engine& e, double pixelRatio) {
   }
   if (auto* game = kalo::GAME::instance.Get()) {
     state["coins"] = game->user.coins;
+    // The sound switch as the menus show it: on only while the player wants sound and it can play.
+    state["soundShown"] = game->user.isSoundEnabled && !e.audio().blocked;
     int unlocked = 0;
     if (auto* data = kalo::GameData::instance.Get())
       for (size_t i = 0; i < data->levels.size(); ++i)

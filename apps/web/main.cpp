@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
     if (wasMeasuring && !quality.measuring()) backend.SetFinishEachFrame(false);
     if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
+    session->game->engine->audio().blocked = engine::web::SoundBlocked();
   });
   session->backend->motionSensor = engine::web::ReadTilt;
   session->backend->safeInsets = engine::web::SafeInsets;

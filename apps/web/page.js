@@ -61,14 +61,30 @@
     const ctx = audioContext();
     return ctx ? ctx.state : 'none';
   };
-  function wakeSound() {
+  // Sound that will not start after the player's tap is said: the game's sound switch shows off
+  // (page.soundBlocked) until it runs.
+  page.soundBlocked = false;
+  function wakeSound(event) {
     const ctx = audioContext();
     if (!ctx || ctx.state === 'running' || ctx.state === 'closed' || document.visibilityState === 'hidden') return;
     if (!ctx.kaloWatched) {
       ctx.kaloWatched = true;
-      ctx.addEventListener('statechange', () => console.log('kalo: sound ' + ctx.state));
+      ctx.addEventListener('statechange', () => {
+        console.log('kalo: sound ' + ctx.state);
+        if (ctx.state === 'running') page.soundBlocked = false;
+      });
     }
-    ctx.resume().catch((e) => console.log('kalo: the sound cannot start (' + e.message + ')'));
+    // Only a refusal after the player's own tap or key counts: outside one the browser is expected to say no.
+    const asked = event && event.isTrusted && ['pointerup', 'touchend', 'click', 'keydown'].includes(event.type);
+    const refused = () => {
+      if (asked && ctx.state !== 'running') page.soundBlocked = true;
+    };
+    ctx.resume().catch((e) => {
+      console.log('kalo: the sound cannot start (' + e.message + ')');
+      refused();
+    });
+    // iOS may leave an interrupted context waiting without an answer.
+    if (asked) setTimeout(refused, 1000);
   }
   for (const type of ['pointerup', 'touchend', 'click', 'keydown']) addEventListener(type, wakeSound, { capture: true, passive: true });
   addEventListener('pageshow', wakeSound);
@@ -137,7 +153,7 @@
       page.flush();
       if (audio && audio.state === 'running') audio.suspend().catch(() => {});
     } else {
-      wakeSound();
+      wakeSound(null);
     }
   });
 

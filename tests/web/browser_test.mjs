@@ -368,6 +368,32 @@ test('with the browser\'s own autoplay rule the sound starts on the first real t
   }
 });
 
+test('sound that the browser will not start shows the sound switch off, until a later tap starts it', async () => {
+  // An iOS interruption that lasts: resume() is refused until the page lets it through.
+  const f = await freshPage(() => {
+    const resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function () {
+      return window.kaloTestLetSoundStart ? resume.call(this) : Promise.reject(new DOMException('interrupted', 'InvalidStateError'));
+    };
+  }, { ownAutoplayPolicy: true });
+  try {
+    const session = await f.page.createCDPSession();
+    await f.page.goto(server.url);
+    await until('the first frame', () => readWithoutGesture(session, '!!(window.kaloPage && window.kaloPage.firstFrameMs)'), 60000);
+    const shown = () => readWithoutGesture(session, 'window.kalo.state().soundShown');
+    assert.equal(await shown(), true, 'before any tap the switch shows what the player chose');
+    const showroom = { x: PHONE.width / 2, y: PHONE.height * 0.45 };
+    await realTap(session, showroom);
+    await until('the switch to show off', async () => ((await shown()) === false ? true : null), 5000);
+    await readWithoutGesture(session, 'window.kaloTestLetSoundStart = true');
+    await realTap(session, showroom);
+    await until('the sound', async () => ((await readWithoutGesture(session, 'window.kaloPage.audioState()')) === 'running' ? true : null), 5000);
+    await until('the switch to show on', async () => ((await shown()) === true ? true : null), 5000);
+  } finally {
+    await f.close();
+  }
+});
+
 test('a full storage quota shows that progress is not being saved, and the purchase is saved once there is room', async () => {
   const f = await freshPage();
   try {

@@ -56,6 +56,8 @@ EM_JS(void, kalo_publish_state, (), {
   };
 });
 
+EM_JS(int, kalo_sound_blocked, (), { return (window.kaloPage && window.kaloPage.soundBlocked) ? 1 : 0; });
+
 EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 
 EM_JS(void, kalo_safe_insets, (float* out), {
@@ -190,6 +192,8 @@ void PublishState(std::function<std::string()> state) {
 }
 
 double PixelRatio() { return kalo_pixel_ratio(); }
+
+bool SoundBlocked() { return kalo_sound_blocked() != 0; }
 
 ScreenInsets SafeInsets() {
   float v[4] = {0, 0, 0, 0};

@@ -47,6 +47,10 @@ void PublishState(std::function<std::string()> state);
 /// The page's safe-area insets (notch, rounded corners, gesture bar) in CSS pixels.
 ScreenInsets SafeInsets();
 
+/// Whether the browser refused to start the sound after the player's tap (its autoplay rule, an iOS
+/// interruption); false again once it plays.
+bool SoundBlocked();
+
 /// The device pixel ratio: device pixels per CSS pixel.
 double PixelRatio();
 
