@@ -394,8 +394,18 @@ test('sound that the browser will not start shows the sound switch off, until a 
   }
 });
 
-test('a full storage quota shows that progress is not being saved, and the purchase is saved once there is room', async () => {
-  const f = await freshPage();
+test('a full storage quota, or a store that never answers, shows that progress is not being saved, and what was done is saved once the store takes it', async () => {
+  // window.kaloTestStallSaves makes IndexedDB keep the save folder's writes unanswered, as some browsers do.
+  const f = await freshPage(() => {
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (...args) {
+      const t = transaction.apply(this, args);
+      if (window.kaloTestStallSaves && args[1] === 'readwrite' && this.name === '/kalo') {
+        for (const name of ['oncomplete', 'onabort', 'onerror']) Object.defineProperty(t, name, { set() {}, get() { return null; } });
+      }
+      return t;
+    };
+  });
   try {
     const session = await f.page.createCDPSession();
     const origin = new URL(server.url).origin;
@@ -424,6 +434,16 @@ test('a full storage quota shows that progress is not being saved, and the purch
     await f.page.reload();
     await started(f.page);
     assert.equal((await look()).coins, 1500, 'the purchase survives the reload');
+
+    await f.page.evaluate(() => (window.kaloTestStallSaves = true));
+    await tapOn('Button_Sound');
+    assert.equal((await look()).soundShown, false);
+    assert.match(await until('the notice', async () => (await look()).saveNotice, 15000), /THE BROWSER'S STORAGE DOES NOT ANSWER/);
+    await f.page.evaluate(() => (window.kaloTestStallSaves = false));
+    await until('the notice to go', async () => ((await look()).saveNotice === null ? true : null), 20000);
+    await f.page.reload();
+    await started(f.page);
+    assert.equal((await look()).soundShown, false, 'the sound switch stays off after the reload');
   } finally {
     await f.close();
   }
