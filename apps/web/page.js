@@ -297,7 +297,6 @@
 
   const FILES = [
     { url: 'kalo.wasm', estimate: 3000000 },
-    { url: 'kalo.js', estimate: 250000 },
     { url: 'fonts/Play-Regular.ttf', estimate: 40000 },
     { url: 'fonts/Play-Bold.ttf', estimate: 40000 },
   ];
@@ -344,10 +343,9 @@
   function start() {
     const cantDownload = (e) => fail('The game could not be downloaded (' + e.message + '). Check the connection and reload the page.');
     const wasm = fetchCounted(0);
-    const script = fetchCounted(1).then((r) => r.text());
-    const fonts = Promise.all([2, 3].map((i) => fetchCounted(i).then((r) => r.arrayBuffer())));
+    const fonts = Promise.all([1, 2].map((i) => fetchCounted(i).then((r) => r.arrayBuffer())));
     // Failures are said once, by whichever of them the game waits for first.
-    for (const p of [wasm, script, fonts]) p.catch(() => {});
+    for (const p of [wasm, fonts]) p.catch(() => {});
     page.lastError = '';
     window.Module = {
       arguments: args,
@@ -401,11 +399,12 @@
       const why = page.lastError || 'it stopped before its first frame';
       fail('The game cannot start with this address: ' + (why.length > 300 ? why.slice(0, 300) + '…' : why));
     };
-    script.then((text) => {
-      const tag = document.createElement('script');
-      tag.textContent = text + '\n//# sourceURL=kalo.js';
-      document.body.appendChild(tag);
-    }, cantDownload);
+    // A script of its own, which the browser parses off the main thread as it arrives.
+    const script = document.createElement('script');
+    script.src = 'kalo.js';
+    script.fetchPriority = 'high'; // small, and the game's compile waits for it: before the wasm's bytes
+    script.onerror = () => cantDownload(new Error('kalo.js'));
+    document.body.appendChild(script);
   }
 
   // ---- one game per browser: a second tab would write over the first one's saves. The second tab says so
@@ -529,6 +528,6 @@
     if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
   };
   // The loading screen is painted before the downloads begin, so that it shows at once on a slow link.
-  const afterFirstPaint = (run) => requestAnimationFrame(() => setTimeout(run, 0));
+  const afterFirstPaint = (run) => requestAnimationFrame(() => requestAnimationFrame(run));
   afterFirstPaint(() => newerCopyFirst(() => whenAlone(start)));
 })();
