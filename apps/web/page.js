@@ -394,10 +394,11 @@
       console.log('kalo: first frame ' + Math.round(page.firstFrameMs) + ' ms after navigation');
       page.keepOfflineCopy();
     };
-    // main() could not start the game: the reason, in the command line's words, instead of an endless start.
+    // main() could not start the game (a bad address parameter, no drawing context): the reason, in the
+    // command line's words, instead of an endless start.
     page.onStartFailed = () => {
       const why = page.lastError || 'it stopped before its first frame';
-      fail('The game cannot start with this address: ' + (why.length > 300 ? why.slice(0, 300) + '…' : why));
+      fail('The game cannot start: ' + (why.length > 300 ? why.slice(0, 300) + '…' : why));
     };
     // A script of its own, which the browser parses off the main thread as it arrives.
     const script = document.createElement('script');

@@ -463,7 +463,7 @@ test('bad address parameters are shown on the page in the command line\'s words 
       await f.page.goto(server.url + query);
       await f.page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 30000 });
       const text = await f.page.$eval('#problem-text', (e) => e.textContent);
-      assert.match(text, /^The game cannot start with this address: /, query.slice(0, 40));
+      assert.match(text, /^The game cannot start: /, query.slice(0, 40));
       assert.match(text, words, query.slice(0, 40));
       assert.ok(text.length < 400, 'a long value is cut short: ' + text.length);
       assert.ok(await f.page.$eval('#loading', (e) => e.hidden), 'the loading screen goes');
