@@ -139,11 +139,16 @@
       }
     };
     const timer = setTimeout(() => answer({ name: 'TimeoutError', message: 'no answer in ' + FLUSH_TIMEOUT_MS + ' ms' }), FLUSH_TIMEOUT_MS);
-    try {
-      Module.FS.syncfs(false, answer);
-    } catch (e) {
-      answer(e);
-    }
+    const write = () => {
+      try {
+        Module.FS.syncfs(false, answer);
+      } catch (e) {
+        answer(e);
+      }
+    };
+    // Without Web Locks this tab writes only while it still holds the lease (see whenAloneByLease).
+    if (!page.stillMine) return write();
+    page.stillMine().then((mine) => (mine ? write() : answer(null)));
   };
   addEventListener('pagehide', () => page.flush());
   // A hidden page saves, and its sound stops until it is shown again (the game pauses a race itself).
@@ -475,6 +480,13 @@
         if (e.target.result && e.target.result.id === me) store.delete('holder');
       };
     };
+    // Another tab took over while this one slept in the background: it must not save over that one.
+    const loseLease = () => {
+      if (page.leaseLost) return;
+      page.leaseLost = true;
+      if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
+      fail('Kalo Racing was opened in another tab of this browser, which plays on from here. Reload this page to play here.');
+    };
     const tick = async () => {
       const mine = await take();
       if (mine && !playing) {
@@ -485,20 +497,26 @@
         }
         run();
       } else if (!mine && playing) {
-        // Another tab took over while this one slept in the background: it must not save over that one.
-        page.leaseLost = true;
-        if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
-        fail('Kalo Racing was opened in another tab of this browser, which plays on from here. Reload this page to play here.');
+        loseLease();
         return;
       } else if (!mine && page.failed !== ALREADY_OPEN) {
         fail(ALREADY_OPEN);
       }
       setTimeout(tick, LEASE_RENEW_MS);
     };
+    // A tab that slept in the background past its lease may have been replaced: before each flush it makes
+    // sure, so that its older saves never overwrite the other tab's.
+    const stillMine = async () => {
+      if (page.leaseLost) return false;
+      const mine = await take();
+      if (!mine && playing) loseLease();
+      return mine;
+    };
     addEventListener('pagehide', release);
     openDb().then(
       (opened) => {
         db = opened;
+        page.stillMine = stillMine;
         tick();
       },
       () => run() // no IndexedDB: no saves to guard either

@@ -473,7 +473,7 @@ test('bad address parameters are shown on the page in the command line\'s words 
   }
 });
 
-test('without Web Locks a second tab is refused by a lease, and starts once the first is closed', async () => {
+test('without Web Locks a second tab is refused by a lease and starts once the first is closed, and a tab that lost its lease stops', async () => {
   // As in Safari before 15.4, or on plain http at a LAN address.
   const f = await freshPage(() => delete Navigator.prototype.locks);
   try {
@@ -481,6 +481,25 @@ test('without Web Locks a second tab is refused by a lease, and starts once the 
     await started(f.page);
     assert.equal(await f.page.evaluate(() => typeof navigator.locks), 'undefined');
     await secondTabWaitsForTheFirst(f.page, f.open, server.url);
+
+    // A tab whose lease another took (it slept in the background past it) stops and saves nothing more.
+    const p = await f.open();
+    await p.goto(server.url);
+    await started(p);
+    await p.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.open('kalo-racing-lease', 1);
+      req.onsuccess = () => {
+        const t = req.result.transaction('lease', 'readwrite');
+        t.objectStore('lease').put({ id: 'another tab', until: Date.now() + 60000 }, 'holder');
+        t.oncomplete = resolve;
+      };
+    }));
+    await p.waitForFunction(() => window.kaloPage.leaseLost, { timeout: 10000 });
+    assert.match(await p.$eval('#problem-text', (e) => e.textContent), /opened in another tab/);
+    const flushes = await p.evaluate(() => window.kaloPage.flushes);
+    await p.evaluate(() => window.kaloPage.flush());
+    await sleep(500);
+    assert.equal(await p.evaluate(() => window.kaloPage.flushes), flushes, 'no flush after the lease went');
   } finally {
     await f.close();
   }
