@@ -60,6 +60,9 @@ class Audio {
   bool paused = false;
   /// Set by the backend when sound cannot reach the player anyway (no device, window unfocused).
   bool muted = false;
+  /// Set by the backend while the platform will not start the sound although the player asked for it (a
+  /// browser that refused to start it after a tap): the sound switch then shows off rather than pretend.
+  bool blocked = false;
 
   void Play(OneShot shot) { pending_.push_back(std::move(shot)); }
   /// One-shots requested since the last drain, oldest first.

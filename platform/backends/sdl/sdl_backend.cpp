@@ -430,6 +430,17 @@ void SdlBackend::ReportScreenshots() {
   }
 }
 
+bool SdlBackend::RecreateRenderer() {
+  if (!window_ || !glContext_) return false;
+  SDL_GL_MakeCurrent(window_, glContext_);
+  RendererSettings rs = renderer_ ? renderer_->settings() : settings_.renderer;
+  renderer_.reset();  // its names died with the old context; deleting them does nothing
+  renderer_ = std::make_unique<Renderer>(engine_, rs);
+  if (renderer_->Init()) return true;
+  renderer_.reset();
+  return false;
+}
+
 bool SdlBackend::Frame() {
   if (!window_ || !renderer_) return false;
   uint64_t start = SDL_GetPerformanceCounter();

@@ -132,6 +132,9 @@ class SdlBackend {
   double smoothedFrameMs() const { return smoothedFrameMs_; }
   const FrameTimes& times() const { return times_; }
   Renderer& renderer() { return *renderer_; }
+  /// A new renderer, with the current one's settings, for a GL context that lost everything it held (a
+  /// browser's, given back after a loss); it uploads every mesh and picture again. False when it cannot start.
+  bool RecreateRenderer();
   Mixer& mixer() { return mixer_; }
 
  private:
