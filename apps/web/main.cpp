@@ -1,7 +1,6 @@
 // The game in a phone's browser. The page turns the address's parameters into the command line, keeps the
 // save folder in IndexedDB and fetches the fonts before main() runs; the browser owns the loop, so every
 // frame (the scripted player's included) is one call from requestAnimationFrame.
-#include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -40,14 +39,6 @@ void Stop(int status) {
   emscripten_cancel_main_loop();
   std::printf("kalo: stopped with status %d\n", status);
   std::fflush(stdout);
-}
-
-/// The window as the game hears it when the page goes out of view: a race pauses, the sound stops.
-void PushFocus(bool gained) {
-  SDL_Event ev{};
-  ev.type = SDL_WINDOWEVENT;
-  ev.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&ev);
 }
 
 void Frame() {
@@ -165,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_lost() {
   session->contextLost = true;
   session->framesWhileLost = 1;
   session->game->engine->log().Info("The drawing context was lost; the game waits for it to come back");
-  PushFocus(false);
+  engine::SdlBackend::PushFocus(false);
 }
 
 /// The context is back, empty: a new renderer uploads everything again.
@@ -177,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
     return;
   }
   session->contextLost = false;
-  PushFocus(true);
+  engine::SdlBackend::PushFocus(true);
   log.Info("The drawing context is back; everything is drawn again");
 }
 

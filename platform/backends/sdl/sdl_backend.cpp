@@ -430,6 +430,13 @@ void SdlBackend::ReportScreenshots() {
   }
 }
 
+void SdlBackend::PushFocus(bool gained) {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&ev);
+}
+
 bool SdlBackend::RecreateRenderer() {
   if (!window_ || !glContext_) return false;
   SDL_GL_MakeCurrent(window_, glContext_);
