@@ -208,6 +208,13 @@ void BuildStartLine(const TrackPath& path, MeshBuilder& road) {
     }
 }
 
+// Where the ground's picture falls: fixed to the world, so that every piece of ground meets its neighbours.
+void GroundQuad(MeshBuilder& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color colour) {
+  auto uv = [](Vec3 p) { return engine::Vec2{p.x / kGroundTileMetres, p.z / kGroundTileMetres}; };
+  const engine::Vec2 uvs[4] = {uv(a), uv(b), uv(c), uv(d)};
+  mesh.Quad(a, b, c, d, Shade(colour, 1 / kGroundLevel), uvs);
+}
+
 void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder& mesh, Vec3& centre, Vec3& half) {
   Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
   for (auto& s : path.samples) {
@@ -223,11 +230,43 @@ void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder
     for (int j = 0; j < kTiles; ++j) {
       float x0 = engine::Lerp(lo.x, hi.x, float(i) / kTiles), x1 = engine::Lerp(lo.x, hi.x, float(i + 1) / kTiles);
       float z0 = engine::Lerp(lo.z, hi.z, float(j) / kTiles), z1 = engine::Lerp(lo.z, hi.z, float(j + 1) / kTiles);
-      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
-                Shade(ground, d.Range(0.94f, 1.04f)));
+      GroundQuad(mesh, {x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
+                 Shade(ground, d.Range(0.94f, 1.04f)));
     }
   centre = (lo + hi) * 0.5f + Vec3{0, groundY - 1, 0};
   half = (hi - lo) * 0.5f + Vec3{0, 1, 0};
+}
+
+// A verge along the outside of both walls: a darker, mown strip and a lighter one beyond, a hair above the
+// ground, so that the road sits in its landscape instead of on a flat colour. Only drawn.
+void BuildVerges(const TrackPath& path, Color ground, float groundY, MeshBuilder& mesh) {
+  constexpr float kLift = 0.05f;
+  const float widths[2] = {2.5f, 4.0f};
+  const Color colours[2] = {Shade(ground, 0.82f), Shade(ground, 1.08f)};
+  const int n = static_cast<int>(path.samples.size());
+  for (int k = 0; k < n; ++k) {
+    const TrackSample& a = path.samples[k];
+    const TrackSample& b = path.samples[(k + 1) % n];
+    for (float side : {-1.f, 1.f}) {
+      Vec3 ra = engine::Normalize(Vec3{a.right.x, 0, a.right.z}) * side;
+      Vec3 rb = engine::Normalize(Vec3{b.right.x, 0, b.right.z}) * side;
+      auto foot = [&](const TrackSample& s, Vec3 r, float out) {
+        Vec3 p = s.position + r * (s.width / 2 + kEdgeToWall + kWallThickness + out);
+        return Vec3{p.x, groundY + kLift, p.z};
+      };
+      float out = 0;
+      for (int strip = 0; strip < 2; ++strip) {
+        Vec3 a0 = foot(a, ra, out), b0 = foot(b, rb, out);
+        Vec3 a1 = foot(a, ra, out + widths[strip]), b1 = foot(b, rb, out + widths[strip]);
+        // Facing up whichever way round the loop runs.
+        if (engine::Cross(b0 - a0, a1 - a0).y > 0)
+          GroundQuad(mesh, a0, b0, b1, a1, colours[strip]);
+        else
+          GroundQuad(mesh, a1, b1, b0, a0, colours[strip]);
+        out += widths[strip];
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -264,6 +303,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildCentreDashes(path, pal, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
+  BuildVerges(path, t.ground, groundY, ground);
   SceneryOut out{scenery, glow, {}};
   BuildScenery(t, path, groundY, out);
   float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
@@ -280,7 +320,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
   wallCollider.mesh = CollisionCopy(barrier.mesh);
   wallCollider.friction = kWallFriction;
-  Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize);
+  engine::Material grass;
+  grass.texture = "Track/Ground";
+  Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize, grass);
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
   groundCollider.center = groundCentre;
   groundCollider.size = groundHalf * 2.f;
