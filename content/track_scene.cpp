@@ -9,6 +9,7 @@
 #include "content/scenery.h"
 #include "content/sun_bake.h"
 #include "content/track_files.h"
+#include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
@@ -269,7 +270,96 @@ void BuildVerges(const TrackPath& path, Color ground, float groundY, MeshBuilder
   }
 }
 
+// Keeps the clouds round the camera, as a sky does: they never come nearer or fall behind.
+class FollowCameraLevel : public engine::Component {
+ protected:
+  void OnFrame() override {
+    engine::Camera* camera = camera_.Get();
+    if (!camera || !camera->IsActiveAndEnabled()) {
+      if ((lookups_++ % 30) != 0) return;
+      camera = nullptr;
+      for (engine::Camera* c : engine().FindComponents<engine::Camera>())
+        if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+      camera_ = camera;
+      if (!camera) return;
+    }
+    Vec3 eye = camera->object().Position();
+    object().localPosition = {eye.x, object().localPosition.y, eye.z};
+  }
+
+ private:
+  engine::Weak<engine::Camera> camera_;
+  uint32_t lookups_ = 0;
+};
+
+// A ring of low-poly clouds high round the camera, near enough that the fog leaves them white: flattened
+// blobs, a shade greyer underneath. Drawn unlit in one call.
+std::shared_ptr<const engine::Mesh> CloudMesh(const TrackData& t, uint32_t seed) {
+  MeshBuilder b;
+  Dice d(seed);
+  const float reach = std::clamp(t.fogStart + 0.2f * (t.fogEnd - t.fogStart), 150.f, 600.f);
+  const Color white = Mix(t.skyHorizon, {1, 1, 1, 1}, 0.85f), under = Mix(t.skyHorizon, {1, 1, 1, 1}, 0.45f);
+  constexpr int kClouds = 16;
+  for (int i = 0; i < kClouds; ++i) {
+    float around = (i + d.Range(0.1f, 0.9f)) * 2 * std::numbers::pi_v<float> / kClouds;
+    float distance = reach * d.Range(0.85f, 1.0f);
+    float height = distance * std::tan(d.Range(9, 24) * engine::kDegToRad);
+    Vec3 centre{std::sin(around) * distance, height, std::cos(around) * distance};
+    Vec3 along{std::cos(around), 0, -std::sin(around)};
+    float size = reach * d.Range(0.05f, 0.1f);
+    int blobs = 3 + d.Below(4);
+    for (int k = 0; k < blobs; ++k) {
+      Vec3 at = centre + along * (size * d.Range(-1.5f, 1.5f)) + Vec3{0, size * d.Range(-0.05f, 0.25f), 0};
+      float r = size * d.Range(0.6f, 1.0f);
+      Vec3 radii{r * 1.3f, r * 0.7f, r};
+      // A dome with a flat base: grey at the base, white at the top.
+      constexpr int kAround = 9, kUp = 3;
+      auto point = [&](int i, int j) {
+        float a = i * 2 * std::numbers::pi_v<float> / kAround, e = j * (std::numbers::pi_v<float> / 2) / kUp;
+        Vec3 unit{std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)};
+        return Vec3{unit.x * radii.x, unit.y * radii.y, unit.z * radii.z};
+      };
+      auto shade = [&](Vec3 q) { return Mix(under, white, std::clamp(0.25f + q.y / radii.y, 0.f, 1.f)); };
+      auto vertex = [&](Vec3 q) {
+        b.mesh.positions.push_back(at + q);
+        b.mesh.normals.push_back(engine::Normalize(q));
+        b.mesh.colors.push_back(shade(q));
+        return static_cast<uint32_t>(b.mesh.positions.size() - 1);
+      };
+      std::vector<uint32_t> ids;
+      for (int j = 0; j <= kUp; ++j)
+        for (int i = 0; i < kAround; ++i) ids.push_back(vertex(point(i, j)));
+      auto id = [&](int i, int j) { return ids[j * kAround + (i % kAround)]; };
+      // Seen from below and from the side: the base and the dome, wound outwards.
+      uint32_t base = vertex({0, 0, 0});
+      for (int i = 0; i < kAround; ++i) {
+        b.mesh.indices.insert(b.mesh.indices.end(), {base, id(i + 1, 0), id(i, 0)});
+        for (int j = 0; j < kUp; ++j)
+          b.mesh.indices.insert(b.mesh.indices.end(),
+                                {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  }
+  return b.Finish();
+}
+
 }  // namespace
+
+kalo::GroundAt TrackGround::At(Vec3 p) const {
+  kalo::GroundAt g;
+  g.dust = dust;
+  AcrossRoad a = FindAcrossRoad(path, p);
+  if (!a.found) {
+    g.loose = true;  // off the road altogether: on the ground
+    return g;
+  }
+  const float off = std::fabs(a.lateral);
+  g.loose = off > a.halfWidth + kKerbWidth;
+  g.wallGap = a.halfWidth + kEdgeToWall - off;
+  g.wallOut = a.right * (a.lateral < 0 ? -1.f : 1.f);
+  if (g.wallGap < -kWallThickness) g.wallGap = 1e9f;  // beyond the wall: no wall to scrape from here
+  return g;
+}
 
 std::string TrackSceneName(int trackNumber) { return "Track" + std::to_string(trackNumber); }
 
@@ -294,6 +384,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   env.fogEnd = t.fogEnd;
 
   Object& world = e.CreateObject("Track");
+  auto& groundInfo = world.AddComponent<TrackGround>();
+  groundInfo.dust =
+      t.theme == TrackTheme::Snow ? Color{0.95f, 0.97f, 1.0f, 1} : Mix(t.ground, {0.85f, 0.8f, 0.7f, 1}, 0.55f);
   Palette pal = PaletteFor(t.theme, t.ground);
   MeshBuilder road, walls, barrier, ground, scenery, glow;
   BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
@@ -340,6 +433,18 @@ void BuildTrack(Engine& e, const TrackData& t) {
     AddMesh(e, world, "Water", engine::DrawOnly(*out.water.Finish()), m);
   }
 
+  // Clouds, but not at night, nor on the low preset, whose sky is a single draw.
+  if (t.theme != TrackTheme::Night && kalo::PlayerSettings::Load(e).quality != 0) {
+    Object& clouds = e.CreateObject("Clouds", &world);
+    clouds.localPosition = {0, path.samples.empty() ? 0 : path.samples[0].position.y, 0};
+    auto& r = clouds.AddComponent<engine::MeshRenderer>();
+    r.mesh = engine::DrawOnly(*CloudMesh(t, 99));
+    r.material.unlit = true;
+    r.castShadows = false;
+    r.receiveShadows = false;
+    clouds.AddComponent<FollowCameraLevel>();
+  }
+
   Object& sun = e.CreateObject("Sun");
   sun.localRotation = Quat::LookRotation(-towardsSun);
   auto& light = sun.AddComponent<engine::Light>();
@@ -373,6 +478,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
     slot.localRotation = Quat::LookRotation(firstWaypoint - slot.localPosition);
   }
 
+  groundInfo.path = std::move(path);
   // Last, so that everything the race looks up already stands when it arrives.
   AddRaceLoader(e.CreateObject(kRaceLoaderName));
 }
