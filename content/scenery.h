@@ -11,6 +11,8 @@ struct SceneryOut {
   MeshBuilder& lit;   ///< vertex-coloured, lit props
   MeshBuilder& glow;  ///< lamps, lit windows, neon: drawn unlit
   MeshBuilder water;  ///< the sea of coastal tracks, drawn see-through
+  /// Full detail; off (the low preset), spectators are plainer and fewer, fences have one rail.
+  bool detailed = true;
 };
 
 /// Fills the meshes with the track's scenery. The same track always gets the same scenery.

@@ -397,7 +397,8 @@ void BuildTrack(Engine& e, const TrackData& t) {
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
   BuildVerges(path, t.ground, groundY, ground);
-  SceneryOut out{scenery, glow, {}};
+  const bool lowPreset = kalo::PlayerSettings::Load(e).quality == 0;
+  SceneryOut out{scenery, glow, {}, !lowPreset};
   BuildScenery(t, path, groundY, out);
   float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
   Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
@@ -434,7 +435,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   }
 
   // Clouds, but not at night, nor on the low preset, whose sky is a single draw.
-  if (t.theme != TrackTheme::Night && kalo::PlayerSettings::Load(e).quality != 0) {
+  if (t.theme != TrackTheme::Night && !lowPreset) {
     Object& clouds = e.CreateObject("Clouds", &world);
     clouds.localPosition = {0, path.samples.empty() ? 0 : path.samples[0].position.y, 0};
     auto& r = clouds.AddComponent<engine::MeshRenderer>();
