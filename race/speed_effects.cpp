@@ -195,7 +195,7 @@ void TyreEffects::DustAndSparks(Watched& w, const std::array<Vec3, 4>& contacts,
     }
   }
   // Dust: a puff of the ground's colour from a wheel on loose ground, drifting up behind it.
-  w.dustDue = looseCount > 0 ? w.dustDue + DustRate(speed) * looseCount * dt : 0;
+  w.dustDue = looseCount > 0 ? w.dustDue + DustRate(speed) * std::min(looseCount, 2) * dt : 0;
   for (int i = 0; w.dustDue >= 1; i = (i + 1) % 4) {
     if (!loose[i]) continue;
     w.dustDue -= 1;
@@ -214,8 +214,8 @@ void TyreEffects::DustAndSparks(Watched& w, const std::array<Vec3, 4>& contacts,
     w.sparkDue -= 1;
     Puff& p = FreePuff();
     p.life = 0.22f + 0.1f * Jitter();
-    p.startSize = 0.07f;
-    p.endSize = 0.04f;
+    p.startSize = 0.11f;
+    p.endSize = 0.06f;
     p.color = {1.0f, 0.78f + 0.2f * Jitter(), 0.35f, 1};
     p.streak = true;
     p.position = scrapeAt + scrape.wallOut * scrape.wallGap + Vec3{0, 0.25f + 0.3f * Jitter(), 0};
@@ -359,7 +359,7 @@ void TyreEffects::BuildSmokeMesh() {
                        p->position + right * half + up * half, p->position - right * half + up * half};
     if (p->streak) {
       // A spark: a short bright streak behind it along its motion, as wide as the spark across the view.
-      Vec3 tail = p->position - p->velocity * 0.035f;
+      Vec3 tail = p->position - p->velocity * 0.05f;
       Vec3 across = engine::Cross(p->velocity, eye - p->position);
       float length = engine::Length(across);
       across = length > 1e-5f ? across * (half / length) : right * half;
