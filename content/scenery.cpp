@@ -511,6 +511,33 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
     }
   }
 
+  // A line of pines behind the fences of the snowy and forest tracks, tall enough to show over the walls, and
+  // snowy mountains round the snow track's horizon.
+  if (t.theme == TrackTheme::Snow || t.theme == TrackTheme::Forest) {
+    const float spacing = out.detailed ? 6.5f : 11.0f;
+    for (float side : {-1.f, 1.f})
+      for (float s = d.Range(0, spacing); s < path.length; s += spacing * d.Range(0.7f, 1.3f)) {
+        Vec3 p = placer.Beside(s, side, kFenceGap + d.Range(2.5f, 6.0f), groundY);
+        if (d.Unit() < 0.2f || !placer.Clear(p, 1.8f)) continue;
+        Pine(lit, p, d.Range(1.1f, 1.7f), t.theme == TrackTheme::Snow, d);
+        placer.Take(p, 2.0f);
+      }
+  }
+  if (t.theme == TrackTheme::Snow) {
+    Vec3 middle{};
+    for (auto& sample : path.samples) middle += sample.position;
+    middle = middle * (1.0f / std::max<size_t>(path.samples.size(), 1));
+    constexpr int kPeaks = 14;
+    for (int i = 0; i < kPeaks; ++i) {
+      float around = (i + d.Range(0.1f, 0.9f)) * 2 * std::numbers::pi_v<float> / kPeaks;
+      float reach = d.Range(480, 620);
+      Vec3 p{middle.x + std::sin(around) * reach, groundY, middle.z + std::cos(around) * reach};
+      float h = d.Range(45, 95), r = h * d.Range(1.4f, 2.0f);
+      lit.Prism(p, r, 0, h, 6, {0.5f, 0.53f, 0.6f, 1});
+      lit.Prism(p + Vec3{0, h * 0.6f, 0}, r * 0.4f + 0.5f, 0, h * 0.4f + 0.3f, 6, kSnow);
+    }
+  }
+
   // Spectators: a crowd either side of the start and small groups at a few bends, behind the fences.
   auto crowd = [&](float from, float to, float side, float density) {
     for (float s = from; s < to; s += d.Range(0.6f, 1.1f) / density)
