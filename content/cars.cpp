@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/mesh_builder.h"
+#include "content/track_scene.h"
 #include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -571,22 +572,13 @@ class ShowWhenFar : public engine::Component {
   void OnFrame() override {
     Object* arrow = shown.Get();
     if (!arrow || !engine().drawsFrames()) return;
-    engine::Camera* camera = camera_.Get();
-    if (!camera || !camera->IsActiveAndEnabled()) {
-      // Looked up again now and then only: the race's camera may arrive after the cars.
-      if ((lookups_++ % 30) != 0) return;
-      camera = nullptr;
-      for (engine::Camera* c : engine().FindComponents<engine::Camera>())
-        if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
-      camera_ = camera;
-    }
+    engine::Camera* camera = camera_.Get(engine());
     bool far = camera && engine::Distance(camera->object().Position(), object().Position()) > nearest;
     if (arrow->activeSelf() != far) arrow->SetActive(far);
   }
 
  private:
-  Weak<engine::Camera> camera_;
-  uint32_t lookups_ = 0;
+  DrawingCamera camera_;
 };
 
 }  // namespace

@@ -441,8 +441,9 @@ uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
 }
 float Unit(uint32_t h) { return (h & 0xFFFFFF) / static_cast<float>(0x1000000); }
 
-// Smooth value noise in 0..1 on a lattice of `cell` pixels, repeating every `periodY` cells down the picture.
-float Noise(float x, float y, float cell, int periodY, uint32_t seed) {
+// Smooth value noise in 0..1 on a lattice of `cell` pixels, repeating every `periodY` cells down the picture
+// and, where periodX is given, every `periodX` cells across it too.
+float Noise(float x, float y, float cell, int periodY, uint32_t seed, int periodX = 0) {
   float fx = x / cell, fy = y / cell;
   int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
   float tx = fx - ix, ty = fy - iy;
@@ -450,7 +451,8 @@ float Noise(float x, float y, float cell, int periodY, uint32_t seed) {
   ty = ty * ty * (3 - 2 * ty);
   auto at = [&](int cx, int cy) {
     int wy = ((cy % periodY) + periodY) % periodY;
-    return Unit(Hash(static_cast<uint32_t>(cx), static_cast<uint32_t>(wy), seed));
+    int wx = periodX > 0 ? ((cx % periodX) + periodX) % periodX : cx;
+    return Unit(Hash(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed));
   };
   float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
   float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
@@ -500,19 +502,7 @@ engine::Picture MakeGroundPicture() {
   Canvas c(N, N, {1, 1, 1, 1});
   // Value noise whose lattice wraps both ways, so that the picture tiles without a seam.
   auto wrapped = [](float x, float y, int cells, uint32_t seed) {
-    float cell = static_cast<float>(N) / cells;
-    float fx = x / cell, fy = y / cell;
-    int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-    float tx = fx - ix, ty = fy - iy;
-    tx = tx * tx * (3 - 2 * tx);
-    ty = ty * ty * (3 - 2 * ty);
-    auto at = [&](int cx, int cy) {
-      return Unit(Hash(static_cast<uint32_t>(((cx % cells) + cells) % cells),
-                       static_cast<uint32_t>(((cy % cells) + cells) % cells), seed));
-    };
-    float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
-    float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
-    return a + (b - a) * ty;
+    return Noise(x, y, static_cast<float>(N) / cells, cells, seed, cells);
   };
   c.Shape([](float, float) { return -1e9f; },
           [&](float x, float y) -> Color {

@@ -274,22 +274,14 @@ void BuildVerges(const TrackPath& path, Color ground, float groundY, MeshBuilder
 class FollowCameraLevel : public engine::Component {
  protected:
   void OnFrame() override {
-    engine::Camera* camera = camera_.Get();
-    if (!camera || !camera->IsActiveAndEnabled()) {
-      if ((lookups_++ % 30) != 0) return;
-      camera = nullptr;
-      for (engine::Camera* c : engine().FindComponents<engine::Camera>())
-        if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
-      camera_ = camera;
-      if (!camera) return;
+    if (engine::Camera* camera = camera_.Get(engine())) {
+      Vec3 eye = camera->object().Position();
+      object().localPosition = {eye.x, object().localPosition.y, eye.z};
     }
-    Vec3 eye = camera->object().Position();
-    object().localPosition = {eye.x, object().localPosition.y, eye.z};
   }
 
  private:
-  engine::Weak<engine::Camera> camera_;
-  uint32_t lookups_ = 0;
+  DrawingCamera camera_;
 };
 
 // A ring of low-poly clouds high round the camera, near enough that the fog leaves them white: flattened
@@ -344,6 +336,17 @@ std::shared_ptr<const engine::Mesh> CloudMesh(const TrackData& t, uint32_t seed)
 }
 
 }  // namespace
+
+engine::Camera* DrawingCamera::Get(Engine& e) {
+  engine::Camera* camera = camera_.Get();
+  if (camera && camera->IsActiveAndEnabled()) return camera;
+  if ((lookups_++ % 30) != 0) return nullptr;
+  camera = nullptr;
+  for (engine::Camera* c : e.FindComponents<engine::Camera>())
+    if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+  camera_ = camera;
+  return camera;
+}
 
 kalo::GroundAt TrackGround::At(Vec3 p) const {
   kalo::GroundAt g;
