@@ -7,9 +7,9 @@
 #include "content/testing/field_race.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
-#include "platform/physics/vehicle.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace {
 

@@ -160,9 +160,7 @@ TEST(TyreEffects, WheelsOnLooseGroundThrowDustOfItsColour) {
 TEST(TyreEffects, ACarScrapingAWallThrowsSparksAtTheWall) {
   SlideScene s;
   // A wall at x = 0.9, along +z: the car's right side touches it.
-  s.fx->ground = [](engine::Vec3 p) {
-    return GroundAt{.wallGap = 0.9f - p.x + 0.1f, .wallOut = {1, 0, 0}};
-  };
+  s.fx->ground = [](engine::Vec3 p) { return GroundAt{.wallGap = 0.9f - p.x + 0.1f, .wallOut = {1, 0, 0}}; };
   s.Drive({0, 0, 2}, 0.5f);
   EXPECT_EQ(s.fx->puffCount(), 0) << "no sparks at walking pace";
   s.Drive({0, 0, 20}, 0.1f);
