@@ -436,20 +436,34 @@ std::shared_ptr<const engine::Mesh> WheelMesh(const CarLook& c, const Livery& l,
   MeshBuilder b;
   const float r = c.wheelRadius, hw = c.wheelWidth / 2;
   b.CylinderX({}, r, hw, d.tyreSides(), kTyre, Shade(kTyre, 1.6f));
-  if (!d.full) {
-    b.CylinderX({}, r * 0.62f, hw + 0.01f, 8, l.rim, l.rim);
-    return b.Finish();
-  }
-  // Rim: a bright lip, a dark well, five spokes and a hub cap on both faces, so one mesh serves either side.
-  b.CylinderX({}, r * 0.64f, hw + 0.008f, 12, l.rim, l.rim);
-  b.CylinderX({}, r * 0.54f, hw + 0.014f, 12, kDark, kDark);
-  b.CylinderX({}, r * 0.16f, hw + 0.03f, 8, Shade(l.rim, 1.15f), Shade(l.rim, 1.15f));
-  for (int i = 0; i < 5; ++i) {
-    float a = i * 2 * std::numbers::pi_v<float> / 5;
-    Vec3 dir{0, std::sin(a), std::cos(a)};
-    for (float side : {-1.f, 1.f})
-      b.Beam(Vec3{side * (hw + 0.02f), 0, 0} + dir * (r * 0.1f), Vec3{side * (hw + 0.018f), 0, 0} + dir * (r * 0.56f),
-             r * 0.055f, l.rim);
+  // The rim on both faces, so that one mesh serves either side: flat rings and spokes just proud of the tyre's
+  // wall (what lies inside the tyre is never seen, so nothing is built there).
+  auto disc = [&](float side, float radius, float out, int sides, Color colour) {
+    std::vector<Vec3> ring;
+    for (int i = 0; i < sides; ++i) {
+      float a = i * 2 * std::numbers::pi_v<float> / sides;
+      ring.push_back({side * (hw + out), std::sin(a) * radius, std::cos(a) * radius});
+    }
+    b.Polygon(ring, {side, 0, 0}, colour);
+  };
+  for (float side : {-1.f, 1.f}) {
+    if (!d.full) {
+      disc(side, r * 0.62f, 0.01f, 8, l.rim);
+      continue;
+    }
+    // A bright lip, a dark well, five spokes and a hub cap.
+    disc(side, r * 0.64f, 0.008f, 12, l.rim);
+    disc(side, r * 0.54f, 0.012f, 12, kDark);
+    for (int i = 0; i < 5; ++i) {
+      float a = i * 2 * std::numbers::pi_v<float> / 5;
+      Vec3 along{0, std::sin(a), std::cos(a)}, across{0, std::cos(a), -std::sin(a)};
+      Vec3 face{side * (hw + 0.016f), 0, 0};
+      const float w = r * 0.06f;
+      b.Polygon({face + along * (r * 0.1f) - across * w, face + along * (r * 0.1f) + across * w,
+                 face + along * (r * 0.56f) + across * w, face + along * (r * 0.56f) - across * w},
+                {side, 0, 0}, l.rim);
+    }
+    disc(side, r * 0.16f, 0.02f, 8, Shade(l.rim, 1.15f));
   }
   return b.Finish();
 }
