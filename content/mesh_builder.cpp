@@ -224,6 +224,16 @@ std::vector<std::shared_ptr<const engine::Mesh>> SplitIntoCells(const engine::Me
   return out;
 }
 
+void MeshBuilder::Append(const engine::Mesh& other) {
+  const auto first = static_cast<uint32_t>(mesh.positions.size());
+  mesh.positions.insert(mesh.positions.end(), other.positions.begin(), other.positions.end());
+  mesh.normals.insert(mesh.normals.end(), other.normals.begin(), other.normals.end());
+  mesh.colors.insert(mesh.colors.end(), other.colors.begin(), other.colors.end());
+  mesh.indices.reserve(mesh.indices.size() + other.indices.size());
+  for (uint32_t i : other.indices) mesh.indices.push_back(first + i);
+  PadUvs();
+}
+
 std::shared_ptr<const engine::Mesh> MeshBuilder::Finish() {
   mesh.ComputeBounds();
   return std::make_shared<const engine::Mesh>(std::move(mesh));

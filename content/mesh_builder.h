@@ -47,6 +47,9 @@ class MeshBuilder {
   /// Rough rock: a squashed, jittered octahedron-like blob (seeded, so it is always the same).
   void Rock(Vec3 centre, float size, Color color, uint32_t seed);
 
+  /// Another builder's mesh added as it is (positions, normals, colours; no texture coordinates).
+  void Append(const engine::Mesh& other);
+
   std::shared_ptr<const engine::Mesh> Finish();
 
  private:

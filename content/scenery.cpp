@@ -486,7 +486,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
     Vec3 towards = engine::Normalize(Vec3{at.position.x - p.x, 0, at.position.z - p.z});
     Vec3 along = engine::Normalize(Vec3{at.forward.x, 0, at.forward.z});
     if (placer.Clear(p, 1.0f)) {
-      ChevronBoard(lit, p, towards, along);
+      ChevronBoard(out.small, p, towards, along);
       placer.Take(p, 1.6f);
     }
   }
@@ -504,7 +504,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
         Vec3 a = placer.Beside(s, side, kFenceGap, groundY),
              c = placer.Beside(s + kFenceStep, side, kFenceGap, groundY);
         if (!placer.Clear(a, 0.3f) || !placer.Clear(c, 0.3f)) continue;
-        FenceRun(lit, a, c, wooden, t.theme == TrackTheme::Snow, out.detailed);
+        FenceRun(out.small, a, c, wooden, t.theme == TrackTheme::Snow, out.detailed);
         placer.Take(a, 0.6f);
       }
       s = runEnd + d.Range(15, 60);
@@ -545,7 +545,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
         Vec3 f;
         Vec3 p = placer.Beside(s, side, kFenceGap + 1.2f + row * 0.9f + d.Range(-0.2f, 0.2f), groundY, &f);
         if (d.Unit() < (out.detailed ? 0.25f : 0.6f) || !placer.Clear(p, 0.3f)) continue;
-        Person(lit, p, Yaw(f) + side * std::numbers::pi_v<float> / 2 + d.Range(-0.4f, 0.4f), out.detailed, d);
+        Person(out.small, p, Yaw(f) + side * std::numbers::pi_v<float> / 2 + d.Range(-0.4f, 0.4f), out.detailed, d);
         placer.Take(p, 0.35f);
       }
   };

@@ -401,13 +401,14 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
   BuildVerges(path, t.ground, groundY, ground);
   const bool lowPreset = kalo::PlayerSettings::Load(e).quality == 0;
-  SceneryOut out{scenery, glow, {}, !lowPreset};
+  SceneryOut out{scenery, glow, {}, {}, !lowPreset};
   BuildScenery(t, path, groundY, out);
   float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
   Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
   // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them
   // (nothing to bake when nobody looks).
   if (e.drawsFrames()) BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
+  scenery.Append(out.small.mesh);
 
   std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
   engine::Material asphalt;
