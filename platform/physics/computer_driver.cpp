@@ -9,16 +9,6 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kSampleSpacing = 2.0f;  // metres between samples of the smoothed line
-// How close to the limit a driver of skill s goes (see BuildSpeedProfile).
-constexpr float kCornerGripBase = 0.55f, kCornerGripPerSkill = 0.55f;
-constexpr float kBrakeBase = 0.6f, kBrakePerSkill = 0.35f;
-// Gas for a speed short of the target: this much at once, then more per m/s missing, full from about 0.65 m/s.
-constexpr float kGasBase = 0.35f, kGasPerMs = 1.0f;
-// Passing: a car in front slower than the speed it aims for by this much (m/s) is gone round, the aim moved
-// this far across (m) at this rate (m/s), never nearer the road's edge than the margin (m), and held there
-// this long (s) after the car in front is out of the way.
-constexpr float kPassSpeedMargin = 1.0f, kPassOffset = 3.0f, kPassShiftRate = 1.5f, kPassWallMargin = 1.6f;
-constexpr float kPassHoldSeconds = 2.0f;
 
 Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
   float t2 = t * t, t3 = t2 * t;
@@ -39,7 +29,7 @@ bool ComputerDriver::ReadPath() {
         path_.points.push_back(c->Position());
         // A trigger volume across the road says how wide the road is there.
         auto* volume = c->GetComponent<TriggerVolume>();
-        path_.widths.push_back(volume && volume->size.x > 0 ? volume->size.x * c->LossyScale().x : roadWidth);
+        path_.widths.push_back(volume && volume->size.x > 0 ? volume->size.x * c->LossyScale().x : settings.roadWidth);
       }
   if (path_.points.size() < 3) {
     if (!pathMissingLogged_)
@@ -59,7 +49,7 @@ void ComputerDriver::BuildLine() {
   size_t n = p.size();
   line_.clear();
   lineWidth_.clear();
-  auto width = [&](size_t i) { return i < path_.widths.size() ? path_.widths[i] : roadWidth; };
+  auto width = [&](size_t i) { return i < path_.widths.size() ? path_.widths[i] : settings.roadWidth; };
   for (size_t i = 0; i < n; ++i) {
     Vec3 a = p[(i + n - 1) % n], b = p[i], c = p[(i + 1) % n], d = p[(i + 2) % n];
     int steps = std::max(1, static_cast<int>(std::ceil(Distance(b, c) / kSampleSpacing)));
@@ -96,11 +86,14 @@ void ComputerDriver::BuildSpeedProfile() {
   profileSkill_ = skill;
   float s = Clamp(skill, 0, 1);
   float grip = 0.5f * (tuning.frontGrip + tuning.rearGrip);
-  // Share of the tyres' grip trusted in bends and under braking: 0.55 at skill 0, 1.1 at skill 1 in bends (the
-  // bend's radius is measured on the smoothed line and downforce adds grip at speed), and up to 95 % of the
-  // brakes or the grip, whichever gives less.
-  float cornerAccel = grip * kGravity * (kCornerGripBase + kCornerGripPerSkill * s);
-  float brakeAccel = std::min(profileBrake_, grip * kGravity) * std::min(0.95f, kBrakeBase + kBrakePerSkill * s);
+  // Share of the tyres' grip trusted in bends and under braking, growing with the skill (in bends it may pass
+  // 1: the bend's radius is measured on the smoothed line and downforce adds grip at speed), of the brakes or
+  // the grip, whichever gives less.
+  const ComputerDriverSettings& c = settings;
+  profileShares_ = ProfileShares();
+  float cornerAccel = grip * kGravity * (c.cornerGripBase + c.cornerGripPerSkill * s);
+  float brakeAccel =
+      std::min(profileBrake_, grip * kGravity) * std::min(c.brakeMaxShare, c.brakeBase + c.brakePerSkill * s);
   float top = profileTopSpeed_;
   size_t n = line_.size();
   lineSpeed_.resize(n);
@@ -118,6 +111,11 @@ void ComputerDriver::BuildSpeedProfile() {
     if (!(braked < lineSpeed_[j])) break;
     lineSpeed_[j] = braked;
   }
+}
+
+std::array<float, 5> ComputerDriver::ProfileShares() const {
+  const ComputerDriverSettings& c = settings;
+  return {c.cornerGripBase, c.cornerGripPerSkill, c.brakeBase, c.brakePerSkill, c.brakeMaxShare};
 }
 
 int ComputerDriver::NearestSample(Vec3 p, int from, int window) const {
@@ -183,32 +181,20 @@ void ComputerDriver::PutBackOnLine(int sample) {
   bestProgress_ = progress_;
 }
 
-void ComputerDriver::OnPhysicsStep(float dt) {
-  auto* car = object().GetComponent<CarController>();
-  if (!car) return;
-  if (line_.empty()) {
-    car->gas = car->brake = car->steering = 0;
-    pathRetryClock_ += dt;
-    if (pathRetryClock_ >= 1) {
-      pathRetryClock_ = 0;
-      ReadPath();
-    }
-    return;
+void ComputerDriver::WaitForPath(CarController& car, float dt) {
+  car.gas = car.brake = car.steering = 0;
+  pathRetryClock_ += dt;
+  if (pathRetryClock_ >= settings.pathRetrySeconds) {
+    pathRetryClock_ = 0;
+    ReadPath();
   }
-  const CarControllerSettings& t = car->settings;
-  if (profileSkill_ != skill || t.topSpeed != profileTopSpeed_ || t.brakeDeceleration != profileBrake_)
-    BuildSpeedProfile();
+}
 
-  Object& me = object();
-  Vec3 pos = me.Position();
-  Quat rot = me.Rotation();
-  Vec3 fwd = rot.Rotate({0, 0, 1}), right = rot.Rotate({1, 0, 0});
-  float speed = car->forwardSpeed();
-  int n = static_cast<int>(line_.size());
-
+void ComputerDriver::FollowLine(Vec3 pos) {
   // Where on the line it is, and how far it has come.
+  int n = static_cast<int>(line_.size());
   int previous = index_;
-  index_ = NearestSample(pos, index_, 24);
+  index_ = NearestSample(pos, index_, std::max(0, settings.followWindow));
   if (previous >= 0) {
     int delta = index_ - previous;
     if (delta > n / 2) delta -= n;
@@ -218,10 +204,14 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     if (ds < -lineLength_ / 2) ds += lineLength_;
     progress_ += ds;
   }
+}
 
+ComputerDriver::Aim ComputerDriver::AimAhead(const Pose& p, float dt) {
+  const ComputerDriverSettings& c = settings;
+  int n = static_cast<int>(line_.size());
   // Steer at a point ahead; the faster, the further.
   float s = Clamp(skill, 0, 1);
-  float lookAhead = 5 + std::fabs(speed) * (0.55f - 0.15f * s);
+  float lookAhead = c.lookAheadBase + std::fabs(p.speed) * (c.lookAheadPerSpeed - c.lookAheadSkillCut * s);
   int ahead = index_;
   float walked = 0;
   while (walked < lookAhead) {
@@ -230,155 +220,212 @@ void ComputerDriver::OnPhysicsStep(float dt) {
     ahead = next;
   }
   Vec3 aim = line_[ahead];
-  float lateral = 0;  // where the car stands across the road, metres right of the line
-  float sideOffset = 0;
+  Aim out;
   // Passing a slower car: the aim moves across the road to the side the other car leaves free.
-  passOffset_ += Clamp(passTarget_ - passOffset_, -kPassShiftRate * dt, kPassShiftRate * dt);
+  passOffset_ += Clamp(passTarget_ - passOffset_, -c.passShiftRate * dt, c.passShiftRate * dt);
   if (!pullingOver_ && passOffset_ != 0) aim = aim + LineRight(ahead) * passOffset_;
   if (pullingOver_) {
-    lateral = Dot(Flat(pos - line_[index_]), LineRight(index_));
+    out.lateral = Dot(Flat(p.pos - line_[index_]), LineRight(index_));
     if (!pullSideKnown_) {
       // The side it is nearer to, the right when it is on the line.
-      pullSide_ = lateral < -0.5f ? -1.0f : 1.0f;
+      pullSide_ = out.lateral < -c.pullSideSlack ? -1.0f : 1.0f;
       pullSideKnown_ = true;
     }
-    sideOffset = pullSide_ * std::max(0.0f, lineWidth_[ahead] / 2 - pullOverMargin);
-    aim = aim + LineRight(ahead) * sideOffset;
+    out.sideOffset = pullSide_ * std::max(0.0f, lineWidth_[ahead] / 2 - c.pullOverMargin);
+    aim = aim + LineRight(ahead) * out.sideOffset;
   }
-  Vec3 toTarget = aim - pos;
-  float angle = std::atan2(Dot(toTarget, right), Dot(toTarget, fwd));
-  float steer = Clamp(angle / std::max(car->steerLockNow(), 0.05f), -1, 1);
+  Vec3 toTarget = aim - p.pos;
+  out.angle = std::atan2(Dot(toTarget, p.right), Dot(toTarget, p.fwd));
+  return out;
+}
 
-  // The speed it aims for: the slowest the line asks for over the next stretch.
+float ComputerDriver::LineSpeedAhead(float aimAngle) const {
+  // The slowest the line asks for over the next stretch.
+  int n = static_cast<int>(line_.size());
   float target = lineSpeed_[index_];
-  for (int i = 1, j = index_; i < 4; ++i) {
+  for (int i = 1, j = index_; i < settings.speedWindow; ++i) {
     j = (j + 1) % n;
     target = std::min(target, lineSpeed_[j]);
   }
   // Far off its line (or pointing away from it): slow down to get back.
-  if (std::fabs(angle) > 1.0f) target = std::min(target, 8.0f);
+  if (std::fabs(aimAngle) > settings.offLineAngle) target = std::min(target, settings.offLineSpeed);
+  return target;
+}
 
+ComputerDriver::Traffic ComputerDriver::WatchCars(const CarController& car, PhysicsWorld& world, const Pose& p,
+                                                  float target) const {
   // Other cars ahead: pass beside them, ease off when about to run into one.
-  float avoid = 0;
-  float follow = 1e9f;  // speed that keeps a gap to the car ahead
-  bool blocked = false;
-  float blockerSide = 0;  // where the slowest car in the way stands across the road, metres right of the line
+  const ComputerDriverSettings& c = settings;
+  Traffic out;
   float blockerSpeed = 1e9f;
-  if (auto* world = PhysicsWorld::Of(engine())) {
-    for (PhysicsAction* a : world->actions()) {
-      CarController* other = a->AsCar();
-      if (!other || other == car) continue;
-      Vec3 rel = other->object().Position() - pos;
-      float along = Dot(rel, fwd), beside = Dot(rel, right);
-      float range = 6 + std::fabs(speed) * 0.5f;
-      if (along <= 0 || along > range || std::fabs(beside) > 2.6f) continue;
-      float closeness = 1 - along / range;
-      avoid += (beside >= 0 ? -1.0f : 1.0f) * 0.5f * closeness;
-      // Right behind a slower car: keep a gap instead of running into it.
-      if (std::fabs(beside) < 2.0f) {
-        float otherSpeed = Dot(other->object().GetComponent<RigidBody>()->velocity(), fwd);
-        follow = std::min(follow, otherSpeed + (along - 6) * 0.6f);
-        // Held up: a car that would go faster than the one in front goes round it.
-        if (otherSpeed < target - kPassSpeedMargin && otherSpeed < blockerSpeed) {
-          blocked = true;
-          blockerSpeed = otherSpeed;
-          blockerSide = Dot(Flat(other->object().Position() - line_[index_]), LineRight(index_));
-        }
-      }
-    }
-    // Walls: two feelers ahead-left and ahead-right, ten times a second (long rays over a detailed
-    // track are the dearest thing the driver does).
-    if (++stepCounter_ % 6 == 0) {
-      wallSteer_ = 0;
-      float feel = std::min(4 + std::fabs(speed) * 0.3f, 14.0f);
-      Vec3 eye = pos + Vec3{0, 0.6f, 0} + fwd * 1.5f;
-      for (int side = -1; side <= 1; side += 2) {
-        Vec3 dir = Normalize(fwd + right * (0.55f * side));
-        PhysicsWorld::RayHit hit;
-        if (world->Raycast(eye, eye + dir * feel, hit, &me) && hit.normal.y < 0.6f &&
-            !(hit.object && hit.object->GetComponent<RigidBody>()))
-          wallSteer_ += -side * 0.6f * (1 - hit.distance / feel);
+  for (PhysicsAction* a : world.actions()) {
+    CarController* other = a->AsCar();
+    if (!other || other == &car) continue;
+    Vec3 rel = other->object().Position() - p.pos;
+    float along = Dot(rel, p.fwd), beside = Dot(rel, p.right);
+    float range = c.carFeelBase + std::fabs(p.speed) * c.carFeelPerSpeed;
+    if (along <= 0 || along > range || std::fabs(beside) > c.carFeelHalfWidth) continue;
+    float closeness = 1 - along / range;
+    out.avoid += (beside >= 0 ? -1.0f : 1.0f) * c.carAvoidSteer * closeness;
+    // Right behind a slower car: keep a gap instead of running into it.
+    if (std::fabs(beside) < c.followHalfWidth) {
+      float otherSpeed = Dot(other->object().GetComponent<RigidBody>()->velocity(), p.fwd);
+      out.follow = std::min(out.follow, otherSpeed + (along - c.followGap) * c.followPerGap);
+      // Held up: a car that would go faster than the one in front goes round it.
+      if (otherSpeed < target - c.passSpeedMargin && otherSpeed < blockerSpeed) {
+        out.blocked = true;
+        blockerSpeed = otherSpeed;
+        out.blockerSide = Dot(Flat(other->object().Position() - line_[index_]), LineRight(index_));
       }
     }
   }
-  if (blocked && !pullingOver_) {
+  return out;
+}
+
+void ComputerDriver::FeelWalls(PhysicsWorld& world, const Pose& p) {
+  // Two feelers ahead-left and ahead-right, every few steps (long rays over a detailed track are the dearest
+  // thing the driver does).
+  const ComputerDriverSettings& c = settings;
+  if (++stepCounter_ % std::max(1, c.wallFeelEverySteps) != 0) return;
+  wallSteer_ = 0;
+  float feel = std::min(c.wallFeelBase + std::fabs(p.speed) * c.wallFeelPerSpeed, c.wallFeelMax);
+  Vec3 eye = p.pos + Vec3{0, c.feelerHeight, 0} + p.fwd * c.feelerForward;
+  for (int side = -1; side <= 1; side += 2) {
+    Vec3 dir = Normalize(p.fwd + p.right * (c.feelerSpread * side));
+    PhysicsWorld::RayHit hit;
+    if (world.Raycast(eye, eye + dir * feel, hit, &object()) && hit.normal.y < c.wallMaxNormalUp &&
+        !(hit.object && hit.object->GetComponent<RigidBody>()))
+      wallSteer_ += -side * c.wallSteer * (1 - hit.distance / feel);
+  }
+}
+
+void ComputerDriver::PlanPass(const Traffic& traffic, float dt) {
+  if (traffic.blocked && !pullingOver_) {
     // To the side the car in front leaves the more room on, as far as the road allows; kept a while after
     // the car is out of the way, so the pass is finished rather than abandoned alongside.
-    float room = std::max(0.0f, lineWidth_[index_] / 2 - kPassWallMargin);
-    if (passHold_ <= 0) passSide_ = blockerSide > 0 ? -1.0f : 1.0f;
-    passTarget_ = passSide_ * std::min(kPassOffset, room);
-    passHold_ = kPassHoldSeconds;
+    float room = std::max(0.0f, lineWidth_[index_] / 2 - settings.passWallMargin);
+    if (passHold_ <= 0) passSide_ = traffic.blockerSide > 0 ? -1.0f : 1.0f;
+    passTarget_ = passSide_ * std::min(settings.passOffset, room);
+    passHold_ = settings.passHoldSeconds;
   } else if (passHold_ > 0) {
     passHold_ -= dt;
     if (passHold_ <= 0) passTarget_ = 0;
   }
-  if (pullingOver_) {
-    // Easing off to the side: the walls are meant to come close; slowing down, to a crawl until it is
-    // beside the line, then to a stop.
-    wallSteer_ = 0;
-    pullSpeed_ = std::max(0.0f, pullSpeed_ - pullOverDeceleration * dt);
-    bool aside = std::fabs(lateral - sideOffset) < 1.0f || std::fabs(lateral) > std::fabs(sideOffset);
-    target = std::min(target, aside ? pullSpeed_ : std::max(pullSpeed_, pullOverCrawl));
-  }
-  steer = Clamp(steer + avoid + wallSteer_, -1, 1);
-  target = std::min(target, std::max(follow, pullingOver_ ? 0.0f : 3.0f));
+}
 
-  float gasOut = 0, brakeOut = 0;
+float ComputerDriver::PullOverSpeed(float target, const Aim& aim, float dt) {
+  // Easing off to the side: the walls are meant to come close; slowing down, to a crawl until it is beside
+  // the line, then to a stop.
+  wallSteer_ = 0;
+  pullSpeed_ = std::max(0.0f, pullSpeed_ - settings.pullOverDeceleration * dt);
+  bool aside = std::fabs(aim.lateral - aim.sideOffset) < settings.pullOverReached ||
+               std::fabs(aim.lateral) > std::fabs(aim.sideOffset);
+  return std::min(target, aside ? pullSpeed_ : std::max(pullSpeed_, settings.pullOverCrawl));
+}
+
+ComputerDriver::Pedals ComputerDriver::PedalsFor(float target, float speed) const {
+  Pedals out;
   float err = target - speed;
   if (err > 0)
-    gasOut = Clamp(kGasBase + err * kGasPerMs, 0, 1);
-  else if (err < -0.5f)
-    brakeOut = Clamp(-err * 0.3f, 0, 1);
+    out.gas = Clamp(settings.gasBase + err * settings.gasPerSpeed, 0, 1);
+  else if (err < -settings.brakeSlack)
+    out.brake = Clamp(-err * settings.brakePerSpeed, 0, 1);
+  return out;
+}
 
-  if (pullingOver_) {
-    if (target <= 0 && std::fabs(speed) < 0.3f) {
-      // Parked: the brakes hold it from now on.
-      parked_ = true;
-      car->controllable = false;
-    }
-    car->gas = parked_ ? 0 : gasOut;
-    car->brake = parked_ || target <= 0 ? 1 : brakeOut;
-    car->handbrake = 0;
-    car->steering = parked_ ? 0 : steer;
-    return;
+void ComputerDriver::StopAtTheSide(CarController& car, const Pedals& out, float target, float speed) {
+  if (target <= 0 && std::fabs(speed) < settings.parkedSpeed) {
+    // Parked: the brakes hold it from now on.
+    parked_ = true;
+    car.controllable = false;
   }
+  car.gas = parked_ ? 0 : out.gas;
+  car.brake = parked_ || target <= 0 ? 1 : out.brake;
+  car.handbrake = 0;
+  car.steering = parked_ ? 0 : out.steer;
+}
+
+void ComputerDriver::RecoverWhenStuck(const CarController& car, Pedals& out, const Pose& p, float dt) {
   // Stuck: reverse out, and when that does not help, go back on the line.
-  if (!car->controllable) {
+  const ComputerDriverSettings& c = settings;
+  if (!car.controllable) {
     stuckClock_ = reverseClock_ = noProgressClock_ = 0;
     bestProgress_ = progress_;
-  } else {
-    if (reverseClock_ > 0) {
-      reverseClock_ -= dt;
-      gasOut = 0;
-      brakeOut = 1;
-      steer = -steer;
-    } else if (gasOut > 0.3f && std::fabs(speed) < 1.0f) {
-      stuckClock_ += dt;
-      if (stuckClock_ > stuckSeconds) {
-        stuckClock_ = 0;
-        reverseClock_ = reverseSeconds;
-        ++reverses_;
-      }
-    } else {
-      stuckClock_ = std::max(0.0f, stuckClock_ - dt);
-    }
-    if (progress_ > bestProgress_ + 10) {
-      bestProgress_ = progress_;
-      noProgressClock_ = 0;
-    } else {
-      noProgressClock_ += dt;
-    }
-    float off = Length(Flat(line_[index_] - pos));
-    if (noProgressClock_ > resetSeconds || off > offPathDistance) {
-      engine().log().Info("Computer driver of " + me.name() + " put its car back on the path");
-      PutBackOnLine(index_);
-      gasOut = brakeOut = steer = 0;
-    }
+    return;
   }
-  car->gas = gasOut;
-  car->brake = brakeOut;
+  if (reverseClock_ > 0) {
+    reverseClock_ -= dt;
+    out.gas = 0;
+    out.brake = 1;
+    out.steer = -out.steer;
+  } else if (out.gas > c.stuckGas && std::fabs(p.speed) < c.stuckSpeed) {
+    stuckClock_ += dt;
+    if (stuckClock_ > c.stuckSeconds) {
+      stuckClock_ = 0;
+      reverseClock_ = c.reverseSeconds;
+      ++reverses_;
+    }
+  } else {
+    stuckClock_ = std::max(0.0f, stuckClock_ - dt);
+  }
+  if (progress_ > bestProgress_ + c.progressStep) {
+    bestProgress_ = progress_;
+    noProgressClock_ = 0;
+  } else {
+    noProgressClock_ += dt;
+  }
+  float off = Length(Flat(line_[index_] - p.pos));
+  if (noProgressClock_ > c.resetSeconds || off > c.offPathDistance) {
+    engine().log().Info("Computer driver of " + object().name() + " put its car back on the path");
+    PutBackOnLine(index_);
+    out.gas = out.brake = out.steer = 0;
+  }
+}
+
+void ComputerDriver::OnPhysicsStep(float dt) {
+  auto* car = object().GetComponent<CarController>();
+  if (!car) return;
+  if (line_.empty()) {
+    WaitForPath(*car, dt);
+    return;
+  }
+  const CarControllerSettings& t = car->settings;
+  if (profileSkill_ != skill || t.topSpeed != profileTopSpeed_ || t.brakeDeceleration != profileBrake_ ||
+      ProfileShares() != profileShares_)
+    BuildSpeedProfile();
+
+  Pose p;
+  p.pos = object().Position();
+  Quat rot = object().Rotation();
+  p.fwd = rot.Rotate({0, 0, 1});
+  p.right = rot.Rotate({1, 0, 0});
+  p.speed = car->forwardSpeed();
+
+  FollowLine(p.pos);
+  Aim aim = AimAhead(p, dt);
+  float steer = Clamp(aim.angle / std::max(car->steerLockNow(), settings.minSteerLock), -1, 1);
+  float target = LineSpeedAhead(aim.angle);
+  Traffic traffic;
+  if (auto* world = PhysicsWorld::Of(engine())) {
+    traffic = WatchCars(*car, *world, p, target);
+    FeelWalls(*world, p);
+  }
+  PlanPass(traffic, dt);
+  if (pullingOver_) target = PullOverSpeed(target, aim, dt);
+  steer = Clamp(steer + traffic.avoid + wallSteer_, -1, 1);
+  target = std::min(target, std::max(traffic.follow, pullingOver_ ? 0.0f : settings.followMinSpeed));
+
+  Pedals out = PedalsFor(target, p.speed);
+  out.steer = steer;
+  if (pullingOver_) {
+    StopAtTheSide(*car, out, target, p.speed);
+    return;
+  }
+  RecoverWhenStuck(*car, out, p, dt);
+  car->gas = out.gas;
+  car->brake = out.brake;
   car->handbrake = 0;
-  car->steering = steer;
+  car->steering = out.steer;
 }
 
 }  // namespace engine

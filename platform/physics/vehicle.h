@@ -185,6 +185,79 @@ struct DrivingPath {
   std::vector<float> widths;  ///< road width at each point, metres (optional)
 };
 
+/// Everything that decides how a ComputerDriver drives, in SI units, apart from its skill (which the race
+/// may change as often as every step). Distances are metres along the ground, speeds metres per second.
+/// Read at every step, the road width when the path is read.
+struct ComputerDriverSettings {
+  // ---- the line ahead ----
+  float roadWidth = 10;   ///< m, where the path's points carry no trigger volume to read it from
+  int followWindow = 24;  ///< samples of the line searched ahead of the last one (a quarter as many behind), 0 or more
+  float lookAheadBase = 5;          ///< m ahead of its place on the line it steers at, standing still
+  float lookAheadPerSpeed = 0.55f;  ///< s: metres further per metre per second at skill 0
+  float lookAheadSkillCut = 0.15f;  ///< s taken off lookAheadPerSpeed at skill 1 (a better driver aims closer)
+  float minSteerLock = 0.05f;       ///< rad: the steering's full lock is read as at least this
+
+  // ---- the speed it aims for ----
+  float cornerGripBase = 0.55f;      ///< share of the tyres' grip trusted in bends at skill 0
+  float cornerGripPerSkill = 0.55f;  ///< share added at skill 1
+  float brakeBase = 0.6f;            ///< share of the brakes (or the grip, if less) used at skill 0
+  float brakePerSkill = 0.35f;       ///< share added at skill 1
+  float brakeMaxShare = 0.95f;       ///< never more of the brakes or the grip than this
+  int speedWindow = 4;               ///< samples from its own on: it aims for the slowest of them
+  float offLineAngle = 1.0f;         ///< rad between its heading and the aim beyond which it slows to offLineSpeed
+  float offLineSpeed = 8;            ///< m/s while far off its line or pointing away from it
+
+  // ---- pedals ----
+  float gasBase = 0.35f;       ///< gas for any speed short of the target
+  float gasPerSpeed = 1.0f;    ///< gas added per m/s short: full from about 0.65 m/s
+  float brakeSlack = 0.5f;     ///< m/s over the target it lets go before braking
+  float brakePerSpeed = 0.3f;  ///< brake per m/s over the target
+
+  // ---- other cars ----
+  float carFeelBase = 6;          ///< m ahead it watches for cars, standing still
+  float carFeelPerSpeed = 0.5f;   ///< s: metres further per metre per second
+  float carFeelHalfWidth = 2.6f;  ///< m either side of its heading it watches
+  float carAvoidSteer = 0.5f;     ///< steering away from a car at the nose, fading to 0 at the end of the range
+  float followHalfWidth = 2.0f;   ///< m either side: a car this close across is right ahead, to follow or pass
+  float followGap = 6;            ///< m it keeps behind a car it follows
+  float followPerGap = 0.6f;      ///< 1/s: m/s faster than the car ahead per metre of gap beyond followGap
+  float followMinSpeed = 3;       ///< m/s: a car ahead never slows it below this (unless it is pulling over)
+  float passSpeedMargin = 1.0f;   ///< m/s: a car ahead slower than the aimed-for speed by more is passed
+  float passOffset = 3.0f;        ///< m across the line the aim moves to pass
+  float passShiftRate = 1.5f;     ///< m/s the aim moves across
+  float passWallMargin = 1.6f;    ///< m the passing aim keeps from the road's edge
+  float passHoldSeconds = 2.0f;   ///< s the pass goes on after the car in front is out of the way
+
+  // ---- walls ----
+  int wallFeelEverySteps = 6;     ///< physics steps between looks, 1 or more (long rays over a detailed track are dear)
+  float wallFeelBase = 4;         ///< m the two feelers reach, standing still
+  float wallFeelPerSpeed = 0.3f;  ///< s: metres further per metre per second
+  float wallFeelMax = 14;         ///< m, the feelers' longest reach
+  float feelerHeight = 0.6f;      ///< m above the car's origin the feelers start
+  float feelerForward = 1.5f;     ///< m ahead of the car's origin the feelers start
+  float feelerSpread = 0.55f;     ///< metres sideways per metre forward: the feelers point ahead-left and ahead-right
+  float wallMaxNormalUp = 0.6f;   ///< a surface whose normal points up by less than this is a wall
+  float wallSteer = 0.6f;         ///< steering away from a wall at the feeler's start, fading to 0 at its end
+
+  // ---- stuck and lost ----
+  float stuckGas = 0.3f;        ///< wanting to go: more gas than this
+  float stuckSpeed = 1.0f;      ///< m/s: nearly still, below this
+  float stuckSeconds = 1.5f;    ///< s nearly still while wanting to go: start reversing
+  float reverseSeconds = 1.5f;  ///< s one reverse lasts
+  float progressStep = 10;      ///< m along the line that count as progress
+  float resetSeconds = 7;       ///< s without progress: put back on the path
+  float offPathDistance = 40;   ///< m from the line: put back on the path
+  float pathRetrySeconds = 1;   ///< s between looks for a path while it has none
+
+  // ---- pulling over ----
+  float pullOverMargin = 2.5f;        ///< m between a pulled-over car's centre and the road's edge
+  float pullOverDeceleration = 3.5f;  ///< m/s² while pulling over
+  float pullOverCrawl = 4;            ///< m/s it keeps until it has reached the side
+  float pullSideSlack = 0.5f;         ///< m left of the line it must be to pull over to the left
+  float pullOverReached = 1.0f;       ///< m from the side's aim: it has reached the side
+  float parkedSpeed = 0.3f;           ///< m/s below which, stopping at the side, it parks
+};
+
 /// Drives its car's CarController along the scene's path (see `pathContainer`): steers at a point ahead
 /// on a smoothed line through the path's points, brakes before corners by their curvature and its
 /// speed, keeps off other cars and walls, and recovers when stuck (reverses for a while; when that
@@ -202,14 +275,8 @@ class ComputerDriver : public Component {
   /// Where the path comes from: the children of the object of this name (Engine::Find), in order (their
   /// world positions). Whoever adds the driver names it.
   std::string pathContainer;
-  float stuckSeconds = 1.5f;          ///< nearly still while wanting to go: start reversing
-  float reverseSeconds = 1.5f;        ///< how long one reverse lasts
-  float resetSeconds = 7;             ///< no progress along the path for this long: put back on the path
-  float offPathDistance = 40;         ///< metres from the line: put back on the path
-  float roadWidth = 10;               ///< metres, where the path's points carry no trigger volume to read it from
-  float pullOverMargin = 2.5f;        ///< metres between a pulled-over car's centre and the road's edge
-  float pullOverDeceleration = 3.5f;  ///< metres per second squared while pulling over
-  float pullOverCrawl = 4;            ///< metres per second it keeps until it has reached the side
+  /// How it drives (see ComputerDriverSettings).
+  ComputerDriverSettings settings;
 
   /// Leaves the line for the side of the road and parks there (see the class comment). Once is enough.
   void PullOver();
@@ -236,10 +303,47 @@ class ComputerDriver : public Component {
   void OnPhysicsStep(float stepSeconds) override;
 
  private:
+  // One physics step's view of the car, shared by the stages below.
+  struct Pose {
+    Vec3 pos{}, fwd{}, right{};
+    float speed = 0;  // m/s along the car
+  };
+  // The point it steers at this step.
+  struct Aim {
+    float angle = 0;       // rad from the car's heading to the point (positive: right)
+    float lateral = 0;     // m right of the line the car stands; read only while pulling over
+    float sideOffset = 0;  // m right of the line it aims while pulling over
+  };
+  // What the other cars ahead ask of it this step.
+  struct Traffic {
+    float avoid = 0;        // steering away from them
+    float follow = 1e9f;    // m/s that keeps a gap to the car ahead
+    bool blocked = false;   // held up by a slower car right ahead
+    float blockerSide = 0;  // m right of the line the slowest car in the way stands
+  };
+  // What it asks of its car's controller.
+  struct Pedals {
+    float gas = 0, brake = 0, steer = 0;
+  };
+
   void BuildLine();
   void BuildSpeedProfile();
+  // The settings the speed profile is built from besides the skill and the car's own.
+  std::array<float, 5> ProfileShares() const;
   int NearestSample(Vec3 p, int from, int window) const;
   void PutBackOnLine(int sample);
+  // The stages of a physics step, in order.
+  void WaitForPath(CarController& car, float dt);
+  void FollowLine(Vec3 pos);
+  Aim AimAhead(const Pose& p, float dt);
+  float LineSpeedAhead(float aimAngle) const;
+  Traffic WatchCars(const CarController& car, PhysicsWorld& world, const Pose& p, float target) const;
+  void FeelWalls(PhysicsWorld& world, const Pose& p);
+  void PlanPass(const Traffic& traffic, float dt);
+  float PullOverSpeed(float target, const Aim& aim, float dt);
+  Pedals PedalsFor(float target, float speed) const;
+  void StopAtTheSide(CarController& car, const Pedals& out, float target, float speed);
+  void RecoverWhenStuck(const CarController& car, Pedals& out, const Pose& p, float dt);
   /// Unit vector to the right of the line at a sample, along the ground.
   Vec3 LineRight(int sample) const;
 
@@ -257,6 +361,7 @@ class ComputerDriver : public Component {
   float profileTopSpeed_ = -1;  // m/s the speed profile was built for
   float profileBrake_ = -1;     // m/s² the speed profile was built for
   float profileSkill_ = -1;
+  std::array<float, 5> profileShares_{};
   int index_ = -1;
   double progress_ = 0;
   double bestProgress_ = 0;

@@ -169,6 +169,19 @@ TEST(ComputerDriver, MoreSkillDrivesFaster) {
   EXPECT_EQ(bold.drivers[0]->resets(), 0);
 }
 
+TEST(ComputerDriver, TrustingTheGripLessMidRaceSlowsItInTheBends) {
+  LoopRace same(1), wary(1);
+  RunSeconds(same.e, 10);
+  RunSeconds(wary.e, 10);
+  const double start = same.drivers[0]->progress();
+  ASSERT_EQ(wary.drivers[0]->progress(), start);
+  wary.drivers[0]->settings.cornerGripBase = 0.25f;
+  wary.drivers[0]->settings.cornerGripPerSkill = 0;
+  RunSeconds(same.e, 40);
+  RunSeconds(wary.e, 40);
+  EXPECT_GT(same.drivers[0]->progress() - start, (wary.drivers[0]->progress() - start) * 1.1);
+}
+
 }  // namespace
 }  // namespace engine
 
