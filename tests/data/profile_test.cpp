@@ -127,6 +127,21 @@ TEST_F(ProfileFixture, StoredListsLoadInOrderAndBadPiecesAreSkippedWithAnError) 
   }
 }
 
+TEST(StoredOwnedCars, AnIdPastTheIntegerRangeOrWithASignOwnsNoCar) {
+  // Cut to 32 bits, 4294967299 would read as car 3.
+  for (const char* stored : {"4294967299,", "2147483648,", "99999999999,", "-1,", "+3,", "0,4294967299,"}) {
+    Engine en;
+    LogCapture cap(en.log());
+    en.settings().SetString("Kalo_CarsOwned", stored);
+    en.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
+    en.LoadScene(0);
+    std::vector<int> ids;
+    for (auto& car : GAME::instance->user.carsOwned) ids.push_back(car->id);
+    EXPECT_EQ(ids, std::vector<int>{0}) << stored << ": only the starter car";
+    EXPECT_EQ(cap.CountContaining("in Kalo_CarsOwned: not an id in the catalog"), 1) << stored;
+  }
+}
+
 TEST_F(ProfileFixture, HostileStoredValuesLoadAsAProfileThePlayerCouldHave) {
   struct Case {
     const char* what;
