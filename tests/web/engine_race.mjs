@@ -122,15 +122,18 @@ export function assertDrawn(stats, what) {
 const SOUND = `const a = window.Module && Module.SDL2 && Module.SDL2.audioContext;
   return { state: a ? a.state : 'no audio context', activated: navigator.userActivation ? navigator.userActivation.hasBeenActive : null };`;
 
-// The page's size in CSS pixels, its canvas's in pixels (the same at a pixel ratio of 1), and fullscreen.
+// The page's size in CSS pixels, its canvas's box in CSS pixels and its drawing buffer in pixels (the same at a
+// pixel ratio of 1), and fullscreen.
 const VIEW = `const c = document.getElementById('canvas');
-  return { size: [innerWidth, innerHeight], canvas: [c.width, c.height], fullscreen: !!document.fullscreenElement };`;
+  const box = c.getBoundingClientRect();
+  return { size: [innerWidth, innerHeight], box: [box.width, box.height], canvas: [c.width, c.height],
+           fullscreen: !!document.fullscreenElement };`;
 
-// The canvas has the page's size in pixels. WebKit makes 100vw a fraction of a pixel short (843.984375 px on an
-// 844 px page), which SDL rounds down: one pixel less is the page's doing, not the game's.
+// The canvas covers the page and has its size in pixels, both to the pixel.
 function assertFills(view) {
   const why = 'the canvas fills the page: ' + JSON.stringify(view);
-  for (const i of [0, 1]) assert.ok(view.canvas[i] === view.size[i] || view.canvas[i] === view.size[i] - 1, why);
+  assert.deepEqual(view.box, view.size, why);
+  assert.deepEqual(view.canvas, view.size, why);
 }
 
 function button(s, name) {
