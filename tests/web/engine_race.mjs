@@ -146,9 +146,7 @@ const middle = (b) => ({ x: Math.round(b.x + b.w / 2), y: Math.round(b.y + b.h /
 /// pointerUp(), tap(x, y), keyDown(key), keyUp(key) (key: 'ArrowUp'), screenshot() (PNG bytes), lines() (the
 /// console lines seen), close().
 ///
-/// `known` names what the engine is known not to do yet, each with the reason: { sound: '...' } runs the
-/// sound's test as a to-do (reported, not failed).
-export function raceTests(engine, open, known = {}) {
+export function raceTests(engine, open) {
   let display;
   let server;
   let b;
@@ -272,12 +270,20 @@ export function raceTests(engine, open, known = {}) {
     await until('the gas let go', async () => ((await state()).race.throttle === 0 ? true : null), 10000);
   });
 
-  test(engine + ': the sound is held until the first tap, and plays after the taps', { todo: known.sound }, async () => {
+  test(engine + ': the sound is held until the first tap, and plays after the taps', async (t) => {
     assert.ok(soundBeforeTaps, 'read before the first tap');
     // The browser's own policy: no sound before any activation (the test's scripts lend none).
     assert.equal(soundBeforeTaps.state, 'suspended', 'before the first tap: ' + JSON.stringify(soundBeforeTaps));
     const now = await b.run(SOUND);
     assert.equal(now.activated, true, 'the taps were real user activations');
+    if (now.state !== 'running') {
+      // Gecko keeps every AudioContext suspended on a machine with no sound output (no sound card, no sound
+      // server), whatever the page does: a context of the test's own, started after the taps, tells.
+      await b.run('window.kaloTestSound = new AudioContext(); window.kaloTestSound.resume().catch(() => {}); return null;');
+      await sleep(1500);
+      const own = await b.run('const s = window.kaloTestSound.state; window.kaloTestSound.close(); return s;');
+      if (own !== 'running') return t.skip('no sound output on this machine: a new AudioContext stays ' + own + ' too');
+    }
     assert.equal(now.state, 'running', 'after the taps into the race: ' + JSON.stringify(now));
   });
 
