@@ -114,17 +114,31 @@ test('the page comes up with the menu, its buttons in view, and no page errors',
   assert.ok(!consoleLines.some((l) => l.startsWith('pageerror')), consoleLines.filter((l) => l.startsWith('pageerror')).join('\n'));
 });
 
-test('the canvas follows the phone turned to portrait and back, and the menu stays in view', async () => {
-  for (const [w, h, type, angle] of [[PHONE.height, PHONE.width, 'portraitPrimary', 0], [PHONE.width, PHONE.height, 'landscapePrimary', 90]]) {
-    await cdp.send('Emulation.setDeviceMetricsOverride', {
-      width: w, height: h, deviceScaleFactor: PHONE.ratio, mobile: true, screenOrientation: { type, angle },
+/// The phone turned to `w` x `h` CSS pixels; once the canvas has the new size, the game's state then.
+async function turn(w, h, type, angle) {
+  await cdp.send('Emulation.setDeviceMetricsOverride', {
+    width: w, height: h, deviceScaleFactor: PHONE.ratio, mobile: true, screenOrientation: { type, angle },
+  });
+  return until(w + 'x' + h, async () => {
+    const c = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { buffer: [canvas.width, canvas.height], box: [box.width, box.height] };
     });
-    const s = await until(w + 'x' + h, async () => {
-      const c = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-      const now = await state();
-      const ratio = now && now.render ? now.render.pixelRatio : 0;
-      return ratio > 0 && c[0] === Math.round(w * ratio) && c[1] === Math.round(h * ratio) ? now : null;
-    }, 10000);
+    const now = await state();
+    const ratio = now && now.render ? now.render.pixelRatio : 0;
+    return ratio > 0 && c.box[0] === w && c.box[1] === h && c.buffer[0] === Math.round(w * ratio) &&
+      c.buffer[1] === Math.round(h * ratio) ? now : null;
+  }, 10000);
+}
+
+test('the canvas follows the phone turned to portrait and back, at phones\' sizes, and the menu stays in view', async () => {
+  const sizes = [
+    [PHONE.height, PHONE.width, 'portraitPrimary', 0], [360, 800, 'portraitPrimary', 0], [915, 412, 'landscapePrimary', 90],
+    [667, 375, 'landscapeSecondary', 270], [PHONE.width, PHONE.height, 'landscapePrimary', 90],
+  ];
+  for (const [w, h, type, angle] of sizes) {
+    const s = await turn(w, h, type, angle);
     assert.ok(button(s, 'Button_Race'), 'the race button is shown at ' + w + 'x' + h);
     for (const b of s.buttons) assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= w + 0.5 && b.y + b.h <= h + 0.5, JSON.stringify(b));
   }
@@ -183,6 +197,52 @@ test('tilting the phone steers both ways in both landscape orientations', async 
   }
   await phoneScreen('landscapePrimary', 90);
   await tilt(9.8, 0, 0);
+});
+
+test('a turn mid-race: the pedals are where the turned screen has them, and gas and brake each do their own', async () => {
+  // The touch pedals are the bottom third of the screen: the brake its left half, the gas its right.
+  const zone = (w, h, side) => ({ x: side === 'gas' ? w * 0.75 : w * 0.25, y: h * 0.85, id: 1 });
+  for (const [w, h, type, angle] of [[PHONE.height, PHONE.width, 'portraitPrimary', 0], [PHONE.width, PHONE.height, 'landscapePrimary', 90]]) {
+    const at = w + 'x' + h;
+    const s = await turn(w, h, type, angle);
+    // Held level, upright in either: the car runs straight on.
+    await (type.startsWith('portrait') ? tilt(0, 9.8, 0) : tilt(9.8, 0, 0));
+    const shown = button(s, 'Area_Gas');
+    assert.ok(shown && Math.abs(shown.x - w / 2) < 1 && Math.abs(shown.x + shown.w - w) < 1 && Math.abs(shown.y + shown.h - h) < 1,
+      'the state shows the gas on the turned screen at ' + at + ': ' + JSON.stringify(shown));
+    const gas = zone(w, h, 'gas');
+    await touch('touchStart', [gas]);
+    let fast;
+    try {
+      const start = await until('the gas at ' + at, async () => {
+        const r = (await state()).race;
+        return r.throttle === 1 ? r : null;
+      }, 5000);
+      fast = await until('the car speeding up at ' + at, async () => {
+        const r = (await state()).race;
+        assert.ok(r.throttle === 1 && r.brake === 0, 'the finger on the gas holds the gas alone: ' + JSON.stringify(r));
+        return r.speedKmh > start.speedKmh + 10 ? r : null;
+      }, 30000);
+    } finally {
+      await touch('touchEnd', []);
+    }
+    const brake = zone(w, h, 'brake');
+    await touch('touchStart', [brake]);
+    try {
+      await until('the brake at ' + at, async () => ((await state()).race.brake === 1 ? true : null), 5000);
+      await until('the car slowing down at ' + at, async () => {
+        const r = (await state()).race;
+        assert.ok(r.brake === 1 && r.throttle === 0, 'the finger on the brake holds the brake alone: ' + JSON.stringify(r));
+        return r.speedKmh < fast.speedKmh - 5 ? r : null;
+      }, 15000);
+    } finally {
+      await touch('touchEnd', []);
+    }
+    await until('the pedals let go at ' + at, async () => {
+      const r = (await state()).race;
+      return r.throttle === 0 && r.brake === 0 ? true : null;
+    }, 5000);
+  }
 });
 
 /// How many different colours a sample of the page's pixels holds (a blank or black frame has one or two).

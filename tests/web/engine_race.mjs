@@ -122,15 +122,18 @@ export function assertDrawn(stats, what) {
 const SOUND = `const a = window.Module && Module.SDL2 && Module.SDL2.audioContext;
   return { state: a ? a.state : 'no audio context', activated: navigator.userActivation ? navigator.userActivation.hasBeenActive : null };`;
 
-// The page's size in CSS pixels, its canvas's in pixels (the same at a pixel ratio of 1), and fullscreen.
+// The page's size in CSS pixels, its canvas's box in CSS pixels and its drawing buffer in pixels (the same at a
+// pixel ratio of 1), and fullscreen.
 const VIEW = `const c = document.getElementById('canvas');
-  return { size: [innerWidth, innerHeight], canvas: [c.width, c.height], fullscreen: !!document.fullscreenElement };`;
+  const box = c.getBoundingClientRect();
+  return { size: [innerWidth, innerHeight], box: [box.width, box.height], canvas: [c.width, c.height],
+           fullscreen: !!document.fullscreenElement };`;
 
-// The canvas has the page's size in pixels. WebKit makes 100vw a fraction of a pixel short (843.984375 px on an
-// 844 px page), which SDL rounds down: one pixel less is the page's doing, not the game's.
+// The canvas covers the page and has its size in pixels, both to the pixel.
 function assertFills(view) {
   const why = 'the canvas fills the page: ' + JSON.stringify(view);
-  for (const i of [0, 1]) assert.ok(view.canvas[i] === view.size[i] || view.canvas[i] === view.size[i] - 1, why);
+  assert.deepEqual(view.box, view.size, why);
+  assert.deepEqual(view.canvas, view.size, why);
 }
 
 function button(s, name) {
@@ -143,9 +146,7 @@ const middle = (b) => ({ x: Math.round(b.x + b.w / 2), y: Math.round(b.y + b.h /
 /// pointerUp(), tap(x, y), keyDown(key), keyUp(key) (key: 'ArrowUp'), screenshot() (PNG bytes), lines() (the
 /// console lines seen), close().
 ///
-/// `known` names what the engine is known not to do yet, each with the reason: { sound: '...' } runs the
-/// sound's test as a to-do (reported, not failed).
-export function raceTests(engine, open, known = {}) {
+export function raceTests(engine, open) {
   let display;
   let server;
   let b;
@@ -269,12 +270,20 @@ export function raceTests(engine, open, known = {}) {
     await until('the gas let go', async () => ((await state()).race.throttle === 0 ? true : null), 10000);
   });
 
-  test(engine + ': the sound is held until the first tap, and plays after the taps', { todo: known.sound }, async () => {
+  test(engine + ': the sound is held until the first tap, and plays after the taps', async (t) => {
     assert.ok(soundBeforeTaps, 'read before the first tap');
     // The browser's own policy: no sound before any activation (the test's scripts lend none).
     assert.equal(soundBeforeTaps.state, 'suspended', 'before the first tap: ' + JSON.stringify(soundBeforeTaps));
     const now = await b.run(SOUND);
     assert.equal(now.activated, true, 'the taps were real user activations');
+    if (now.state !== 'running') {
+      // Gecko keeps every AudioContext suspended on a machine with no sound output (no sound card, no sound
+      // server), whatever the page does: a context of the test's own, started after the taps, tells.
+      await b.run('window.kaloTestSound = new AudioContext(); window.kaloTestSound.resume().catch(() => {}); return null;');
+      await sleep(1500);
+      const own = await b.run('const s = window.kaloTestSound.state; window.kaloTestSound.close(); return s;');
+      if (own !== 'running') return t.skip('no sound output on this machine: a new AudioContext stays ' + own + ' too');
+    }
     assert.equal(now.state, 'running', 'after the taps into the race: ' + JSON.stringify(now));
   });
 

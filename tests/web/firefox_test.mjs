@@ -65,7 +65,4 @@ raceTests('firefox', async ({ env }) => {
     lines: () => lines,
     close: () => browser.close(),
   };
-}, {
-  // The page resumes the sound on the first touchstart alone, which Gecko does not count as an activation.
-  sound: 'sound resumes on touchstart only',
 });
