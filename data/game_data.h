@@ -1,6 +1,8 @@
 // GameData: the fixed catalog of cars, avatars and levels, and the two link settings. One per process.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,21 @@ struct GameConfig {
   std::string moreGamesLink;  ///< the page of the maker's other games
   std::string storePageLink;  ///< the game's store page (the bottom bar's oyla, moregames and face)
 };
+
+/// One row of the career: the level's id is its index, its title "LEVEL " and the id + 1.
+struct LevelSpec {
+  int32_t trackNumber;
+  int32_t difficulty;    ///< 1..20, the opponents' pool (RosterForDifficulty)
+  int32_t opponentCars;  ///< 1..10
+  int32_t reward;        ///< coins
+  int32_t totalLaps;     ///< 1..7
+  float computerSkill;   ///< 0..1, how close to their cars' limits the computer drivers race
+};
+
+/// Every level, in the career's order.
+std::span<const LevelSpec> LevelCatalog();
+/// Every avatar's price in coins, by avatar id.
+std::span<const int32_t> AvatarPrices();
 
 class GameData : public engine::Component {
  public:

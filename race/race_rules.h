@@ -44,7 +44,7 @@ CarValues CarValuesFor(const Car& car);
 // ---- computer drivers ----
 
 /// How the computer drivers of a career level race: the share of their cars' limits they drive at
-/// (ComputerDriver::skill, 0..1), by catalog index; outside the catalog, its nearest level's.
+/// (ComputerDriver::skill, 0..1), the level row's in LevelCatalog; outside the catalog, its nearest level's.
 float ComputerSkillForLevel(int32_t levelIndex);
 
 /// After the player has lost a level `losses` times in a row its computer drivers ease off, 0.04 of skill for
