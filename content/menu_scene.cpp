@@ -765,7 +765,8 @@ void ArrangeLevelPanel(const LevelPanelWidgets& w, Rect c, const ScreenFrame& f)
 void ArrangeAvatarPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
   const float cell = f.touch, gap = 16;
   const int columns = f.portrait ? 4 : 7;
-  const int rows = (20 + columns - 1) / columns;
+  const int avatars = static_cast<int>(kalo::AvatarPrices().size());
+  const int rows = (avatars + columns - 1) / columns;
   const Vec2 grid{columns * cell + (columns - 1) * gap, rows * cell + (rows - 1) * gap};
   const Vec2 size{grid.x + 80, grid.y + f.touch + 40 + 40};
   PlacePopup(w.avatars, size, between, f);

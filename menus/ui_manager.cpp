@@ -11,11 +11,10 @@ namespace kalo {
 engine::Weak<UIManager> UIManager::instance;
 
 namespace {
-constexpr std::array<std::string_view, 9> kPanelNames = {
-    "PANEL_MAIN", "PANEL_CARSELECTION", "PANEL_LEVELSELECTION", "PANEL_AVATARSELECTION",
-    "PANEL_SHOP", "PANEL_INGAME",       "PANEL_GAMEEND",        "PANEL_BOTTOM",
-    "PANEL_TOP"};
-}
+#define KALO_PANEL_TEXT(name) #name,
+constexpr std::array<std::string_view, UIManager::kPanelCount> kPanelNames = {KALO_PANELS(KALO_PANEL_TEXT)};
+#undef KALO_PANEL_TEXT
+}  // namespace
 
 std::string_view UIManager::NameOf(PANELNAME panel) {
   auto i = static_cast<size_t>(panel);

@@ -12,19 +12,29 @@
 
 namespace kalo {
 
+// The panels, in the order of their numbers (PANEL_MAIN is 0): one list makes both the members and their
+// name texts, so a new panel is one line here.
+// clang-format off
+#define KALO_PANELS(X)       \
+  X(PANEL_MAIN)             \
+  X(PANEL_CARSELECTION)     \
+  X(PANEL_LEVELSELECTION)   \
+  X(PANEL_AVATARSELECTION)  \
+  X(PANEL_SHOP)             \
+  X(PANEL_INGAME)           \
+  X(PANEL_GAMEEND)          \
+  X(PANEL_BOTTOM)           \
+  X(PANEL_TOP)
+// clang-format on
+
 class UIManager : public engine::Component {
  public:
-  enum class PANELNAME {
-    PANEL_MAIN = 0,
-    PANEL_CARSELECTION = 1,
-    PANEL_LEVELSELECTION = 2,
-    PANEL_AVATARSELECTION = 3,
-    PANEL_SHOP = 4,
-    PANEL_INGAME = 5,
-    PANEL_GAMEEND = 6,
-    PANEL_BOTTOM = 7,
-    PANEL_TOP = 8,
-  };
+#define KALO_PANEL_MEMBER(name) name,
+  enum class PANELNAME { KALO_PANELS(KALO_PANEL_MEMBER) };
+#undef KALO_PANEL_MEMBER
+#define KALO_PANEL_ONE(name) +1
+  static constexpr int kPanelCount = 0 KALO_PANELS(KALO_PANEL_ONE);
+#undef KALO_PANEL_ONE
   /// The member's name text, which is also the panel's object name ("PANEL_MAIN").
   static std::string_view NameOf(PANELNAME panel);
   /// The member whose name text equals name exactly, if any.

@@ -7,6 +7,8 @@
 #include "content/content.h"
 #include "content/pictures.h"
 #include "content/sounds.h"
+#include "content/track_files.h"
+#include "data/car_catalog.h"
 #include "data/game_data.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -23,7 +25,8 @@ class ContentAssets : public ::testing::Test {
 
 TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
   std::set<std::pair<int, int>> shapes;
-  for (int id = 0; id < 10; ++id) {
+  for (const kalo::CarSpec& spec : kalo::CarCatalog()) {
+    const int id = spec.id;
     engine::Object* car = e.Instantiate("Cars/" + std::to_string(id));
     ASSERT_NE(car, nullptr) << id;
     // The showroom names a model after its template with "(Clone)" removed: that is the id.
@@ -103,21 +106,22 @@ TEST_F(ContentAssets, TargetsAreTwoColoursOfMarker) {
 
 TEST_F(ContentAssets, PicturesAreRegisteredByPathAndDistinct) {
   std::set<std::vector<uint8_t>> avatars;
-  for (int id = 0; id < 20; ++id) {
+  const int avatarCount = static_cast<int>(kalo::AvatarPrices().size());
+  for (int id = 0; id < avatarCount; ++id) {
     auto pic = e.resources().GetPicture("Avatars/" + std::to_string(id));
     ASSERT_NE(pic, nullptr) << id;
     EXPECT_EQ(pic->rgba.size(), static_cast<size_t>(pic->width * pic->height * 4));
     avatars.insert(pic->rgba);
   }
-  EXPECT_EQ(avatars.size(), 20u);
+  EXPECT_EQ(avatars.size(), kalo::AvatarPrices().size());
   std::set<std::vector<uint8_t>> thumbs;
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 0; n < content::TrackCount(); ++n) {
     auto pic = e.resources().GetPicture("TrackThumbnails/" + std::to_string(n));
     ASSERT_NE(pic, nullptr) << n;
     thumbs.insert(pic->rgba);
   }
-  EXPECT_EQ(thumbs.size(), 8u);
-  EXPECT_EQ(e.resources().GetPicture("Avatars/20"), nullptr);
+  EXPECT_EQ(thumbs.size(), static_cast<size_t>(content::TrackCount()));
+  EXPECT_EQ(e.resources().GetPicture("Avatars/" + std::to_string(avatarCount)), nullptr);
   for (const char* path :
        {"UI/Button", "UI/Lock", "UI/BarBack", "UI/BarFill", "UI/Coin", "UI/SoundOn", "UI/SoundOff", "UI/Nitro"}) {
     auto pic = e.resources().GetPicture(path);

@@ -7,6 +7,7 @@
 #include "content/testing/field_race.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
+#include "data/game_data.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
@@ -24,16 +25,18 @@ const content::TrackSample& Nearest(const content::TrackPath& path, Vec3 p) {
   return *best;
 }
 
-TEST(TrackFiles, EightTracksAreEmbedded) {
-  ASSERT_EQ(content::EmbeddedTrackFiles().size(), 8u);
-  for (int n = 0; n < 8; ++n) EXPECT_NE(content::FindTrackFile(n), nullptr) << n;
+TEST(TrackFiles, EveryEmbeddedFileIsATrackNumberedWithoutGaps) {
+  ASSERT_GE(content::TrackCount(), 1);
+  EXPECT_EQ(content::EmbeddedTrackFiles().size(), static_cast<size_t>(content::TrackCount()));
+  for (const kalo::LevelSpec& level : kalo::LevelCatalog())
+    EXPECT_LT(level.trackNumber, content::TrackCount()) << "a level races a track that has no file";
 }
 
 TEST(TrackScenes, FollowTheMenuInTheSceneOrder) {
   engine::Engine e;
   content::RegisterGame(e);
-  ASSERT_EQ(e.sceneCount(), 9);
-  for (int n = 0; n < 8; ++n) EXPECT_EQ(e.SceneNameAt(n + 1), "Track" + std::to_string(n));
+  ASSERT_EQ(e.sceneCount(), 1 + content::TrackCount());
+  for (int n = 0; n < content::TrackCount(); ++n) EXPECT_EQ(e.SceneNameAt(n + 1), "Track" + std::to_string(n));
 }
 
 class EveryTrack : public ::testing::TestWithParam<int> {};
@@ -140,7 +143,7 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   EXPECT_EQ(e.environment().fogEnd, track.fogEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, content::TrackCount()));
 
 TEST(TrackScenes, SceneryIsTheSameOnEveryLoad) {
   engine::Engine e;

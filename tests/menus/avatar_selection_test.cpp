@@ -42,8 +42,8 @@ MenuWorldOptions Save(std::string avatars, int current, int coins) {
 TEST(AvatarSelection, ShowsEveryAvatarWithBadgesOnLockedOnes) {
   AvatarWorld w(Save("0,3,", 3, 100));
   auto items = w.e.FindAllWithTag("AvatarItem");
-  ASSERT_EQ(items.size(), 20u);
-  for (int id = 0; id < 20; ++id) {
+  ASSERT_EQ(items.size(), AvatarPrices().size());
+  for (int id = 0; id < static_cast<int>(items.size()); ++id) {
     ASSERT_NE(w.item(id), nullptr) << id;
     EXPECT_EQ(w.item(id)->GetComponent<engine::Image>()->picture, "Avatars/" + std::to_string(id));
   }

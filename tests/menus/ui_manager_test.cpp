@@ -11,7 +11,7 @@ TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
   MenuWorld w;
   engine::Object* canvas = w.At("Canvas");
   ASSERT_NE(canvas, nullptr);
-  for (int i = 0; i <= 8; ++i) {
+  for (int i = 0; i < UIManager::kPanelCount; ++i) {
     auto panel = static_cast<PANELNAME>(i);
     engine::Object* o = canvas->FindChild(UIManager::NameOf(panel));
     ASSERT_NE(o, nullptr) << UIManager::NameOf(panel);

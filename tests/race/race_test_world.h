@@ -11,6 +11,8 @@
 #include <string>
 
 #include "content/race_template.h"
+#include "content/track_files.h"
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "platform/backends/headless/headless.h"
@@ -178,9 +180,10 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
   ads = &static_cast<adservice::LocalAdService&>(
       e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e)));
   content::RegisterRaceTemplate(e);
-  for (int id = 0; id < 10; ++id)
-    e.resources().RegisterTemplate("Cars/" + std::to_string(id),
-                                   [this, id](engine::Engine& en) -> engine::Object& { return cars_(en, id); });
+  for (const CarSpec& spec : CarCatalog())
+    e.resources().RegisterTemplate(
+        "Cars/" + std::to_string(spec.id),
+        [this, id = spec.id](engine::Engine& en) -> engine::Object& { return cars_(en, id); });
   e.resources().RegisterTemplate("Misc/BlueTarget",
                                  [](engine::Engine& en) -> engine::Object& { return en.CreateObject("BlueTarget"); });
   e.resources().RegisterTemplate("Misc/RedTarget",
@@ -197,7 +200,7 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
     sfx.AddComponent<engine::AudioSource>();
     en.CreateObject("AdmobReq").AddComponent<AdmobReq>(ads);
   });
-  for (int n = 0; n < 8; ++n)
+  for (int n = 0; n < content::TrackCount(); ++n)
     e.RegisterScene("Track" + std::to_string(n), [this](engine::Engine& en) { BuildTestTrack(en, track); });
   e.LoadScene(0);
   backend.Frame();

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "content/content.h"
+#include "content/track_files.h"
 #include "data/game.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/physics/physics.h"
@@ -55,10 +56,10 @@ TEST(LongSession, TwoHundredRacesLeaveNothingBehind) {
   for (int cycle = 0; cycle < cycles; ++cycle) {
     // The level selection's choice, then its race button's scene load.
     e.settings().SetInt("Kalo_Level", 0);
-    e.settings().SetInt("Kalo_TrackNumber", cycle % 8);
+    e.settings().SetInt("Kalo_TrackNumber", cycle % content::TrackCount());
     e.settings().SetInt("Kalo_Difficulty", 1);
     e.settings().SetInt("Kalo_TotalLaps", 2);
-    ASSERT_TRUE(e.LoadScene("Track" + std::to_string(cycle % 8)));
+    ASSERT_TRUE(e.LoadScene("Track" + std::to_string(cycle % content::TrackCount())));
     backend.RunFrames(3);
     auto* rm = e.FindComponent<kalo::RaceManager>();
     ASSERT_NE(rm, nullptr) << "cycle " << cycle;
