@@ -93,6 +93,32 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_TRUE(m.raceUI);
 }
 
+// Every level of the career, including one added later, fields its opponent count of computer cars on the
+// grid, each a separate clone of a car of its difficulty's pool and built from that car's template.
+TEST(RaceSetUp, EveryLevelFieldsItsOpponentsFromItsPool) {
+  const size_t levels = LevelCatalog().size();
+  for (size_t i = 0; i < levels; ++i) {
+    RaceTestWorld w;
+    w.Select(static_cast<int>(i));
+    w.StartRace();
+    RaceManager& m = w.manager();
+    const Level& level = *w.data().levels[i];
+    SCOPED_TRACE(level.title);
+    const std::vector<int32_t> pool = RosterForDifficulty(level.difficulty);
+    ASSERT_EQ(m.raceCars.size(), static_cast<size_t>(level.opponentCars) + 1);
+    std::set<Car*> records;
+    for (const CarRef& c : m.raceCars) {
+      records.insert(c.get());
+      if (c->carType == Car::UserType::PLAYER) continue;
+      EXPECT_NE(std::find(pool.begin(), pool.end(), c->id), pool.end()) << "car " << c->id;
+      EXPECT_NE(c, w.data().GetCarById(c->id)) << "a computer car races a clone";
+      ASSERT_TRUE(c->thisCarObject);
+      EXPECT_EQ(c->thisCarObject->name(), "Car" + std::to_string(c->id)) << "built from its own template";
+    }
+    EXPECT_EQ(records.size(), m.raceCars.size());
+  }
+}
+
 TEST(RaceSetUp, NothingStoredRacesLevelThreeOpponentsTwoLapsDifficultyZero) {
   RaceTestWorld w;
   w.StartRace();
