@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "content/screen_layout.h"
+#include "data/object_names.h"
 #include "platform/services/ads.h"
 #include "race/race_manager.h"
 
@@ -23,7 +24,7 @@ void Click(engine::Engine& e, const char* path) {
 }
 
 kalo::RaceManager* Race(engine::Engine& e) {
-  engine::Object* o = e.Find("RaceManager");
+  engine::Object* o = e.Find(kalo::names::kRaceManager);
   return o ? o->GetComponent<kalo::RaceManager>() : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/mesh_builder.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -265,7 +266,7 @@ Object& BuildCar(Engine& e, int id) {
   body.AddComponent<ShowWheelsWhenAlone>();
 
   // Nitro: a flame out of every exhaust, stretched by the push while it burns.
-  Object& nos = e.CreateObject("NOS", &car);
+  Object& nos = e.CreateObject(kalo::names::kNitroFlames, &car);
   int n = 0;
   for (Vec3 p : Exhausts(kalo::CarSpecOf(id).look)) {
     Object& one = e.CreateObject("Flame " + std::to_string(n++), &nos);

@@ -10,6 +10,7 @@
 #include "content/settings_panel.h"
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/gi_garage.h"
 #include "menus/menu_keys.h"
 #include "menus/number_format.h"
@@ -90,7 +91,8 @@ ImageLook Plate(Color color, std::string picture) {
 engine::Button& IconButton(Engine& e, Object& parent, const std::string& name, const std::string& icon, Color color,
                            std::function<void()> action) {
   engine::Button& b = MakeButton(e, parent, name, Plate(color, "UI/ButtonRound"), {PlayClick, std::move(action)});
-  Object& image = Widget(e, b.object(), "Icon", {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.8f, 0.8f}, .size = {0, 0}});
+  Object& image =
+      Widget(e, b.object(), kalo::names::kIcon, {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.8f, 0.8f}, .size = {0, 0}});
   AddImage(image, {.color = kWhite, .picture = icon, .blocksPointer = false});
   return b;
 }
@@ -284,14 +286,14 @@ void FrameStillCamera(Object& camera, Rect region, const ScreenFrame& f) {
 // ---- the avatar item ----
 
 Object& BuildAvatarItem(Engine& e) {
-  Object& item = e.CreateObject("AvatarItem");
+  Object& item = e.CreateObject(kalo::names::kAvatarItemTag);
   item.AddComponent<engine::RectLayout>().size = {kTouchUnits, kTouchUnits};
   AddImage(item, {.color = kWhite, .cornerRadius = 16});
   item.AddComponent<engine::Button>();
   item.AddComponent<kalo::AvatarItem>().templatePath = kAvatarItemTemplate;
-  Object& badge = Widget(e, item, "Image_Status", Box::Filling());
+  Object& badge = Widget(e, item, kalo::names::kImageStatus, Box::Filling());
   AddImage(badge, {.color = {0, 0, 0, 0.55f}, .picture = "UI/Lock", .cornerRadius = 16});
-  Text(e, badge, "Text_Price", "", {.fontSize = 40, .color = kGold, .bold = true},
+  Text(e, badge, kalo::names::kTextPrice, "", {.fontSize = 40, .color = kGold, .bold = true},
        {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 4}, .size = {-4, 52}});
   return item;
 }
@@ -398,7 +400,8 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
   w.bar = Weak<Object>(&panel);
 
   using B = kalo::UI_BottomBar;
-  auto& back = IconButton(e, panel, "Button_Back", "UI/Back", kBackColor, Call(bar, &B::Button_Back_Clicked));
+  auto& back =
+      IconButton(e, panel, kalo::names::kButtonBack, "UI/Back", kBackColor, Call(bar, &B::Button_Back_Clicked));
   back.cancel = true;
   auto& sound = IconButton(e, panel, "Button_Sound", "UI/SoundOn", kButtonColor, Call(bar, &B::Button_Sound_Clicked));
   auto& rate = IconButton(e, panel, "Button_Rate", "UI/Rate", kButtonColor, Call(bar, &B::Button_Rate_Clicked));
@@ -407,7 +410,7 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
   auto& moreGames =
       IconButton(e, panel, "Button_MoreGames", "UI/MoreGames", kButtonColor, Call(bar, &B::Button_MoreGames_Clicked));
 
-  auto& buy = MakeButton(e, panel, "Button_BuyCar", Plate(kBuyColor, "UI/Button"), {PlayClick});
+  auto& buy = MakeButton(e, panel, kalo::names::kButtonBuyCar, Plate(kBuyColor, "UI/Button"), {PlayClick});
   w.buyText = Weak<Object>(&Text(e, buy.object(), "Text_Buy", "BUY", {.fontSize = 36, .bold = true}).object());
   Object& coin = Widget(e, buy.object(), "Image_Coin");
   AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
@@ -416,7 +419,7 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
       Text(e, buy.object(), "Text_Price", "0", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true});
   bar.textCarPrice = Weak<engine::Label>(&price);
   w.buyPrice = Weak<Object>(&price.object());
-  auto& race = CaptionButton(e, panel, "Button_Race", "RACE", {.fontSize = 64, .bold = true},
+  auto& race = CaptionButton(e, panel, kalo::names::kButtonRace, "RACE", {.fontSize = 64, .bold = true},
                              Plate(kRaceColor, "UI/Button"), {PlayClick, Call(bar, &B::Button_Race_Clicked)});
 
   bar.buttonSound = Weak<engine::Button>(&sound);
@@ -455,12 +458,12 @@ kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Gar
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
+  w.previous = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonPrevious, "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_CarSelection::PreviousCar))
                                  .object());
-  w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_CarSelection::NextCar))
-           .object());
+  w.next = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonNext, "UI/ArrowRight", kButtonColor,
+                                    Call(ui, &kalo::UI_CarSelection::NextCar))
+                             .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
   auto& name = Text(e, panel, "Text_NameOfCar", "", {.fontSize = 80, .bold = true});
   ui.textNameOfCar = Weak<engine::Label>(&name);
@@ -484,15 +487,15 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
   Object& panel = Widget(e, canvas, "PANEL_LEVELSELECTION", Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_LevelSelection>();
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
+  w.previous = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonPrevious, "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_LevelSelection::PreviousLevel))
                                  .object());
-  w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_LevelSelection::NextLevel))
-           .object());
+  w.next = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonNext, "UI/ArrowRight", kButtonColor,
+                                    Call(ui, &kalo::UI_LevelSelection::NextLevel))
+                             .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
 
-  Object& card = Widget(e, panel, "Card");
+  Object& card = Widget(e, panel, kalo::names::kCard);
   AddImage(card, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   w.card = Weak<Object>(&card);
   Object& thumb = Widget(e, card, "Image_Track");
@@ -910,7 +913,7 @@ void BuildMenuScene(Engine& e) {
   uiManager.AddComponent<kalo::MenuKeys>();
 
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
-  Object& canvasObject = e.CreateObject("Canvas");
+  Object& canvasObject = e.CreateObject(kalo::names::kCanvas);
   canvasObject.AddComponent<engine::Canvas>();
   auto widgets = std::make_shared<MenuWidgets>();
   MenuWidgets& w = *widgets;
@@ -935,7 +938,7 @@ void BuildMenuScene(Engine& e) {
 }
 
 engine::Button& CloseButton(Engine& e, Object& window, std::function<void()> action) {
-  engine::Button& close = IconButton(e, window, "Button_Close", "UI/Close", kBackColor, std::move(action));
+  engine::Button& close = IconButton(e, window, kalo::names::kButtonClose, "UI/Close", kBackColor, std::move(action));
   close.cancel = true;
   return close;
 }

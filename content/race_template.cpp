@@ -1,8 +1,5 @@
 #include "content/race_template.h"
 
-#include "race/race_keys.h"
-#include "race/speed_effects.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,15 +7,17 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
-#include "menus/ui_settings.h"
-
+#include "data/object_names.h"
 #include "menus/ui_result_panels.h"
+#include "menus/ui_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/widget_builder.h"
 #include "platform/physics/vehicle.h"
 #include "race/race_hud.h"
+#include "race/race_keys.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
+#include "race/speed_effects.h"
 
 namespace content {
 
@@ -255,7 +254,7 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
                    ResultCardWidgets& placed) {
   Object& panel = w.object();
   AddImage(panel, {.color = kPanelDim});  // takes the presses meant for the race beneath
-  Object& card = Widget(e, panel, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
+  Object& card = Widget(e, panel, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
   AddImage(card, {.color = kCard, .cornerRadius = 36});
   placed.card = &card;
   placed.heading = &Text(e, card, "Text_Heading", heading, Bold(88, engine::TextAlign::Center, headingColor),
@@ -292,17 +291,17 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& root = e.CreateObject("Race");
 
   // The race manager first: the display and the trackers find it by name.
-  auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
+  auto& manager = e.CreateObject(kalo::names::kRaceManager, &root).AddComponent<kalo::RaceManager>();
 
   // Chase camera.
-  Object& camera = e.CreateObject("VehicleCamera", &root);
+  Object& camera = e.CreateObject(kalo::names::kVehicleCamera, &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
   e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
   // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----
-  Object& uiObject = e.CreateObject("RaceUI", &root);
+  Object& uiObject = e.CreateObject(kalo::names::kRaceUI, &root);
   auto& canvas = uiObject.AddComponent<engine::Canvas>();
   canvas.referenceResolution = {1920, 1080};
   canvas.matchHeight = 1;  // landscape phones differ in width: keep the height
@@ -364,7 +363,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.camera = &HudButton(e, ingame, "Button_Camera", "CAM", kButtonAlt, Call(ui, &kalo::RaceUI::ChangeCamera),
                         Box::At({1, 1}, {1, 1}, {-180, -30}, {170, 130}))
                   .object();
-  h.reset = &HudButton(e, ingame, "Button_Reset", "RESET", kButtonAlt, Call(ui, &kalo::RaceUI::ResetCar),
+  h.reset = &HudButton(e, ingame, kalo::names::kButtonReset, "RESET", kButtonAlt, Call(ui, &kalo::RaceUI::ResetCar),
                        Box::At({1, 1}, {1, 1}, {-370, -30}, {200, 130}))
                  .object();
 
@@ -436,7 +435,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& pause = Widget(e, uiObject, "PausePanel", Box::Filling());
   AddImage(pause, {.color = kPanelDim});
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
-  Object& pauseCard = Widget(e, pause, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
+  Object& pauseCard = Widget(e, pause, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
   AddImage(pauseCard, {.color = kCard, .cornerRadius = 36});
   h.pauseCard = &pauseCard;
   h.pauseTitle =
@@ -455,7 +454,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
                                          Call(settings, &kalo::UI_Settings::Open),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Home", "HOME", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonHome),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
@@ -467,12 +466,12 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& won = Widget(e, uiObject, "WonPanel", Box::Filling());
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
   Object& wonCard = ResultCard(e, win, "YOU WON!", kGold, h.won);
-  h.won.buttons.emplace_back(&HudButton(e, wonCard, "Button_Home", "HOME", kButtonAlt,
+  h.won.buttons.emplace_back(&HudButton(e, wonCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                         Call(win, &kalo::UI_WinPanel::Home),
                                         Box::At({0.5f, 0}, {0.5f, 0}, {-370, 50}, {320, 120}))
                                   .object());
   win.buttonNextLevel =
-      &HudButton(e, wonCard, "Button_NextLevel", "NEXT", kButton, Call(win, &kalo::UI_WinPanel::NextLevel),
+      &HudButton(e, wonCard, kalo::names::kButtonNextLevel, "NEXT", kButton, Call(win, &kalo::UI_WinPanel::NextLevel),
                  Box::At({0.5f, 0}, {0.5f, 0}, {0, 50}, {320, 120}))
            .object();
   h.won.buttons.emplace_back(win.buttonNextLevel.Get());
@@ -492,7 +491,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& lost = Widget(e, uiObject, "LostPanel", Box::Filling());
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
   Object& lostCard = ResultCard(e, lose, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
-  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Home", "HOME", kButtonAlt,
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                          Call(lose, &kalo::UI_LosePanel::Home),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}))
                                    .object());

@@ -9,6 +9,7 @@
 #include "content/scenery.h"
 #include "content/sun_bake.h"
 #include "content/track_files.h"
+#include "data/object_names.h"
 #include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -233,7 +234,7 @@ void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder
 
 }  // namespace
 
-std::string TrackSceneName(int trackNumber) { return "Track" + std::to_string(trackNumber); }
+std::string TrackSceneName(int trackNumber) { return kalo::names::TrackSceneName(trackNumber); }
 
 int WaypointCount(const TrackData& track, const TrackPath& path) {
   return std::max(8, static_cast<int>(std::lround(path.length / track.waypointSpacing)));
@@ -312,7 +313,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   Vec3 firstWaypoint{};
   for (int k = 0; k < count; ++k) {
     TrackSample s = SampleAt(path, path.startDistance + path.length * k / count);
-    Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
+    Object& w = e.CreateObject(kalo::names::WaypointName(k), &container);
     w.SetTag(kWaypointTag);
     w.localPosition = s.position;
     w.localRotation = Quat::LookRotation(s.forward, s.up);

@@ -7,6 +7,7 @@
 
 #include "content/track_data.h"
 #include "content/track_geometry.h"
+#include "data/object_names.h"
 
 namespace engine {
 class Engine;
@@ -33,9 +34,9 @@ void RegisterTrackScenes(engine::Engine& engine);
 int WaypointCount(const TrackData& track, const TrackPath& path);
 
 /// Names of the objects a race finds in a track scene.
-inline constexpr const char* kWaypointsContainerName = "Waypoints Container";
+inline constexpr const char* kWaypointsContainerName = kalo::names::kWaypointsContainer;
 inline constexpr const char* kWaypointTag = "waypoint";
-inline constexpr const char* kStartPositionsName = "StartPositions";
+inline constexpr const char* kStartPositionsName = kalo::names::kStartPositions;
 inline constexpr const char* kRaceLoaderName = "RaceLoader";
 
 }  // namespace content

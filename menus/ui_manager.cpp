@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/object_names.h"
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_top_bar.h"
 #include "services/sfx_manager.h"
@@ -37,7 +38,7 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnEnable() {
-  engine::Object* root = engine().Find("Canvas");
+  engine::Object* root = engine().Find(names::kCanvas);
   Canvas = engine::Weak<engine::Object>(root);
   panels.clear();
   panelStack.clear();

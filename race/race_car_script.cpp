@@ -1,5 +1,6 @@
 #include "race/race_car_script.h"
 
+#include "data/object_names.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 
@@ -7,10 +8,10 @@ namespace kalo {
 
 void RaceCarScript::OnStart() {
   waypoints.clear();
-  if (engine::Object* container = engine().Find(kWaypointsContainerName))
+  if (engine::Object* container = engine().Find(names::kWaypointsContainer))
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   UpdateWaypointDistance();
-  engine::Object* manager = engine().Find("RaceManager");
+  engine::Object* manager = engine().Find(names::kRaceManager);
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
 }
 

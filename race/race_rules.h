@@ -16,9 +16,6 @@
 
 namespace kalo {
 
-/// The track object whose children are the waypoints, in lap order.
-inline constexpr const char* kWaypointsContainerName = "Waypoints Container";
-
 // ---- opponents ----
 
 /// Catalog car ids that a difficulty fields, in pool order. Difficulties outside 0..20 get the fallback pool.
