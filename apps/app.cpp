@@ -47,11 +47,32 @@ engine::SqliteSettingsOptions SaveOptions(const Options& options) {
   return so;
 }
 
+namespace {
+
+/// Sends the log to kalo.log in the data folder, in place of the file it went to before (if any).
+void OpenLogFile(Game& game, engine::LogLevel shown) {
+  engine::Log& log = game.engine->log();
+  if (game.logFileSink) log.RemoveSink(game.logFileSink);
+  game.logFileSink = 0;
+  std::string problem;
+  if (auto sink = engine::FileSink((fs::path(game.dataDir) / "kalo.log").string(), {.minimum = shown}, &problem))
+    game.logFileSink = log.AddSink(std::move(sink));
+  else
+    log.Error("The log is not written to a file: " + problem);
+}
+
+}  // namespace
+
 std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, const StartHooks& hooks) {
   auto refuse = [&](int status, std::string message) {
     if (refusal) *refusal = {status, std::move(message)};
     return nullptr;
   };
+  // The command line is settled before anything is touched.
+  std::string error;
+  if (!options.autoplay.empty() &&
+      !ParseLevelRange(options.autoplay, static_cast<int>(kalo::LevelCatalog().size()), error))
+    return refuse(2, "--autoplay: " + error);
   auto game = std::make_unique<Game>();
   game->options = options;
   if (!options.seedGiven) game->options.seed = FreshSeed();
@@ -62,6 +83,10 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
     fs::create_directories(dir, ec);
     dirOk = !ec && fs::is_directory(dir, ec);
   }
+  // Files the run writes besides the save (which may lie in the data folder just made).
+  if (!options.report.empty() && !CheckWritablePath(options.report, error)) return refuse(2, "--report: " + error);
+  if (!options.traceSaves.empty() && !CheckWritablePath(options.traceSaves, error))
+    return refuse(2, "cannot write the save journal (--trace-saves): " + error);
   std::string lockProblem;
   if (dirOk && hooks.lockDataFolder) {
     // One game per data folder, settled before this copy touches the log or the save.
@@ -70,6 +95,9 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
     if (state == engine::DataFolderLock::State::InUse)
       return refuse(3, "the data folder \"" + dir + "\" is in use by another copy of the game (" + lockProblem +
                            "); close it first, or start this one with another --data-dir");
+    if (state == engine::DataFolderLock::State::Planted)
+      return refuse(3, "the data folder \"" + dir + "\" cannot be locked for this copy of the game: " + lockProblem +
+                           "; remove it, or start with another --data-dir");
   }
 
   engine::EngineSettings es;
@@ -85,13 +113,32 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
   if (dirOk) {
     game->dataDir = dir;
     e.SetDataFolder(dir);
-    if (hooks.logFile)
-      if (auto sink = engine::FileSink((fs::path(dir) / "kalo.log").string(), {.minimum = shown}))
-        e.log().AddSink(std::move(sink));
+    if (hooks.logFile) OpenLogFile(*game, shown);
     if (!game->folderLock && hooks.lockDataFolder) e.log().Error("Cannot lock the data folder (" + lockProblem + ")");
-    store = hooks.openStore
-                ? hooks.openStore(dir, e.log())
-                : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(), SaveOptions(options));
+    engine::SqliteSettingsOptions so = SaveOptions(options);
+    // A folder deleted under the running game is taken back, lock and log first, before the store writes the
+    // whole run into it again; a copy of the game that got there first keeps it.
+    so.reclaimFolder = [g = game.get(), dir, shown, lockFolder = hooks.lockDataFolder,
+                        logFile = hooks.logFile](std::string& why) {
+      if (lockFolder) {
+        engine::DataFolderLock::State state;
+        std::string detail;
+        auto lock = engine::DataFolderLock::Acquire(dir, state, detail);
+        if (state == engine::DataFolderLock::State::InUse) {
+          why = "another copy of the game uses the data folder now";
+          return false;
+        }
+        if (state == engine::DataFolderLock::State::Planted) {
+          why = "the data folder cannot be locked (" + detail + ")";
+          return false;
+        }
+        g->folderLock = std::move(lock);
+      }
+      if (logFile) OpenLogFile(*g, shown);
+      return true;
+    };
+    store = hooks.openStore ? hooks.openStore(dir, e.log())
+                            : engine::OpenSqliteSettings((fs::path(dir) / "settings.db").string(), e.log(), so);
   }
   e.log().Info("Random seed " + std::to_string(game->options.seed) + " (replay with --seed " +
                std::to_string(game->options.seed) + ")");

@@ -27,6 +27,8 @@ struct Game {
   /// Keeps a second copy of the game off this data folder while this one runs.
   std::unique_ptr<engine::DataFolderLock> folderLock;
   std::unique_ptr<engine::Engine> engine;
+  /// The log's sink writing kalo.log in the data folder (0: none).
+  int logFileSink = 0;
 };
 
 /// Why a game did not start: the message for the terminal and the exit status.
@@ -57,8 +59,10 @@ uint64_t FreshSeed();
 
 /// Sets up data folder, log sinks and store, registers the content and loads the first scene. A save that
 /// cannot be written is read and played on in memory (the menus say so). Null, with `refusal` filled, when
-/// the game must not start: the data folder is in use by another copy (status 3), or the --trace-saves
-/// journal cannot be written (status 2).
+/// the game must not start, before anything in the data folder is touched: a command line the game cannot
+/// carry out (an --autoplay range beyond the career, a --report or --trace-saves file that cannot be
+/// written: status 2), or a data folder in use by another copy or with a planted lock (status 3). A data
+/// folder deleted while the game runs is made again, with its lock and log, at the next save.
 std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal = nullptr, const StartHooks& hooks = {});
 
 /// Runs the game without a window until --frames / --seconds / quit, or plays the --autoplay career.

@@ -1,8 +1,14 @@
 #include "apps/autoplay_report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +31,24 @@ bool ParseNumber(std::string_view s, int& out) {
 double ReportNumber(double seconds) { return std::floor(std::max(0.0, seconds) * 100 + 1e-6) / 100; }
 
 }  // namespace
+
+bool CheckWritablePath(const std::string& path, std::string& error) {
+  struct stat st {};
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) {
+    error = "\"" + path + "\" is a directory";
+    return false;
+  }
+  // Opened as the write will open it, but nothing is cut or written; a file made only to ask goes again.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    error = "\"" + path + "\" cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  if (!existed) ::unlink(path.c_str());
+  return true;
+}
 
 std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int levelCount, std::string& error) {
   int first = 0, last = 0;

@@ -13,6 +13,11 @@ namespace app {
 /// or an empty optional with `error` set.
 std::optional<std::vector<int>> ParseLevelRange(std::string_view text, int levelCount, std::string& error);
 
+/// Whether a file can be written at `path` (the report, a journal) without writing it yet: true, or false with
+/// `error` saying why ("is a directory"). Checked before the game opens the save, so a run that could not
+/// write its result changes nothing.
+bool CheckWritablePath(const std::string& path, std::string& error);
+
 /// One car of a race's field.
 struct FieldEntry {
   std::string car;     ///< the car's name

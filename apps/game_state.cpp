@@ -6,6 +6,7 @@
 #include "data/game.h"
 #include "data/game_data.h"
 #include "menus/ui_manager.h"
+#include "menus/ui_save_notice.h"
 #include "platform/physics/vehicle.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
@@ -94,12 +95,19 @@ json StateJson(engine::Engine& e, double pixelRatio) {
   }
   if (auto* game = kalo::GAME::instance.Get()) {
     state["coins"] = game->user.coins;
+    // The sound switch as the menus show it: on only while the player wants sound and it can play.
+    state["soundShown"] = game->user.isSoundEnabled && !e.audio().blocked;
     int unlocked = 0;
     if (auto* data = kalo::GameData::instance.Get())
       for (size_t i = 0; i < data->levels.size(); ++i)
         unlocked += kalo::Read(e.settings(), kalo::keys::kLevelUnlocked, static_cast<int>(i)) == 1;
     state["unlockedLevels"] = unlocked;
   }
+  // The menus' "progress is not being saved" line, as the player sees it (null while hidden).
+  state["saveNotice"] = nullptr;
+  if (auto* notice = e.FindComponent<kalo::UI_SaveNotice>())
+    if (engine::Label* label = notice->label.Get(); label && label->object().activeInHierarchy())
+      state["saveNotice"] = label->text;
   state["panels"] = std::move(panels);
   state["buttons"] = std::move(buttons);
   return state;

@@ -1,6 +1,7 @@
 // A headless race of eleven cars on every track, driven to the result panel by the scripted player:
 // simulated seconds per CPU second (each race's frames, then the whole process with start-up and every
-// scene's building), CPU ms per frame (median, p99) and peak resident memory.
+// scene's building), CPU ms per frame (median, p99), peak resident memory, and a hash of every body's pose at
+// the end of each race: a speed-up that leaves the driving alone leaves the hashes alone.
 // Usage: race_bench [laps]   (bench/torcs_compare.sh runs it beside TORCS)
 #include <sys/resource.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include "content/content.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/testing/scenarios.h"
 
 namespace {
 
@@ -71,9 +73,10 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = frameMs;
     std::sort(sorted.begin(), sorted.end());
     const char* result = player.races().empty() ? "no result" : (player.races()[0].won ? "won" : "lost");
-    std::printf("Track%-2d %8zu %10.1f %12.1f %12.3f %9.3f %s, place %d/11\n", track, frameMs.size(), gameSeconds,
-                gameSeconds / (cpuMs / 1000.0), sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], result,
-                player.races().empty() ? 0 : player.races()[0].place);
+    std::printf("Track%-2d %8zu %10.1f %12.1f %12.3f %9.3f %s, place %d/11, poses %016llx\n", track, frameMs.size(),
+                gameSeconds, gameSeconds / (cpuMs / 1000.0), sorted[sorted.size() / 2],
+                sorted[sorted.size() * 99 / 100], result, player.races().empty() ? 0 : player.races()[0].place,
+                static_cast<unsigned long long>(engine::testing::HashBodyPoses(e)));
   }
   // The whole process, start-up and every scene's building included, as one compares with another program.
   double cpu = ProcessCpuSeconds();

@@ -197,6 +197,8 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
     std::fprintf(stderr, "render_bench: no GL ES window: %s\n", backend.problem().c_str());
     return 1;
   }
+  // The content reads the stored choice to pick its level of detail, as the game's own start does.
+  if (quality) e.settings().SetInt("Kalo_Quality", static_cast<int32_t>(*quality));
   e.settings().SetInt("Kalo_Level", 46);  // a level with ten opponents
   e.settings().SetInt("Kalo_TrackNumber", options.track);
   e.settings().SetInt("Kalo_Difficulty", 19);

@@ -6,6 +6,9 @@
 # machine's load falls on both alike.
 #
 # Usage: bench/torcs_compare.sh [path/to/race_bench] [runs]
+#   COUNT=1   count instructions instead of timing (valgrind's callgrind, once each; the machine's load does not
+#             move these): TORCS's whole process tree (its start script and the helpers it runs included) for the
+#             same race, and the game's race_bench for LAPS laps (default 1, as bench/README.md quotes it)
 # Needs Debian's torcs package (apt-get install torcs); it is for this comparison only, not for the game.
 set -euo pipefail
 # Two cores to run on (the machine may be shared: pick two that nobody else is pinned to).
@@ -78,6 +81,35 @@ XML
   printf '  </section>\n</params>\n'
 } > "$race"
 
+# The simulated seconds of a TORCS race: until its last car is classified, the longest race time among the ranked.
+torcs_sim() {
+  local results
+  results="$(find "$1/.torcs/results" -name '*.xml' | head -1)"
+  sed -n '/<section name="Rank">/,/<\/section>/p' "$results" | grep 'name="time"' |
+    sed -E 's/.*val="([0-9.e+-]+)".*/\1/' | sort -g | tail -1
+}
+
+if [ -n "${COUNT:-}" ]; then
+  command -v valgrind >/dev/null || { echo "torcs_compare.sh: COUNT=1 needs valgrind (apt-get install valgrind)" >&2; exit 2; }
+  laps="${LAPS:-1}"
+  home="$work/count-home"
+  mkdir -p "$home"
+  HOME="$home" taskset -c "$cores" valgrind --tool=callgrind --trace-children=yes \
+    --callgrind-out-file="$work/torcs.%p.cg" "$torcs" -r "$race" > "$work/torcs.out" 2>&1
+  sim="$(torcs_sim "$home")"
+  tins="$(cat "$work"/torcs.*.cg | awk '/^totals:/ {s += $2} END {printf "%.0f", s}')"
+  taskset -c "$cores" valgrind --tool=callgrind --callgrind-out-file="$work/game.cg" "$bench" "$laps" \
+    > "$work/game.out" 2>&1
+  gsim="$(sed -nE 's/^whole process: ([0-9.]+) simulated seconds.*/\1/p' "$work/game.out")"
+  gins="$(awk '/^totals:/ {print $2}' "$work/game.cg")"
+  awk -v ts="$sim" -v ti="$tins" -v gs="$gsim" -v gi="$gins" -v laps="$laps" 'BEGIN {
+    t = ti / ts / 1e6; g = gi / gs / 1e6
+    printf "TORCS: %.2f billion instructions for %.1f simulated s = %.1f million per simulated second\n", ti / 1e9, ts, t
+    printf "game (race_bench %s): %.2f billion instructions for %.1f simulated s = %.1f million per simulated second\n", laps, gi / 1e9, gs, g
+    printf "TORCS / game = %.2f (target >= 4)\n", t / g }'
+  exit 0
+fi
+
 # CPU seconds (user + system) of a command, from GNU time's output file.
 cpu_of() { awk '{print $1 + $2}' "$1"; }
 
@@ -89,9 +121,7 @@ for run in $(seq "$runs"); do
   mkdir -p "$home"
   HOME="$home" /usr/bin/time -f "%U %S" -o "$work/torcs.time" taskset -c "$cores" "$torcs" -r "$race" > "$work/torcs.out" 2>&1
   results="$(find "$home/.torcs/results" -name '*.xml' | head -1)"
-  # The race lasts until its last car is classified: the longest race time among the ranked.
-  sim="$(sed -n '/<section name="Rank">/,/<\/section>/p' "$results" | grep 'name="time"' |
-         sed -E 's/.*val="([0-9.e+-]+)".*/\1/' | sort -g | tail -1)"
+  sim="$(torcs_sim "$home")"
   cars="$(sed -n '/<section name="Rank">/,$p' "$results" | grep -c 'name="laps"' || true)"
   tcpu="$(cpu_of "$work/torcs.time")"
   trate="$(awk -v s="$sim" -v c="$tcpu" 'BEGIN{printf "%.1f", s / c}')"

@@ -137,6 +137,29 @@ void MeshBuilder::CylinderX(Vec3 c, float r, float hw, int sides, Color side, Co
   }
 }
 
+void MeshBuilder::Beam(Vec3 a, Vec3 b, float t, Color color) {
+  Vec3 d = b - a;
+  float length = engine::Length(d);
+  if (length < 1e-5f) return;
+  // A bar standing upright would have no "up" to look along: lean its frame on +z instead.
+  Vec3 up = std::fabs(d.y) > 0.99f * length ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  Box((a + b) * 0.5f, {t, t, length / 2}, color, Quat::LookRotation(d, up));
+}
+
+void MeshBuilder::Polygon(const std::vector<Vec3>& k, Vec3 facing, Color color) {
+  if (k.size() < 3) return;
+  Vec3 centre{};
+  for (Vec3 p : k) centre += p;
+  centre = centre * (1.0f / k.size());
+  for (size_t i = 0; i < k.size(); ++i) {
+    Vec3 a = k[i], b = k[(i + 1) % k.size()];
+    if (Dot(Cross(a - centre, b - centre), facing) < 0)
+      Triangle(centre, b, a, color);
+    else
+      Triangle(centre, a, b, color);
+  }
+}
+
 void MeshBuilder::Rock(Vec3 c, float s, Color color, uint32_t seed) {
   Dice d(seed);
   Vec3 v[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -0.3f, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -199,6 +222,16 @@ std::vector<std::shared_ptr<const engine::Mesh>> SplitIntoCells(const engine::Me
     begin = end;
   }
   return out;
+}
+
+void MeshBuilder::Append(const engine::Mesh& other) {
+  const auto first = static_cast<uint32_t>(mesh.positions.size());
+  mesh.positions.insert(mesh.positions.end(), other.positions.begin(), other.positions.end());
+  mesh.normals.insert(mesh.normals.end(), other.normals.begin(), other.normals.end());
+  mesh.colors.insert(mesh.colors.end(), other.colors.begin(), other.colors.end());
+  mesh.indices.reserve(mesh.indices.size() + other.indices.size());
+  for (uint32_t i : other.indices) mesh.indices.push_back(first + i);
+  PadUvs();
 }
 
 std::shared_ptr<const engine::Mesh> MeshBuilder::Finish() {

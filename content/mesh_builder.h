@@ -40,8 +40,15 @@ class MeshBuilder {
   void Prism(Vec3 base, float radiusBottom, float radiusTop, float height, int sides, Color color, bool capTop = true);
   /// Closed cylinder along the X axis (wheels), centred.
   void CylinderX(Vec3 centre, float radius, float halfWidth, int sides, Color side, Color cap);
+  /// A square-sectioned bar from a to b (pillars, rails, posts lying down).
+  void Beam(Vec3 a, Vec3 b, float halfThickness, Color color);
+  /// A flat convex polygon (its corners in order either way round), its front turned towards `facing`.
+  void Polygon(const std::vector<Vec3>& corners, Vec3 facing, Color color);
   /// Rough rock: a squashed, jittered octahedron-like blob (seeded, so it is always the same).
   void Rock(Vec3 centre, float size, Color color, uint32_t seed);
+
+  /// Another builder's mesh added as it is (positions, normals, colours; no texture coordinates).
+  void Append(const engine::Mesh& other);
 
   std::shared_ptr<const engine::Mesh> Finish();
 

@@ -441,8 +441,9 @@ uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
 }
 float Unit(uint32_t h) { return (h & 0xFFFFFF) / static_cast<float>(0x1000000); }
 
-// Smooth value noise in 0..1 on a lattice of `cell` pixels, repeating every `periodY` cells down the picture.
-float Noise(float x, float y, float cell, int periodY, uint32_t seed) {
+// Smooth value noise in 0..1 on a lattice of `cell` pixels, repeating every `periodY` cells down the picture
+// and, where periodX is given, every `periodX` cells across it too.
+float Noise(float x, float y, float cell, int periodY, uint32_t seed, int periodX = 0) {
   float fx = x / cell, fy = y / cell;
   int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
   float tx = fx - ix, ty = fy - iy;
@@ -450,7 +451,8 @@ float Noise(float x, float y, float cell, int periodY, uint32_t seed) {
   ty = ty * ty * (3 - 2 * ty);
   auto at = [&](int cx, int cy) {
     int wy = ((cy % periodY) + periodY) % periodY;
-    return Unit(Hash(static_cast<uint32_t>(cx), static_cast<uint32_t>(wy), seed));
+    int wx = periodX > 0 ? ((cx % periodX) + periodX) % periodX : cx;
+    return Unit(Hash(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed));
   };
   float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
   float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
@@ -495,6 +497,28 @@ engine::Picture MakeRoadPicture() {
   return pic;
 }
 
+engine::Picture MakeGroundPicture() {
+  constexpr int N = kGroundPictureSize;
+  Canvas c(N, N, {1, 1, 1, 1});
+  // Value noise whose lattice wraps both ways, so that the picture tiles without a seam.
+  auto wrapped = [](float x, float y, int cells, uint32_t seed) {
+    return Noise(x, y, static_cast<float>(N) / cells, cells, seed, cells);
+  };
+  c.Shape([](float, float) { return -1e9f; },
+          [&](float x, float y) -> Color {
+            // Patches a few metres across, clumps, then single blades and grains; darker tufts here and there.
+            float patches = wrapped(x, y, 4, 71) - 0.5f;
+            float clumps = wrapped(x, y, 16, 72) - 0.5f;
+            float blades = wrapped(x * 4, y, 128, 73) - 0.5f;
+            float fine = Unit(Hash(static_cast<uint32_t>(x) % N, static_cast<uint32_t>(y) % N, 74)) - 0.5f;
+            float v = kGroundLevel * (1 + 0.28f * patches + 0.22f * clumps + 0.2f * blades + 0.16f * fine);
+            if ((Hash(static_cast<uint32_t>(x) / 3 % N, static_cast<uint32_t>(y) / 3 % N, 75) & 31) == 0) v *= 0.8f;
+            v = std::clamp(v, 0.0f, 1.0f);
+            return {v, v, v, 1};
+          });
+  return c.ToPicture();
+}
+
 engine::Picture MakePuffPicture() {
   constexpr int N = 64;
   Canvas c(N, N);
@@ -512,6 +536,7 @@ engine::Picture MakePuffPicture() {
 void RegisterPictures(engine::Resources& resources) {
   resources.RegisterPicture("Track/Road", [] { return MakeRoadPicture(); });
   resources.RegisterPicture("Effects/Puff", [] { return MakePuffPicture(); });
+  resources.RegisterPicture("Track/Ground", [] { return MakeGroundPicture(); });
   for (int id = 0; id < kAvatarCount; ++id)
     resources.RegisterPicture("Avatars/" + std::to_string(id), [id] { return MakeAvatar(id); });
   for (int n = 0;; ++n) {

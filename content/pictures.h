@@ -41,11 +41,19 @@ inline constexpr RoadBand kRoadAsphalt{2.0f / 512, 382.0f / 512}, kRoadLine{388.
     kRoadKerb{420.0f / 512, 460.0f / 512}, kRoadShoulder{468.0f / 512, 508.0f / 512};
 engine::Picture MakeRoadPicture();
 
+/// The ground's picture, "Track/Ground": grey grass and grain that tiles both ways, for the ground's colour to
+/// tint (its mean brightness is kGroundLevel: the ground's colours are divided by it), one repeat every
+/// kGroundTileMetres.
+inline constexpr int kGroundPictureSize = 256;
+inline constexpr float kGroundTileMetres = 9;
+inline constexpr float kGroundLevel = 0.8f;
+engine::Picture MakeGroundPicture();
+
 /// "Effects/Puff": a soft white round puff of smoke on transparency, 64 x 64.
 engine::Picture MakePuffPicture();
 
-/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file, "Track/Road", "Effects/Puff" and the
-/// "UI/..." pictures.
+/// Registers "Avatars/0".."Avatars/19", "TrackThumbnails/N" for every track file, "Track/Road", "Track/Ground",
+/// "Effects/Puff" and the "UI/..." pictures.
 void RegisterPictures(engine::Resources& resources);
 
 }  // namespace content

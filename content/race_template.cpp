@@ -7,6 +7,7 @@
 
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
+#include "content/track_scene.h"
 #include "data/object_names.h"
 #include "menus/ui_result_panels.h"
 #include "menus/ui_settings.h"
@@ -297,7 +298,14 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& camera = e.CreateObject(kalo::names::kVehicleCamera, &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
-  e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
+  auto& tyreEffects = e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
+  // Dust off the road and sparks at the walls where the track says what lies there.
+  if (Object* track = e.Find("Track"))
+    if (auto* ground = track->GetComponent<TrackGround>())
+      tyreEffects.ground = [g = engine::Weak<TrackGround>(ground)](engine::Vec3 p) {
+        const TrackGround* t = g.Get();
+        return t ? t->At(p) : kalo::GroundAt{};
+      };
   // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----

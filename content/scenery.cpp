@@ -16,6 +16,10 @@ constexpr Color kSnow{0.94f, 0.96f, 1.0f, 1};
 constexpr Color kRock{0.5f, 0.48f, 0.45f, 1};
 constexpr Color kMetal{0.55f, 0.57f, 0.6f, 1};
 constexpr Color kLampGlow{1.0f, 0.9f, 0.6f, 1};
+const Color kShirts[8] = {{0.85f, 0.15f, 0.15f, 1}, {0.15f, 0.35f, 0.8f, 1}, {0.95f, 0.8f, 0.15f, 1},
+                          {0.92f, 0.92f, 0.92f, 1}, {0.2f, 0.6f, 0.3f, 1},   {0.95f, 0.5f, 0.1f, 1},
+                          {0.5f, 0.2f, 0.6f, 1},    {0.15f, 0.15f, 0.18f, 1}};
+const Color kSkins[3] = {{0.92f, 0.75f, 0.6f, 1}, {0.7f, 0.5f, 0.35f, 1}, {0.45f, 0.3f, 0.2f, 1}};
 
 float Yaw(Vec3 forward) { return std::atan2(forward.x, forward.z); }
 Quat YawRotation(float yaw) { return Quat::AxisAngle({0, 1, 0}, yaw); }
@@ -111,6 +115,48 @@ void Building(MeshBuilder& b, MeshBuilder& glow, Vec3 p, float yaw, float w, flo
   }
 }
 
+// A tower that steps back twice, with a mast or a plant room on top.
+void Tower(MeshBuilder& b, MeshBuilder& glow, Vec3 p, float yaw, float w, float depth, float h, Color c, bool night,
+           Dice& d) {
+  float base = h * d.Range(0.35f, 0.5f);
+  Building(b, glow, p, yaw, w, depth, base, c, night, d);
+  Vec3 mid = p + Vec3{0, base + 0.8f, 0};
+  Building(b, glow, mid, yaw, w * 0.7f, depth * 0.7f, h - base, Shade(c, 1.08f), night, d);
+  Vec3 top = mid + Vec3{0, h - base + 0.8f, 0};
+  if (d.Unit() < 0.5f)
+    b.Prism(top, 0.25f, 0.08f, 6, 4, kMetal, false);
+  else
+    b.Box(top + Vec3{0, 1.2f, 0}, {w * 0.15f, 1.2f, depth * 0.15f}, Shade(c, 0.8f), YawRotation(yaw));
+}
+
+// A low house or shop: walls, a pitched roof, a door and a shop's awning on the side that faces the road.
+void House(MeshBuilder& b, MeshBuilder& glow, Vec3 p, float yaw, Color c, bool night, Dice& d) {
+  Quat r = YawRotation(yaw);
+  float w = d.Range(7, 11), depth = d.Range(6, 9), h = d.Range(3.5f, 6.5f);
+  b.Box(p + Vec3{0, h / 2, 0}, {w / 2, h / 2, depth / 2}, c, r);
+  Vec3 k[8];
+  for (int j = 0; j < 8; ++j) {
+    bool top = j & 2;
+    k[j] = p + r.Rotate({((j & 1) ? 1 : -1) * (w / 2 + 0.3f), top ? h + 2.5f : h,
+                         ((j & 4) ? 1 : -1) * (top ? 0.1f : depth / 2 + 0.4f)});
+  }
+  const Color roofs[3] = {{0.6f, 0.25f, 0.18f, 1}, {0.3f, 0.32f, 0.36f, 1}, {0.45f, 0.35f, 0.25f, 1}};
+  b.Hexahedron(k, night ? Shade(roofs[d.Below(3)], 0.5f) : roofs[d.Below(3)]);
+  // The side towards the road is -z of the turned box when yaw follows the road: put the front on both long sides.
+  const Color awnings[4] = {
+      {0.85f, 0.2f, 0.2f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.2f, 0.4f, 0.8f, 1}, {0.9f, 0.7f, 0.2f, 1}};
+  Color awning = awnings[d.Below(4)];
+  for (float side : {-1.f, 1.f}) {
+    Vec3 face = p + r.Rotate({0, 0, side * (depth / 2 + 0.02f)});
+    b.Box(face + Vec3{0, 1.1f, 0} + r.Rotate({-w * 0.25f, 0, 0}), {0.5f, 1.1f, 0.03f}, {0.3f, 0.2f, 0.12f, 1}, r);
+    (night ? glow : b)
+        .Box(face + Vec3{0, 1.4f, 0} + r.Rotate({w * 0.15f, 0, 0}), {w * 0.22f, 0.7f, 0.03f},
+             night ? Color{1.0f, 0.85f, 0.5f, 1} : Color{0.35f, 0.45f, 0.6f, 1}, r);
+    b.Box(face + Vec3{0, 2.5f, 0} + r.Rotate({w * 0.15f, 0, side * 0.5f}), {w * 0.26f, 0.06f, 0.55f}, awning,
+          r * Quat::AxisAngle({1, 0, 0}, side * 0.25f));
+  }
+}
+
 void Lamp(MeshBuilder& b, MeshBuilder& glow, Vec3 p, Vec3 towardsRoad) {
   b.Prism(p, 0.15f, 0.1f, 7, 4, kMetal, false);
   Vec3 top = p + Vec3{0, 7, 0} + towardsRoad * 1.2f;
@@ -148,15 +194,23 @@ void Mesa(MeshBuilder& b, Vec3 p, float size, float h, Color c, Dice& d) {
   }
 }
 
-void Stand(MeshBuilder& b, Vec3 p, Vec3 towardsRoad, float length, Dice& d) {
+void Stand(MeshBuilder& b, Vec3 p, Vec3 towardsRoad, float length, bool detailed, Dice& d) {
   Quat r = Quat::LookRotation(towardsRoad);
   constexpr int kSteps = 5;
   Color crowd[4] = {{0.85f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.85f, 1}, {0.95f, 0.85f, 0.2f, 1}, {0.9f, 0.9f, 0.9f, 1}};
   for (int i = 0; i < kSteps; ++i) {
     float back = (kSteps - i) * 1.6f, h = (i + 1) * 1.2f;
     b.Box(p + r.Rotate({0, h / 2, -back}), {length / 2, h / 2, 0.8f}, {0.6f, 0.6f, 0.62f, 1}, r);
-    // The crowd: a strip of colour on each step.
-    b.Box(p + r.Rotate({0, h + 0.35f, -back - 0.2f}), {length / 2 - 0.5f, 0.35f, 0.35f}, crowd[d.Below(4)], r);
+    // The crowd on each step: a body and a head for every seat, facing the road, in every colour.
+    (void)crowd;
+    for (float x = -length / 2 + 0.6f; x < length / 2 - 0.5f; x += d.Range(0.6f, 0.9f)) {
+      if (d.Unit() < (detailed ? 0.12f : 0.55f)) continue;  // an empty seat
+      auto at = [&](float u, float v) { return p + r.Rotate({x + u, h + v, -back + 0.1f}); };
+      Vec3 behind = p + r.Rotate({x, h + 0.3f, -back - 1});
+      b.QuadFacingAway(at(-0.22f, 0), at(0.22f, 0), at(0.2f, 0.5f), at(-0.2f, 0.5f), behind, kShirts[d.Below(8)]);
+      b.QuadFacingAway(at(-0.1f, 0.52f), at(0.1f, 0.52f), at(0.1f, 0.74f), at(-0.1f, 0.74f), behind,
+                       kSkins[d.Below(3)]);
+    }
   }
   b.Box(p + r.Rotate({0, kSteps * 1.2f + 4, -kSteps * 0.8f}), {length / 2 + 1, 0.2f, kSteps * 1.0f},
         {0.85f, 0.85f, 0.88f, 1}, r);
@@ -222,6 +276,52 @@ void Gantry(MeshBuilder& b, MeshBuilder& glow, const TrackPath& path) {
              {0.9f, 0.1f, 0.08f, 1}, r);
 }
 
+// A spectator standing at p: legs, a shirt of any colour, a head; some wave an arm.
+void Person(MeshBuilder& b, Vec3 p, float yaw, bool detailed, Dice& d) {
+  Quat r = YawRotation(yaw);
+  float h = d.Range(0.9f, 1.1f);
+  Color shirt = kShirts[d.Below(8)];
+  if (!detailed) {
+    b.Box(p + Vec3{0, 0.7f * h, 0}, {0.2f, 0.7f * h, 0.12f}, shirt, r);
+    b.Box(p + Vec3{0, 1.53f * h, 0}, {0.11f, 0.13f, 0.11f}, kSkins[d.Below(3)], r);
+    return;
+  }
+  b.Box(p + Vec3{0, 0.42f * h, 0}, {0.17f, 0.42f * h, 0.1f}, {0.2f, 0.22f, 0.3f, 1}, r);
+  b.TaperedBox(p + Vec3{0, 1.1f * h, 0}, {0.23f, 0.28f * h, 0.13f}, 0.85f, 0.9f, shirt);
+  b.Box(p + Vec3{0, 1.53f * h, 0}, {0.11f, 0.13f, 0.11f}, kSkins[d.Below(3)], r);
+  if (d.Unit() < 0.3f) b.Beam(p + r.Rotate({0.22f, 1.3f * h, 0}), p + r.Rotate({0.38f, 1.85f * h, 0}), 0.05f, shirt);
+}
+
+// A post-and-rail fence from a to b: wooden or metal.
+void FenceRun(MeshBuilder& b, Vec3 a, Vec3 c, bool wooden, bool snowy, bool detailed) {
+  Color post = wooden ? Color{0.45f, 0.32f, 0.2f, 1} : kMetal;
+  Color rail = wooden ? Color{0.55f, 0.4f, 0.26f, 1} : Color{0.7f, 0.72f, 0.75f, 1};
+  b.Prism(a, 0.07f, 0.07f, 1.25f, 4, post, detailed);
+  if (!detailed) {
+    b.Beam(a + Vec3{0, 1.0f, 0}, c + Vec3{0, 1.0f, 0}, 0.05f, snowy ? kSnow : rail);
+    return;
+  }
+  for (float y : {0.55f, 1.05f}) b.Beam(a + Vec3{0, y, 0}, c + Vec3{0, y, 0}, 0.035f, rail);
+  if (snowy) b.Beam(a + Vec3{0, 1.1f, 0}, c + Vec3{0, 1.1f, 0}, 0.045f, kSnow);
+}
+
+// A board of chevrons beside a bend, pointing the way the road goes.
+void ChevronBoard(MeshBuilder& b, Vec3 p, Vec3 towardsRoad, Vec3 along) {
+  Quat r = Quat::LookRotation(towardsRoad);
+  for (float x : {-1.0f, 1.0f}) b.Box(p + along * x + Vec3{0, 0.6f, 0}, {0.06f, 0.6f, 0.06f}, kMetal, r);
+  Vec3 centre = p + Vec3{0, 1.5f, 0};
+  b.Box(centre, {1.5f, 0.45f, 0.05f}, {0.08f, 0.08f, 0.1f, 1}, r);
+  const Vec3 up{0, 1, 0}, front = towardsRoad * 0.06f;
+  const Color ink{0.98f, 0.85f, 0.1f, 1};
+  for (int i = -1; i <= 1; ++i) {
+    Vec3 tip = centre + front + along * (i * 0.85f + 0.3f);
+    for (float v : {1.f, -1.f}) {
+      Vec3 back = tip - along * 0.32f + up * (0.32f * v);
+      b.Polygon({tip, tip - along * 0.2f, back - along * 0.2f, back}, towardsRoad, ink);
+    }
+  }
+}
+
 struct Prop {
   float weight;
   float radius;  // metres, for keeping clear
@@ -257,8 +357,13 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
     case TrackTheme::Night:
       props.push_back({6, 14, [&](Vec3 p, Vec3 f, Dice& dd) {
                          float w = dd.Range(10, 20), dep = dd.Range(10, 20), h = dd.Range(10, night ? 45 : 35);
-                         Building(lit, glow, p, Yaw(f), w, dep, h, buildingColour(dd), night, dd);
+                         if (h > 24 && dd.Unit() < 0.5f)
+                           Tower(lit, glow, p, Yaw(f), w, dep, h, buildingColour(dd), night, dd);
+                         else
+                           Building(lit, glow, p, Yaw(f), w, dep, h, buildingColour(dd), night, dd);
                        }});
+      props.push_back(
+          {2, 8, [&](Vec3 p, Vec3 f, Dice& dd) { House(lit, glow, p, Yaw(f), buildingColour(dd), night, dd); }});
       props.push_back({2, 4, [&](Vec3 p, Vec3, Dice& dd) { Tree(lit, p, dd.Range(1.2f, 1.8f), dd); }});
       props.push_back({1, 5, [&](Vec3 p, Vec3 f, Dice& dd) { Billboard(night ? glow : lit, p, f, dd); }});
       meanGap = 18;
@@ -343,7 +448,7 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
         bool clear = true;
         for (float k : {-15.f, 0.f, 15.f}) clear = clear && placer.Clear(centre + along * k, 6);
         if (clear) {
-          Stand(lit, p, towards, 40, d);
+          Stand(lit, p, towards, 40, out.detailed, d);
           for (float k : {-15.f, 0.f, 15.f}) placer.Take(centre + along * k, 7);
         }
       }
@@ -367,6 +472,88 @@ void BuildScenery(const TrackData& t, const TrackPath& path, float groundY, Scen
       TyreStack(lit, p);
       placer.Take(p, 0.6f);
     }
+  }
+
+  // Chevron boards on the outside of the tight bends, one where each bend begins.
+  for (int k = 0; k < n; k += 3) {
+    float radius = BendRadius(path, k);
+    bool tight = std::fabs(radius) < 45;
+    bool before = std::fabs(BendRadius(path, (k + n - 6) % n)) < 45;
+    if (!tight || before) continue;
+    float side = radius > 0 ? 1.f : -1.f;
+    const TrackSample& at = path.samples[(k + 3) % n];
+    Vec3 p = placer.Beside(at.distance, side, 1.6f, at.position.y - 0.3f);
+    Vec3 towards = engine::Normalize(Vec3{at.position.x - p.x, 0, at.position.z - p.z});
+    Vec3 along = engine::Normalize(Vec3{at.forward.x, 0, at.forward.z});
+    if (placer.Clear(p, 1.0f)) {
+      ChevronBoard(out.small, p, towards, along);
+      placer.Take(p, 1.6f);
+    }
+  }
+
+  // Fences along stretches of the verge: wooden in the country, metal in towns and at the stadium. Not in
+  // the open desert and canyon.
+  const bool fenced = t.theme != TrackTheme::Desert && t.theme != TrackTheme::Canyon;
+  const bool wooden = t.theme == TrackTheme::Forest || t.theme == TrackTheme::Snow || t.theme == TrackTheme::Coast;
+  constexpr float kFenceGap = 7, kFenceStep = 3;
+  for (float side : fenced ? std::vector<float>{-1.f, 1.f} : std::vector<float>{}) {
+    float s = d.Range(0, 40);
+    while (s < path.length) {
+      float runEnd = std::min(s + d.Range(30, 110), path.length);
+      for (; s + kFenceStep <= runEnd; s += kFenceStep) {
+        Vec3 a = placer.Beside(s, side, kFenceGap, groundY),
+             c = placer.Beside(s + kFenceStep, side, kFenceGap, groundY);
+        if (!placer.Clear(a, 0.3f) || !placer.Clear(c, 0.3f)) continue;
+        FenceRun(out.small, a, c, wooden, t.theme == TrackTheme::Snow, out.detailed);
+        placer.Take(a, 0.6f);
+      }
+      s = runEnd + d.Range(15, 60);
+    }
+  }
+
+  // A line of pines behind the fences of the snowy and forest tracks, tall enough to show over the walls, and
+  // snowy mountains round the snow track's horizon.
+  if (t.theme == TrackTheme::Snow || t.theme == TrackTheme::Forest) {
+    const float spacing = out.detailed ? 6.5f : 11.0f;
+    for (float side : {-1.f, 1.f})
+      for (float s = d.Range(0, spacing); s < path.length; s += spacing * d.Range(0.7f, 1.3f)) {
+        Vec3 p = placer.Beside(s, side, kFenceGap + d.Range(2.5f, 6.0f), groundY);
+        if (d.Unit() < 0.2f || !placer.Clear(p, 1.8f)) continue;
+        Pine(lit, p, d.Range(1.1f, 1.7f), t.theme == TrackTheme::Snow, d);
+        placer.Take(p, 2.0f);
+      }
+  }
+  if (t.theme == TrackTheme::Snow) {
+    Vec3 middle{};
+    for (auto& sample : path.samples) middle += sample.position;
+    middle = middle * (1.0f / std::max<size_t>(path.samples.size(), 1));
+    constexpr int kPeaks = 14;
+    for (int i = 0; i < kPeaks; ++i) {
+      float around = (i + d.Range(0.1f, 0.9f)) * 2 * std::numbers::pi_v<float> / kPeaks;
+      float reach = d.Range(480, 620);
+      Vec3 p{middle.x + std::sin(around) * reach, groundY, middle.z + std::cos(around) * reach};
+      float h = d.Range(45, 95), r = h * d.Range(1.4f, 2.0f);
+      lit.Prism(p, r, 0, h, 6, {0.5f, 0.53f, 0.6f, 1});
+      lit.Prism(p + Vec3{0, h * 0.6f, 0}, r * 0.4f + 0.5f, 0, h * 0.4f + 0.3f, 6, kSnow);
+    }
+  }
+
+  // Spectators: a crowd either side of the start and small groups at a few bends, behind the fences.
+  auto crowd = [&](float from, float to, float side, float density) {
+    for (float s = from; s < to; s += d.Range(0.6f, 1.1f) / density)
+      for (int row = 0; row < 2; ++row) {
+        Vec3 f;
+        Vec3 p = placer.Beside(s, side, kFenceGap + 1.2f + row * 0.9f + d.Range(-0.2f, 0.2f), groundY, &f);
+        if (d.Unit() < (out.detailed ? 0.25f : 0.6f) || !placer.Clear(p, 0.3f)) continue;
+        Person(out.small, p, Yaw(f) + side * std::numbers::pi_v<float> / 2 + d.Range(-0.4f, 0.4f), out.detailed, d);
+        placer.Take(p, 0.35f);
+      }
+  };
+  const bool lively = t.theme != TrackTheme::Desert && t.theme != TrackTheme::Canyon;
+  for (float side : {-1.f, 1.f}) crowd(path.startDistance - 40, path.startDistance + 40, side, lively ? 1.0f : 0.4f);
+  for (int group = 0; group < 5; ++group) {
+    float s = d.Range(0, path.length);
+    crowd(s, s + d.Range(8, 18), d.Unit() < 0.5f ? -1.f : 1.f, lively ? 0.8f : 0.4f);
   }
 
   // Free props, more where the designer asked for denser scenery.

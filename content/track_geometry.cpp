@@ -205,4 +205,36 @@ ShapeProblem CheckTrackShape(const TrackData& track, const TrackPath& path) {
   return {};
 }
 
+AcrossRoad FindAcrossRoad(const TrackPath& path, Vec3 p) {
+  AcrossRoad out;
+  const int n = static_cast<int>(path.samples.size());
+  if (n == 0) return out;
+  constexpr float kHeightReach = 6;  // metres above or below the road that still count as on it
+  auto planar = [&](int k) {
+    const Vec3& q = path.samples[k].position;
+    if (std::fabs(q.y - p.y) > kHeightReach) return 1e30f;
+    float dx = q.x - p.x, dz = q.z - p.z;
+    return dx * dx + dz * dz;
+  };
+  // Every eighth sample first, then the samples round the nearest of those.
+  constexpr int kStride = 8;
+  int best = -1;
+  float bestD = 1e30f;
+  for (int k = 0; k < n; k += kStride)
+    if (float d = planar(k); d < bestD) bestD = d, best = k;
+  if (best < 0) return out;
+  const int coarse = best;
+  for (int j = -kStride; j <= kStride; ++j) {
+    int k = ((coarse + j) % n + n) % n;
+    if (float d = planar(k); d < bestD) bestD = d, best = k;
+  }
+  if (bestD >= 1e30f) return out;
+  const TrackSample& s = path.samples[best];
+  out.found = true;
+  out.right = engine::Normalize(Vec3{s.right.x, 0, s.right.z});
+  out.lateral = engine::Dot(Vec3{p.x - s.position.x, 0, p.z - s.position.z}, out.right);
+  out.halfWidth = s.width / 2;
+  return out;
+}
+
 }  // namespace content

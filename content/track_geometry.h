@@ -58,6 +58,16 @@ TrackSample SampleAt(const TrackPath& path, float distance);
 /// Signed horizontal radius of the bend at a sample (metres; huge on straights).
 float BendRadius(const TrackPath& path, int sample);
 
+/// Where a point lies across the road nearest to it (nearest in the level plane, among the parts of the road
+/// within a few metres of its height, so that a bridge and the road under it are told apart).
+struct AcrossRoad {
+  bool found = false;
+  float lateral = 0;    ///< metres from the centreline, + to the right
+  float halfWidth = 0;  ///< the road's half width there, metres
+  engine::Vec3 right;   ///< level, unit
+};
+AcrossRoad FindAcrossRoad(const TrackPath& path, engine::Vec3 point);
+
 struct ShapeProblem {
   std::string field;    ///< the track file's field to blame
   std::string message;  ///< empty: no problem

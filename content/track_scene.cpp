@@ -210,6 +210,13 @@ void BuildStartLine(const TrackPath& path, MeshBuilder& road) {
     }
 }
 
+// Where the ground's picture falls: fixed to the world, so that every piece of ground meets its neighbours.
+void GroundQuad(MeshBuilder& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color colour) {
+  auto uv = [](Vec3 p) { return engine::Vec2{p.x / kGroundTileMetres, p.z / kGroundTileMetres}; };
+  const engine::Vec2 uvs[4] = {uv(a), uv(b), uv(c), uv(d)};
+  mesh.Quad(a, b, c, d, Shade(colour, 1 / kGroundLevel), uvs);
+}
+
 void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder& mesh, Vec3& centre, Vec3& half) {
   Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
   for (auto& s : path.samples) {
@@ -225,14 +232,138 @@ void BuildGround(const TrackPath& path, Color ground, float groundY, MeshBuilder
     for (int j = 0; j < kTiles; ++j) {
       float x0 = engine::Lerp(lo.x, hi.x, float(i) / kTiles), x1 = engine::Lerp(lo.x, hi.x, float(i + 1) / kTiles);
       float z0 = engine::Lerp(lo.z, hi.z, float(j) / kTiles), z1 = engine::Lerp(lo.z, hi.z, float(j + 1) / kTiles);
-      mesh.Quad({x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
-                Shade(ground, d.Range(0.94f, 1.04f)));
+      GroundQuad(mesh, {x0, groundY, z0}, {x0, groundY, z1}, {x1, groundY, z1}, {x1, groundY, z0},
+                 Shade(ground, d.Range(0.94f, 1.04f)));
     }
   centre = (lo + hi) * 0.5f + Vec3{0, groundY - 1, 0};
   half = (hi - lo) * 0.5f + Vec3{0, 1, 0};
 }
 
+// A verge along the outside of both walls: a darker, mown strip and a lighter one beyond, a hair above the
+// ground, so that the road sits in its landscape instead of on a flat colour. Only drawn.
+void BuildVerges(const TrackPath& path, Color ground, float groundY, MeshBuilder& mesh) {
+  constexpr float kLift = 0.05f;
+  const float widths[2] = {2.5f, 4.0f};
+  const Color colours[2] = {Shade(ground, 0.82f), Shade(ground, 1.08f)};
+  const int n = static_cast<int>(path.samples.size());
+  for (int k = 0; k < n; ++k) {
+    const TrackSample& a = path.samples[k];
+    const TrackSample& b = path.samples[(k + 1) % n];
+    for (float side : {-1.f, 1.f}) {
+      Vec3 ra = engine::Normalize(Vec3{a.right.x, 0, a.right.z}) * side;
+      Vec3 rb = engine::Normalize(Vec3{b.right.x, 0, b.right.z}) * side;
+      auto foot = [&](const TrackSample& s, Vec3 r, float out) {
+        Vec3 p = s.position + r * (s.width / 2 + kEdgeToWall + kWallThickness + out);
+        return Vec3{p.x, groundY + kLift, p.z};
+      };
+      float out = 0;
+      for (int strip = 0; strip < 2; ++strip) {
+        Vec3 a0 = foot(a, ra, out), b0 = foot(b, rb, out);
+        Vec3 a1 = foot(a, ra, out + widths[strip]), b1 = foot(b, rb, out + widths[strip]);
+        // Facing up whichever way round the loop runs.
+        if (engine::Cross(b0 - a0, a1 - a0).y > 0)
+          GroundQuad(mesh, a0, b0, b1, a1, colours[strip]);
+        else
+          GroundQuad(mesh, a1, b1, b0, a0, colours[strip]);
+        out += widths[strip];
+      }
+    }
+  }
+}
+
+// Keeps the clouds round the camera, as a sky does: they never come nearer or fall behind.
+class FollowCameraLevel : public engine::Component {
+ protected:
+  void OnFrame() override {
+    if (engine::Camera* camera = camera_.Get(engine())) {
+      Vec3 eye = camera->object().Position();
+      object().localPosition = {eye.x, object().localPosition.y, eye.z};
+    }
+  }
+
+ private:
+  DrawingCamera camera_;
+};
+
+// A ring of low-poly clouds high round the camera, near enough that the fog leaves them white: flattened
+// blobs, a shade greyer underneath. Drawn unlit in one call.
+std::shared_ptr<const engine::Mesh> CloudMesh(const TrackData& t, uint32_t seed) {
+  MeshBuilder b;
+  Dice d(seed);
+  const float reach = std::clamp(t.fogStart + 0.2f * (t.fogEnd - t.fogStart), 150.f, 600.f);
+  const Color white = Mix(t.skyHorizon, {1, 1, 1, 1}, 0.85f), under = Mix(t.skyHorizon, {1, 1, 1, 1}, 0.45f);
+  constexpr int kClouds = 16;
+  for (int i = 0; i < kClouds; ++i) {
+    float around = (i + d.Range(0.1f, 0.9f)) * 2 * std::numbers::pi_v<float> / kClouds;
+    float distance = reach * d.Range(0.85f, 1.0f);
+    float height = distance * std::tan(d.Range(9, 24) * engine::kDegToRad);
+    Vec3 centre{std::sin(around) * distance, height, std::cos(around) * distance};
+    Vec3 along{std::cos(around), 0, -std::sin(around)};
+    float size = reach * d.Range(0.05f, 0.1f);
+    int blobs = 3 + d.Below(4);
+    for (int k = 0; k < blobs; ++k) {
+      Vec3 at = centre + along * (size * d.Range(-1.5f, 1.5f)) + Vec3{0, size * d.Range(-0.05f, 0.25f), 0};
+      float r = size * d.Range(0.6f, 1.0f);
+      Vec3 radii{r * 1.3f, r * 0.7f, r};
+      // A dome with a flat base: grey at the base, white at the top.
+      constexpr int kAround = 9, kUp = 3;
+      auto point = [&](int i, int j) {
+        float a = i * 2 * std::numbers::pi_v<float> / kAround, e = j * (std::numbers::pi_v<float> / 2) / kUp;
+        Vec3 unit{std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)};
+        return Vec3{unit.x * radii.x, unit.y * radii.y, unit.z * radii.z};
+      };
+      auto shade = [&](Vec3 q) { return Mix(under, white, std::clamp(0.25f + q.y / radii.y, 0.f, 1.f)); };
+      auto vertex = [&](Vec3 q) {
+        b.mesh.positions.push_back(at + q);
+        b.mesh.normals.push_back(engine::Normalize(q));
+        b.mesh.colors.push_back(shade(q));
+        return static_cast<uint32_t>(b.mesh.positions.size() - 1);
+      };
+      std::vector<uint32_t> ids;
+      for (int j = 0; j <= kUp; ++j)
+        for (int i = 0; i < kAround; ++i) ids.push_back(vertex(point(i, j)));
+      auto id = [&](int i, int j) { return ids[j * kAround + (i % kAround)]; };
+      // Seen from below and from the side: the base and the dome, wound outwards.
+      uint32_t base = vertex({0, 0, 0});
+      for (int i = 0; i < kAround; ++i) {
+        b.mesh.indices.insert(b.mesh.indices.end(), {base, id(i + 1, 0), id(i, 0)});
+        for (int j = 0; j < kUp; ++j)
+          b.mesh.indices.insert(b.mesh.indices.end(),
+                                {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  }
+  return b.Finish();
+}
+
 }  // namespace
+
+engine::Camera* DrawingCamera::Get(Engine& e) {
+  engine::Camera* camera = camera_.Get();
+  if (camera && camera->IsActiveAndEnabled()) return camera;
+  if ((lookups_++ % 30) != 0) return nullptr;
+  camera = nullptr;
+  for (engine::Camera* c : e.FindComponents<engine::Camera>())
+    if (c->IsActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+  camera_ = camera;
+  return camera;
+}
+
+kalo::GroundAt TrackGround::At(Vec3 p) const {
+  kalo::GroundAt g;
+  g.dust = dust;
+  AcrossRoad a = FindAcrossRoad(path, p);
+  if (!a.found) {
+    g.loose = true;  // off the road altogether: on the ground
+    return g;
+  }
+  const float off = std::fabs(a.lateral);
+  g.loose = off > a.halfWidth + kKerbWidth;
+  g.wallGap = a.halfWidth + kEdgeToWall - off;
+  g.wallOut = a.right * (a.lateral < 0 ? -1.f : 1.f);
+  if (g.wallGap < -kWallThickness) g.wallGap = 1e9f;  // beyond the wall: no wall to scrape from here
+  return g;
+}
 
 std::string TrackSceneName(int trackNumber) { return kalo::names::TrackSceneName(trackNumber); }
 
@@ -257,6 +388,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   env.fogEnd = t.fogEnd;
 
   Object& world = e.CreateObject("Track");
+  auto& groundInfo = world.AddComponent<TrackGround>();
+  groundInfo.dust =
+      t.theme == TrackTheme::Snow ? Color{0.95f, 0.97f, 1.0f, 1} : Mix(t.ground, {0.85f, 0.8f, 0.7f, 1}, 0.55f);
   Palette pal = PaletteFor(t.theme, t.ground);
   MeshBuilder road, walls, barrier, ground, scenery, glow;
   BuildRoad(path, pal, t.wallHeight, groundY, road, walls, barrier);
@@ -266,13 +400,16 @@ void BuildTrack(Engine& e, const TrackData& t) {
   BuildCentreDashes(path, pal, road);
   Vec3 groundCentre, groundHalf;
   BuildGround(path, t.ground, groundY, ground, groundCentre, groundHalf);
-  SceneryOut out{scenery, glow, {}};
+  BuildVerges(path, t.ground, groundY, ground);
+  const bool lowPreset = kalo::PlayerSettings::Load(e).quality == 0;
+  SceneryOut out{scenery, glow, {}, {}, !lowPreset};
   BuildScenery(t, path, groundY, out);
   float el = t.sunElevation * engine::kDegToRad, az = t.sunAzimuth * engine::kDegToRad;
   Vec3 towardsSun{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
   // The shadows walls and scenery cast on the road and the walls, for the presets that do not draw them
   // (nothing to bake when nobody looks).
   if (e.drawsFrames()) BakeSunlight({&road.mesh, &walls.mesh}, {&walls.mesh, &scenery.mesh}, towardsSun);
+  scenery.Append(out.small.mesh);
 
   std::shared_ptr<const engine::Mesh> roadMesh = road.Finish();
   engine::Material asphalt;
@@ -282,7 +419,9 @@ void BuildTrack(Engine& e, const TrackData& t) {
   auto& wallCollider = wallObject.AddComponent<engine::MeshCollider>();
   wallCollider.mesh = CollisionCopy(barrier.mesh);
   wallCollider.friction = kWallFriction;
-  Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize);
+  engine::Material grass;
+  grass.texture = "Track/Ground";
+  Object& groundObject = AddCells(e, world, "Ground", ground.mesh, kGroundCellSize, grass);
   auto& groundCollider = groundObject.AddComponent<engine::BoxCollider>();
   groundCollider.center = groundCentre;
   groundCollider.size = groundHalf * 2.f;
@@ -299,6 +438,18 @@ void BuildTrack(Engine& e, const TrackData& t) {
     m.transparent = kalo::PlayerSettings::Load(e).quality != 0;
     m.shininess = 0.8f;
     AddMesh(e, world, "Water", engine::DrawOnly(*out.water.Finish()), m);
+  }
+
+  // Clouds, but not at night, nor on the low preset, whose sky is a single draw.
+  if (t.theme != TrackTheme::Night && !lowPreset) {
+    Object& clouds = e.CreateObject("Clouds", &world);
+    clouds.localPosition = {0, path.samples.empty() ? 0 : path.samples[0].position.y, 0};
+    auto& r = clouds.AddComponent<engine::MeshRenderer>();
+    r.mesh = engine::DrawOnly(*CloudMesh(t, 99));
+    r.material.unlit = true;
+    r.castShadows = false;
+    r.receiveShadows = false;
+    clouds.AddComponent<FollowCameraLevel>();
   }
 
   Object& sun = e.CreateObject("Sun");
@@ -334,6 +485,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
     slot.localRotation = Quat::LookRotation(firstWaypoint - slot.localPosition);
   }
 
+  groundInfo.path = std::move(path);
   // Last, so that everything the race looks up already stands when it arrives.
   AddRaceLoader(e.CreateObject(kRaceLoaderName));
 }

@@ -8,6 +8,8 @@
 #include "content/track_data.h"
 #include "content/track_geometry.h"
 #include "data/object_names.h"
+#include "platform/engine/engine.h"
+#include "race/speed_effects.h"
 
 namespace engine {
 class Engine;
@@ -32,6 +34,27 @@ void RegisterTrackScenes(engine::Engine& engine);
 
 /// The waypoints a track gets: how many, and the first one's distance along the centreline.
 int WaypointCount(const TrackData& track, const TrackPath& path);
+
+/// The camera a scene is drawn through (the deepest enabled one), for props that follow or face it. Looked up
+/// again only now and then while there is none: a race's camera may arrive after what watches it.
+class DrawingCamera {
+ public:
+  engine::Camera* Get(engine::Engine& engine);
+
+ private:
+  engine::Weak<engine::Camera> camera_;
+  uint32_t lookups_ = 0;
+};
+
+/// Sits on the track's root and tells the race's effects what lies at a point: loose ground beyond the kerbs,
+/// the walls' faces.
+class TrackGround : public engine::Component {
+ public:
+  TrackPath path;
+  engine::Color dust{0.7f, 0.62f, 0.5f, 1};
+
+  kalo::GroundAt At(engine::Vec3 point) const;
+};
 
 /// Names of the objects a race finds in a track scene.
 inline constexpr const char* kWaypointsContainerName = kalo::names::kWaypointsContainer;

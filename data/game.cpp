@@ -1,5 +1,6 @@
 #include "data/game.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "data/game_data.h"
@@ -53,25 +54,48 @@ int32_t GAME::AddCoins(int32_t coins, int64_t amount) {
 
 namespace {
 
-// Resolves the stored ids of one owned list through the catalog. A piece that is not a decimal id, an id
-// the catalog lacks, or an id listed before is skipped with one error line: the owned lists hold each
-// catalog record at most once.
+// A stored piece as a log line quotes it: cut short, so that a hostile value is not echoed back whole.
+std::string Shown(std::string_view piece) {
+  constexpr size_t kShown = 24;
+  if (piece.size() <= kShown) return std::string(piece);
+  return std::string(piece.substr(0, kShown)) + "... (" + std::to_string(piece.size()) + " characters)";
+}
+
+// Resolves the stored ids of one owned list (at least two pieces) through the catalog. A piece that is not a
+// decimal id, an id the catalog lacks, or an id listed before is skipped with one error line: the owned
+// lists hold each catalog record at most once. A list of more ids than the catalog holds is not what the
+// game wrote: it is said in one line, its catalog ids are still taken (in one pass, whatever its length),
+// and the store keeps a copy of the save before the list is stored again.
 template <class Ref, class Lookup>
-std::vector<Ref> ResolveList(engine::Log& log, const char* key, const std::vector<std::string>& pieces, Lookup lookup) {
+std::vector<Ref> ResolveList(engine::Engine& e, const char* key, std::string_view text, size_t catalogSize,
+                             Lookup lookup) {
+  size_t ids = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t comma = std::min(text.find(',', start), text.size());
+    ids += comma > start;
+    start = comma + 1;
+  }
+  bool overlong = ids > catalogSize;
+  if (overlong) {
+    e.log().Error(std::string(key) + " lists " + std::to_string(ids) + " ids in " + std::to_string(text.size()) +
+                  " characters, more than the catalog's " + std::to_string(catalogSize) +
+                  "; reading only the catalog's ids from it");
+    e.settings().KeepBeforeReplacing(key);
+  }
   std::vector<Ref> out;
-  for (auto& piece : pieces) {
+  for (size_t start = 0; start <= text.size();) {
+    size_t comma = std::min(text.find(',', start), text.size());
+    std::string_view piece = text.substr(start, comma - start);
+    start = comma + 1;
     if (piece.empty()) continue;
     int32_t id = 0;
     Ref record = GAME::ParseId(piece, id) ? lookup(id) : nullptr;
-    if (!record) {
-      log.Error(std::string("Skipping \"") + piece + "\" in " + key + ": not an id in the catalog");
+    const char* why = !record ? "not an id in the catalog" : Owns(out, record->id) ? "listed twice" : nullptr;
+    if (!why) {
+      out.push_back(record);
       continue;
     }
-    if (Owns(out, record->id)) {
-      log.Error(std::string("Skipping \"") + piece + "\" in " + key + ": listed twice");
-      continue;
-    }
-    out.push_back(record);
+    if (!overlong) e.log().Error("Skipping \"" + Shown(piece) + "\" in " + key + ": " + why);
   }
   return out;
 }
@@ -109,9 +133,9 @@ void GAME::RetrieveUserData() {
     user.coins = 0;
   }
   // Owned cars.
-  auto carPieces = SplitPieces(carsText);
-  if (carPieces.size() >= 2) {
-    user.carsOwned = ResolveList<CarRef>(engine().log(), keys::kCarsOwned.name, carPieces,
+  // Two pieces or more (a "," in the text); a single id without its "," is not used.
+  if (carsText.find(',') != std::string::npos) {
+    user.carsOwned = ResolveList<CarRef>(engine(), keys::kCarsOwned.name, carsText, data ? data->cars.size() : 0,
                                          [&](int id) { return data ? data->GetCarById(id) : nullptr; });
   }
   // A list with nothing usable left is treated as no list at all: the player keeps the starter car.
@@ -122,10 +146,10 @@ void GAME::RetrieveUserData() {
   user.currentCarId = OwnedOrFirst(engine().log(), "car", user.currentCarId, user.carsOwned);
   if (starterCar) SaveCars();
   // Owned avatars.
-  auto avatarPieces = SplitPieces(avatarsText);
-  if (avatarPieces.size() >= 2) {
-    user.avatarsOwned = ResolveList<AvatarRef>(engine().log(), keys::kAvatarsOwned.name, avatarPieces,
-                                               [&](int id) { return data ? data->GetAvatarById(id) : nullptr; });
+  if (avatarsText.find(',') != std::string::npos) {
+    user.avatarsOwned =
+        ResolveList<AvatarRef>(engine(), keys::kAvatarsOwned.name, avatarsText, data ? data->avatars.size() : 0,
+                               [&](int id) { return data ? data->GetAvatarById(id) : nullptr; });
   }
   bool starterAvatar = user.avatarsOwned.empty();
   if (starterAvatar && data)
@@ -136,6 +160,24 @@ void GAME::RetrieveUserData() {
   Write(store, keys::kLevelUnlocked, 0, 1);
   UpdateSound(user.isSoundEnabled);
   load.Commit();
+}
+
+void GAME::DeletePlayer() {
+  engine::SettingsStore& store = engine().settings();
+  {
+    engine::SettingsBatch wipe(store);
+    store.DeleteAll();
+    if (!wipe.Commit()) engine().log().Error("DeletePlayer: the wipe was not saved: " + store.notSavingReason());
+  }
+  {
+    // The profile a first start loads, without storing it: its writes are undone with the batch, and the
+    // next start stores them itself.
+    engine::SettingsBatch fresh(store);
+    RetrieveUserData();
+  }
+  raceSelection.reset();
+  lastRace = {};
+  coinsChanged.Emit();
 }
 
 void GAME::SaveCars() {

@@ -78,6 +78,9 @@ class GAME : public engine::Component {
   void UnlockLevel(int levelID);
   void UnlockCar(const Car& thisCar);
   void UnlockAvatar(const UserAvatar& thisAvatar);
+  /// Wipes the whole store and starts the profile in memory afresh, as a first start would, so that
+  /// nothing of the old profile is written back by a later save. The store stays empty until then.
+  void DeletePlayer();
 
   /// The stored-list text: every id followed by ",", the last included ("0,3,5,").
   template <class Ref>

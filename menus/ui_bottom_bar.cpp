@@ -45,7 +45,12 @@ void UI_BottomBar::UpdateButtons() {
   // The picture is the button's icon where it has one, else the button's own image.
   engine::Object* icon = button->object().FindChild(names::kIcon);
   auto* image = icon ? icon->GetComponent<engine::Image>() : button->object().GetComponent<engine::Image>();
-  if (image) image->picture = game->user.isSoundEnabled ? spriteSoundOn : spriteSoundOff;
+  shownBlocked_ = engine().audio().blocked;
+  if (image) image->picture = game->user.isSoundEnabled && !shownBlocked_ ? spriteSoundOn : spriteSoundOff;
+}
+
+void UI_BottomBar::OnFrame() {
+  if (engine().audio().blocked != shownBlocked_) UpdateButtons();
 }
 
 void UI_BottomBar::Button_Sound_Clicked() {

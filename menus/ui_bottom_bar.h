@@ -49,9 +49,11 @@ class UI_BottomBar : public engine::Component {
 
  protected:
   void OnStart() override;
+  void OnFrame() override;
 
  private:
   engine::services::GamesService* games_;
+  bool shownBlocked_ = false;  ///< the audio's blocked state the sound switch shows
 };
 
 /// Shows or hides a button by its object.

@@ -28,6 +28,16 @@ float SmokeRate(float slide) {
   return 4 + 10 * (std::min(slide, 1.0f) - kSmokeSlide) / (1 - kSmokeSlide);
 }
 
+float DustRate(float speed) {
+  speed = std::fabs(Finite(speed));
+  if (speed < 4) return 0;
+  return 2 + 6 * std::min((speed - 4) / 21, 1.0f);
+}
+
+bool Scrapes(float wallGap, float speed) {
+  return std::isfinite(wallGap) && wallGap < 0.12f && std::fabs(Finite(speed)) > 5;
+}
+
 TyreEffectsBudget TyreEffectsBudgetFor(int32_t quality) {
   switch (quality) {
     case 0:
@@ -139,21 +149,80 @@ void TyreEffects::Lay(Watched& w, int wheel, Vec3 point, Vec3 up, float slide) {
   w.lastRight[wheel] = right;
 }
 
-void TyreEffects::EmitPuff(Vec3 at, Vec3 carVelocity) {
-  if (puffs_.empty()) return;
-  // A free puff, or else the oldest.
+TyreEffects::Puff& TyreEffects::FreePuff() {
+  // A free puff, or else the one nearest its end.
   Puff* slot = &puffs_[0];
   for (Puff& p : puffs_) {
     if (!p.alive) {
       slot = &p;
       break;
     }
-    if (p.age > slot->age) slot = &p;
+    if (p.age / p.life > slot->age / slot->life) slot = &p;
   }
+  *slot = Puff{};
   slot->alive = true;
-  slot->age = 0;
-  slot->position = at + Vec3{Jitter() * 0.3f, 0.15f, Jitter() * 0.3f};
-  slot->velocity = carVelocity * 0.25f + Vec3{Jitter() * 1.2f, 0.9f + Jitter() * 0.4f, Jitter() * 1.2f};
+  return *slot;
+}
+
+void TyreEffects::EmitPuff(Vec3 at, Vec3 carVelocity) {
+  if (puffs_.empty()) return;
+  Puff& p = FreePuff();
+  p.life = puffLife;
+  p.startSize = puffStartSize;
+  p.endSize = puffEndSize;
+  p.color = {0.92f, 0.92f, 0.94f, 0.65f};
+  p.position = at + Vec3{Jitter() * 0.3f, 0.15f, Jitter() * 0.3f};
+  p.velocity = carVelocity * 0.25f + Vec3{Jitter() * 1.2f, 0.9f + Jitter() * 0.4f, Jitter() * 1.2f};
+}
+
+void TyreEffects::DustAndSparks(Watched& w, const std::array<Vec3, 4>& contacts, Vec3 velocity, float dt) {
+  engine::CarController* c = w.controller.Get();
+  const float speed = engine::Length(velocity);
+  bool loose[4] = {};
+  int looseCount = 0;
+  GroundAt scrape;
+  Vec3 scrapeAt{};
+  for (int i = 0; i < 4; ++i) {
+    GroundAt g = ground(contacts[i]);
+    if (g.loose && c->wheelGrounded(i)) {
+      loose[i] = true;
+      ++looseCount;
+      scrape.dust = g.dust;
+    }
+    if (g.wallGap < scrape.wallGap) {
+      scrape.wallGap = g.wallGap;
+      scrape.wallOut = g.wallOut;
+      scrapeAt = contacts[i];
+    }
+  }
+  // Dust: a puff of the ground's colour from a wheel on loose ground, drifting up behind it.
+  w.dustDue = looseCount > 0 ? w.dustDue + DustRate(speed) * std::min(looseCount, 2) * dt : 0;
+  for (int i = 0; w.dustDue >= 1; i = (i + 1) % 4) {
+    if (!loose[i]) continue;
+    w.dustDue -= 1;
+    Puff& p = FreePuff();
+    p.life = 1.2f;
+    p.startSize = 0.6f;
+    p.endSize = 2.2f;
+    p.color = {scrape.dust.r, scrape.dust.g, scrape.dust.b, 0.55f};
+    p.position = contacts[i] + Vec3{Jitter() * 0.4f, 0.2f, Jitter() * 0.4f};
+    p.velocity = velocity * 0.15f + Vec3{Jitter() * 1.5f, 0.6f + Jitter() * 0.4f, Jitter() * 1.5f};
+  }
+  // Sparks: the wheels' contacts stand inside the body's sides by about a wheel's width.
+  const float sideGap = scrape.wallGap - c->settings.wheelRadius * 0.5f;
+  w.sparkDue = Scrapes(sideGap, speed) ? w.sparkDue + kSparkRate * dt : 0;
+  while (w.sparkDue >= 1) {
+    w.sparkDue -= 1;
+    Puff& p = FreePuff();
+    p.life = 0.22f + 0.1f * Jitter();
+    p.startSize = 0.11f;
+    p.endSize = 0.06f;
+    p.color = {1.0f, 0.78f + 0.2f * Jitter(), 0.35f, 1};
+    p.streak = true;
+    p.position = scrapeAt + scrape.wallOut * scrape.wallGap + Vec3{0, 0.25f + 0.3f * Jitter(), 0};
+    p.velocity = velocity * 0.7f - scrape.wallOut * (2 + 2 * Jitter()) +
+                 Vec3{Jitter() * 2.5f, 1.5f + 2 * Jitter(), Jitter() * 2.5f};
+  }
 }
 
 void TyreEffects::StepPuffs(float dt) {
@@ -161,12 +230,13 @@ void TyreEffects::StepPuffs(float dt) {
   for (Puff& p : puffs_) {
     if (!p.alive) continue;
     p.age += dt;
-    if (p.age >= puffLife) {
+    if (p.age >= p.life) {
       p.alive = false;
       continue;
     }
     p.position += p.velocity * dt;
-    p.velocity = p.velocity * drag + Vec3{0, 0.6f * dt, 0};
+    // Smoke and dust drift and rise; sparks fall.
+    p.velocity = p.streak ? p.velocity + Vec3{0, -9.8f * dt, 0} : p.velocity * drag + Vec3{0, 0.6f * dt, 0};
   }
 }
 
@@ -216,6 +286,14 @@ void TyreEffects::OnFrame() {
         }
       } else {
         w.smokeDue = 0;
+      }
+      if (ground && !puffs_.empty() &&
+          (!camera_ || engine::Distance(camera_->Position(), car.Position()) < effectsReach)) {
+        std::array<Vec3, 4> wheels{};
+        for (int i = 0; i < 4; ++i)
+          if (engine::Object* wheel = w.wheels[i].Get())
+            wheels[i] = wheel->Position() - up * (c->settings.wheelRadius - kMarkLift);
+        DustAndSparks(w, wheels, velocity, dt);
       }
     }
     StepPuffs(dt);
@@ -273,17 +351,29 @@ void TyreEffects::BuildSmokeMesh() {
   });
   auto mesh = std::make_shared<engine::Mesh>();
   for (const Puff* p : order) {
-    const float t = p->age / puffLife;
-    const float half = (puffStartSize + (puffEndSize - puffStartSize) * std::sqrt(t)) / 2;
-    const float alpha = 0.65f * std::min(1.0f, p->age / 0.08f) * (1 - t);
+    const float t = p->age / p->life;
+    const float half = (p->startSize + (p->endSize - p->startSize) * std::sqrt(t)) / 2;
+    engine::Color color = p->color;
+    color.a *= p->streak ? 1 - t * t : std::min(1.0f, p->age / 0.08f) * (1 - t);
     auto base = static_cast<uint32_t>(mesh->positions.size());
-    const Vec3 corners[4] = {p->position - right * half - up * half, p->position + right * half - up * half,
-                             p->position + right * half + up * half, p->position - right * half + up * half};
+    Vec3 corners[4] = {p->position - right * half - up * half, p->position + right * half - up * half,
+                       p->position + right * half + up * half, p->position - right * half + up * half};
+    if (p->streak) {
+      // A spark: a short bright streak behind it along its motion, as wide as the spark across the view.
+      Vec3 tail = p->position - p->velocity * 0.05f;
+      Vec3 across = engine::Cross(p->velocity, eye - p->position);
+      float length = engine::Length(across);
+      across = length > 1e-5f ? across * (half / length) : right * half;
+      corners[0] = tail - across;
+      corners[1] = tail + across;
+      corners[2] = p->position + across;
+      corners[3] = p->position - across;
+    }
     const engine::Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int k = 0; k < 4; ++k) {
       mesh->positions.push_back(corners[k]);
       mesh->normals.push_back({0, 1, 0});
-      mesh->colors.push_back({0.92f, 0.92f, 0.94f, alpha});
+      mesh->colors.push_back(color);
       mesh->uvs.push_back(uvs[k]);
     }
     mesh->indices.insert(mesh->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,20 @@ constexpr bool Smokes(float slide) { return slide >= kSmokeSlide; }
 /// Puffs a second from one sliding car: none below kSmokeSlide, then up to 14 at a full slide.
 float SmokeRate(float slide);
 
+/// Dust thrown from one wheel on loose ground, puffs a second: none below 4 m/s, up to 8 at 25 m/s.
+float DustRate(float speedMetresPerSecond);
+/// Whether a car's side at this many metres from a wall's face, at this speed, scrapes it (and throws sparks).
+bool Scrapes(float wallGapMetres, float speedMetresPerSecond);
+inline constexpr float kSparkRate = 40;  ///< sparks a second from a scraping car
+
+/// What lies under and beside a point of the track, as the track tells it.
+struct GroundAt {
+  bool loose = false;                        ///< grass, sand, snow or gravel: wheels there throw dust
+  engine::Color dust{0.7f, 0.62f, 0.5f, 1};  ///< the dust's colour there
+  float wallGap = 1e9f;                      ///< metres from the point to the nearest wall's face
+  engine::Vec3 wallOut{};                    ///< level, from the point towards that wall
+};
+
 /// How many marks and puffs the scene may hold at once, by the graphics quality (0 low, 1 medium, 2 high).
 struct TyreEffectsBudget {
   int markSegments = 400;  ///< pieces of skid mark, about a metre each; the oldest go first
@@ -33,9 +48,11 @@ struct TyreEffectsBudget {
 };
 TyreEffectsBudget TyreEffectsBudgetFor(int32_t quality);
 
-/// Lays skid marks under the wheels of every sliding car in the scene and puffs tyre smoke from them.
-/// The marks are one ring of segments and the smoke one pool of puffs, each drawn as a single mesh (one
-/// draw call) that is rebuilt only when it changes. Does nothing when no frames are drawn (headless).
+/// Lays skid marks under the wheels of every sliding car in the scene and puffs tyre smoke from them, dust
+/// where wheels run on loose ground and sparks where a car scrapes a wall (those two where the track answers
+/// `ground`). The marks are one ring of segments; smoke, dust and sparks share one pool of puffs: each is
+/// drawn as a single mesh (one draw call) that is rebuilt only when it changes. Does nothing when no frames
+/// are drawn (headless).
 class TyreEffects : public engine::Component {
  public:
   TyreEffectsBudget budget;                        ///< read at start
@@ -44,6 +61,9 @@ class TyreEffects : public engine::Component {
   float markSpacing = 0.9f;                        ///< metres of wheel travel per segment
   float puffLife = 0.9f;                           ///< seconds
   float puffStartSize = 0.5f, puffEndSize = 1.6f;  ///< metres across
+  float effectsReach = 90;                         ///< metres from the camera beyond which no dust or sparks start
+  /// The track's answer for a point; empty: no dust and no sparks.
+  std::function<GroundAt(engine::Vec3)> ground;
 
   int markCount() const { return static_cast<int>(marks_.size()); }
   int puffCount() const;
@@ -63,6 +83,10 @@ class TyreEffects : public engine::Component {
   struct Puff {
     engine::Vec3 position, velocity;
     float age = 0;
+    float life = 1;                    // seconds
+    float startSize = 0, endSize = 0;  // metres across
+    engine::Color color{};
+    bool streak = false;  // drawn stretched along its motion (a spark)
     bool alive = false;
   };
   struct Watched {
@@ -70,12 +94,15 @@ class TyreEffects : public engine::Component {
     std::array<engine::Weak<engine::Object>, 4> wheels;
     std::array<bool, 4> laying{};
     std::array<engine::Vec3, 4> lastPoint{}, lastLeft{}, lastRight{};
-    float smokeDue = 0;
+    float smokeDue = 0, dustDue = 0, sparkDue = 0;
     uint32_t nextWheel = 0;
   };
   void Watch();
   void Lay(Watched& w, int wheel, engine::Vec3 point, engine::Vec3 up, float slide);
   void EmitPuff(engine::Vec3 at, engine::Vec3 carVelocity);
+  Puff& FreePuff();
+  /// Dust from the wheels on loose ground and sparks where the car's sides meet a wall.
+  void DustAndSparks(Watched& w, const std::array<engine::Vec3, 4>& contacts, engine::Vec3 velocity, float dt);
   void StepPuffs(float dt);
   void BuildMarkMesh();
   void BuildSmokeMesh();

@@ -16,7 +16,7 @@ PACKAGES=(
 )
 for extra in "$@"; do
   case "$extra" in
-    web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools) ;;
+    web) PACKAGES+=(emscripten python3 dpkg-dev tcl fonttools brotli gzip) ;;
     # A machine may have Node.js from elsewhere (with its own npm): then Debian's is not needed.
     browser)
       # WebKit and Firefox draw WebGL with Mesa's software GL on an Xvfb display; Chromium brings its own.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for phones' browsers into build/web/ and serves that folder at http://127.0.0.1:8080.
+# Builds the game for phones' browsers into build/web/ and serves that folder at http://127.0.0.1:8080
+# with scripts/serve.py (precompressed files, application/wasm, cache headers).
 #   web.sh [--port N] [--build]     --build only builds and exits
 # Installs what is missing first (Debian 12): emscripten, and SDL2, Bullet and SQLite built from Debian's
 # source packages (cached under build/web-deps, so the second build is quick).
@@ -30,9 +31,10 @@ cmake --build build/release -j "$jobs" --target kalo_icon
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 ./build/release/apps/kalo_icon build/web/icons
-size=$(cd build/web && find . -type f -exec gzip -9 -c {} \; | wc -c)
-echo "Browser build in build/web/: $(du -sh build/web | cut -f1) on disk, $((size / 1024)) KiB gzipped"
+# What a phone downloads: the brotli copy where there is one, else the file itself (the icons).
+sent=$(cd build/web && find . -type f ! -name '*.br' ! -name '*.gz' -exec sh -c 'if [ -f "$1.br" ]; then wc -c <"$1.br"; else wc -c <"$1"; fi' _ {} \; | awk '{s+=$1} END {print s}')
+echo "Browser build in build/web/: $(du -sh build/web | cut -f1) on disk, $((sent / 1024)) KiB sent with brotli"
 
 [ "$serve" -eq 1 ] || exit 0
-echo "Serving build/web/ at http://127.0.0.1:$port/ (Ctrl+C stops). A phone needs HTTPS for tilt on iOS."
-exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
+echo "Ctrl+C stops. A phone needs HTTPS for tilt on iOS."
+exec python3 scripts/serve.py build/web --port "$port"

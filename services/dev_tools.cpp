@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/game.h"
 #include "data/settings_keys.h"
 
 namespace kalo {
@@ -84,6 +85,8 @@ void AutoScreenshot::Write(std::vector<uint8_t> png) {
 }
 
 void deleteplayer::OnStart() {
+  // The loaded profile goes with the store, so a later save cannot write the old one back.
+  if (GAME* game = GAME::instance.Get()) return game->DeletePlayer();
   engine::SettingsBatch wipe(engine().settings());
   engine().settings().DeleteAll();
   wipe.Commit();

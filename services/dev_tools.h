@@ -35,7 +35,7 @@ class AutoScreenshot : public engine::Component {
   engine::PngEncoder* encoder_;
 };
 
-/// Wipes the whole settings store when its object starts; the profile already in memory stays as it is.
+/// Wipes the whole settings store when its object starts, and the profile in memory with it.
 class deleteplayer : public engine::Component {
  protected:
   void OnStart() override;

@@ -90,6 +90,14 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
     return svc::PurchaseProcessingResult::Pending;
   }
   engine::SettingsStore& store = engine().settings();
+  // The marker under the transaction's id is what keeps a re-delivered purchase from being paid twice, so a
+  // credit without a usable id is never made: the store keeps the purchase pending (and refunds it in time).
+  if (transactionId.empty() || transactionId.size() > kMaxTransactionIdBytes) {
+    engine().log().Error(std::string("ProcessPurchase: the purchase has ") +
+                         (transactionId.empty() ? "no transaction id" : "a transaction id too long to be one") +
+                         "; no coins are credited and the purchase stays pending with the store");
+    return svc::PurchaseProcessingResult::Pending;
+  }
   // The store finishes a purchase only once its credit is on disk; until then it delivers it again (next
   // run), and the marker keeps this run from crediting it twice.
   auto settled = [&](bool saved) {
@@ -98,7 +106,7 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
                          "' cannot be saved; the purchase stays pending with the store");
     return svc::PurchaseProcessingResult::Pending;
   };
-  if (!transactionId.empty() && Read(store, keys::kCreditedPurchase, transactionId) == 1) {
+  if (Read(store, keys::kCreditedPurchase, transactionId) == 1) {
     engine().log().Info("ProcessPurchase: transaction '" + transactionId + "' was credited before");
     return settled(store.saving());
   }
@@ -106,7 +114,7 @@ svc::PurchaseProcessingResult InAppManager::CreditCoins(const std::string& trans
   engine::SettingsBatch credit(store);
   game->user.coins = GAME::AddCoins(game->user.coins, coins);
   game->SaveUser();
-  if (!transactionId.empty()) Write(store, keys::kCreditedPurchase, transactionId, 1);
+  Write(store, keys::kCreditedPurchase, transactionId, 1);
   bool saved = credit.Commit();
   engine().log().Info("ProcessPurchase: credited " + std::to_string(coins) + " coins");
   return settled(saved);

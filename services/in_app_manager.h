@@ -47,6 +47,8 @@ class InAppManager : public engine::Component, public engine::services::StoreLis
 
   /// The coins of a coin package's product id; 0 for any other id.
   static int CoinsOfProduct(std::string_view productId);
+  /// Longest transaction id a credit is made for (the stores' ids are a few dozen characters).
+  static constexpr size_t kMaxTransactionIdBytes = 256;
 
  protected:
   void OnCreate() override;

@@ -118,7 +118,9 @@ const std::vector<std::string> kEveryLibrary = {
     "POSIX", "SDL",           "OpenGL",     "Bullet",     "SQLite",
     "stb",   "nlohmann-json", "emscripten", "GoogleTest", "Google Benchmark"};
 const std::vector<Room> kRooms = {
-    {"platform/engine/", {"SQLite"}},  // the settings store's database
+    // The settings store's database; the file calls that refuse links and notice a vanished folder (the browser's
+    // file system answers them too).
+    {"platform/engine/", {"SQLite", "POSIX"}},
     {"platform/physics/", {"Bullet"}},
     {"platform/render/", {"OpenGL", "stb"}},
     {"platform/services/", {}},

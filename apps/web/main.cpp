@@ -27,6 +27,10 @@ struct Session {
   std::unique_ptr<app::QualityKeeper> quality;
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
   bool drewFirstFrame = false;
+  /// The browser took the drawing context away: no frames until it gives it back.
+  bool contextLost = false;
+  /// Frames still to run after the loss, so that the game hears the lost focus and pauses.
+  int framesWhileLost = 0;
 };
 
 Session* session = nullptr;
@@ -39,6 +43,11 @@ void Stop(int status) {
 
 void Frame() {
   Session& s = *session;
+  if (s.contextLost) {
+    // Drawing into a lost context does nothing; the game runs only the frame that hears the pause.
+    if (s.framesWhileLost <= 0) return;
+    --s.framesWhileLost;
+  }
   bool going = s.backend->Frame();
   if (!s.drewFirstFrame) {
     s.drewFirstFrame = true;
@@ -70,7 +79,7 @@ std::unique_ptr<engine::SettingsStore> OpenBrowserStore(const std::string& dir, 
   engine::SqliteSettingsOptions so;
   so.journal = engine::SqliteJournal::Delete;
   so.afterDurableWrite = [&log] { engine::web::FlushSaves(log); };
-  return engine::OpenSqliteSettings(dir + "/settings.db", log, so);
+  return engine::web::WatchedByThePage(engine::OpenSqliteSettings(dir + "/settings.db", log, so));
 }
 
 // ---- The canvas's pixels per CSS pixel, chosen by engine::CanvasPixelRatio rather than taken from the
@@ -139,11 +148,38 @@ app::RenderFacts RenderFactsNow() {
 
 }  // namespace
 
+extern "C" {
+
+/// The page's report of a lost drawing context: the race pauses, drawing stops.
+EMSCRIPTEN_KEEPALIVE void kalo_context_lost() {
+  if (!session || !session->backend || session->contextLost) return;
+  session->contextLost = true;
+  session->framesWhileLost = 1;
+  session->game->engine->log().Info("The drawing context was lost; the game waits for it to come back");
+  engine::SdlBackend::PushFocus(false);
+}
+
+/// The context is back, empty: a new renderer uploads everything again.
+EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
+  if (!session || !session->backend || !session->contextLost) return;
+  engine::Log& log = session->game->engine->log();
+  if (!session->backend->RecreateRenderer()) {
+    log.Error("The drawing context came back, but the renderer cannot start on it");
+    return;
+  }
+  session->contextLost = false;
+  engine::SdlBackend::PushFocus(true);
+  log.Info("The drawing context is back; everything is drawn again");
+}
+
+}  // extern "C"
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::ParseOptions(args);
   if (!parsed.ok()) {
     std::fprintf(stderr, "kalo: %s\n", parsed.error.c_str());
+    engine::web::ReportStartFailed();
     return 2;
   }
   app::Options options = parsed.options;
@@ -161,6 +197,7 @@ int main(int argc, char** argv) {
   session->game = app::StartGame(options, &refusal, hooks);
   if (!session->game) {
     std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    engine::web::ReportStartFailed();
     return refusal.status;
   }
   engine::Engine& e = *session->game->engine;
@@ -193,18 +230,23 @@ int main(int argc, char** argv) {
     }
     if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
     if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
+    session->game->engine->audio().blocked = engine::web::SoundBlocked();
   });
   session->backend->motionSensor = engine::web::ReadTilt;
   session->backend->safeInsets = engine::web::SafeInsets;
   if (session->backend->Open() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    engine::web::ReportStartFailed();
     return 1;
   }
   session->speed = std::make_unique<app::RendererSpeedKeeper>(e, RendererName());  // canvas sizing
   session->backend->drawableSize = FitCanvas;                                      // canvas sizing
   if (!options.autoplay.empty()) {
     session->autoplay = app::AutoplayRun::Start(*session->game);
-    if (!session->autoplay) return 2;
+    if (!session->autoplay) {
+      engine::web::ReportStartFailed();
+      return 2;
+    }
     // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
     session->backend->beforeTick = [](engine::Engine&) {
       if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();

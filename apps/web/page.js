@@ -1,14 +1,20 @@
 // The page around the game: checks what the browser can do, downloads the game with a progress bar, keeps
 // the save folder in IndexedDB, turns the address's parameters into the game's command line, reads the
-// motion sensor, asks for fullscreen and landscape on the first tap, and keeps the game to one tab.
+// motion sensor, asks for fullscreen and landscape on the first tap, starts the sound on a real touch, and
+// keeps the game to one tab.
 'use strict';
 (function () {
   const $ = (id) => document.getElementById(id);
   const page = (window.kaloPage = { storage: { ok: false, why: 'not opened yet' }, motion: null, flushes: 0 });
   const SAVE_FOLDER = '/kalo';
   const FONT_FOLDER = '/usr/share/fonts/truetype/play';
+  // A flush that has not answered by then is taken as failed (IndexedDB may never answer an aborted one).
+  const FLUSH_TIMEOUT_MS = 5000;
+  // While saving fails, the whole save folder is tried again this often (and after each save).
+  const FLUSH_RETRY_MS = 5000;
 
   function fail(text) {
+    page.failed = text;
     $('loading').hidden = true;
     $('problem-text').textContent = text;
     $('problem').hidden = false;
@@ -47,42 +53,156 @@
     if (PARAMETERS[key]) args.push(value);
   }
 
+  // ---- sound: browsers start an AudioContext only from a real activation (pointerup, touchend, click,
+  // keydown; not touchstart), and iOS suspends it again on interruptions, so every such event tries again
+  // until it runs, as does the page coming back into view.
+  const audioContext = () => window.Module && Module.SDL2 && Module.SDL2.audioContext;
+  page.audioState = () => {
+    const ctx = audioContext();
+    return ctx ? ctx.state : 'none';
+  };
+  // Sound that will not start after the player's tap is said: the game's sound switch shows off
+  // (page.soundBlocked) until it runs.
+  page.soundBlocked = false;
+  function wakeSound(event) {
+    const ctx = audioContext();
+    if (!ctx || ctx.state === 'running' || ctx.state === 'closed' || document.visibilityState === 'hidden') return;
+    if (!ctx.kaloWatched) {
+      ctx.kaloWatched = true;
+      ctx.addEventListener('statechange', () => {
+        console.log('kalo: sound ' + ctx.state);
+        if (ctx.state === 'running') page.soundBlocked = false;
+      });
+    }
+    // Only a refusal after the player's own tap or key counts: outside one the browser is expected to say no.
+    const asked = event && event.isTrusted && ['pointerup', 'touchend', 'click', 'keydown'].includes(event.type);
+    const refused = () => {
+      if (asked && ctx.state !== 'running') page.soundBlocked = true;
+    };
+    ctx.resume().catch((e) => {
+      console.log('kalo: the sound cannot start (' + e.message + ')');
+      refused();
+    });
+    // iOS may leave an interrupted context waiting without an answer.
+    if (asked) setTimeout(refused, 1000);
+  }
+  for (const type of ['pointerup', 'touchend', 'click', 'keydown']) addEventListener(type, wakeSound, { capture: true, passive: true });
+  addEventListener('pageshow', wakeSound);
+  addEventListener('focus', wakeSound);
+
   // ---- saves: the folder lives in IndexedDB; flushed after each write the game makes, and when the page goes.
+  // A flush that fails (a full quota, an aborted transaction, no answer) is told to the game, which shows
+  // that progress is not being saved; the folder is then tried again until a flush lands, which writes the
+  // whole of it.
+  const describe = (err) => {
+    const name = (err && err.name) || '';
+    if (name === 'QuotaExceededError') return "the browser's storage is full";
+    if (name === 'TimeoutError') return "the browser's storage does not answer";
+    return "the browser's storage refuses the save";
+  };
+  let retryTimer = 0;
+  function flushFailed(err) {
+    const why = describe(err);
+    console.log('kalo: saving to IndexedDB failed: ' + String((err && (err.message || err.name)) || err));
+    if (page.saveProblem !== why) {
+      page.saveProblem = why;
+      if (Module._kalo_flush_failed) Module.ccall('kalo_flush_failed', null, ['string'], [why]);
+    }
+    clearTimeout(retryTimer);
+    retryTimer = setTimeout(() => page.flush(), FLUSH_RETRY_MS);
+  }
+  function flushLanded() {
+    clearTimeout(retryTimer);
+    if (!page.saveProblem) return;
+    page.saveProblem = '';
+    if (Module._kalo_flush_saved) Module._kalo_flush_saved();
+  }
   page.flush = function () {
-    if (!page.storage.ok || !window.Module || !Module.FS) return;
+    if (!page.storage.ok || !window.Module || !Module.FS || page.leaseLost) return;
     if (page.flushing) {
       page.flushAgain = true;
       return;
     }
     page.flushing = true;
-    Module.FS.syncfs(false, (err) => {
+    let answered = false;
+    const answer = (err) => {
+      if (answered) return;
+      answered = true;
+      clearTimeout(timer);
       page.flushing = false;
       page.flushes++;
-      if (err) {
-        const why = String((err && (err.message || err.name)) || err);
-        if (!page.flushFailed) {
-          page.flushFailed = true;
-          notice('Progress cannot be saved in this browser right now (' + why + ').');
-          if (Module._kalo_flush_failed) Module.ccall('kalo_flush_failed', null, ['string'], [why]);
-        }
-      }
+      if (err) flushFailed(err);
+      else flushLanded();
       if (page.flushAgain) {
         page.flushAgain = false;
         page.flush();
       }
-    });
+    };
+    const timer = setTimeout(() => answer({ name: 'TimeoutError', message: 'no answer in ' + FLUSH_TIMEOUT_MS + ' ms' }), FLUSH_TIMEOUT_MS);
+    const write = () => {
+      try {
+        Module.FS.syncfs(false, answer);
+      } catch (e) {
+        answer(e);
+      }
+    };
+    // Without Web Locks this tab writes only while it still holds the lease (see whenAloneByLease).
+    if (!page.stillMine) return write();
+    page.stillMine().then((mine) => (mine ? write() : answer(null)));
   };
   addEventListener('pagehide', () => page.flush());
   // A hidden page saves, and its sound stops until it is shown again (the game pauses a race itself).
   document.addEventListener('visibilitychange', () => {
-    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    const audio = audioContext();
     if (document.visibilityState === 'hidden') {
       page.flush();
       if (audio && audio.state === 'running') audio.suspend().catch(() => {});
-    } else if (audio && audio.state === 'suspended') {
-      audio.resume().catch(() => {});
+    } else {
+      wakeSound(null);
     }
   });
+
+  // Emscripten's IndexedDB file system loses the errors of its writes (its handlers read `this` of an
+  // arrow function) and never hears an aborted transaction, which is how a full quota ends: the flush
+  // would never answer. Writing to IndexedDB goes through this instead; reading back stays emscripten's.
+  function keepWriteErrors(IDBFS) {
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = (src, dst, callback) => {
+      if (dst.type !== 'remote') return reconcile(src, dst, callback);
+      const stale = (key) => !dst.entries[key] || src.entries[key].timestamp.getTime() !== dst.entries[key].timestamp.getTime();
+      const create = Object.keys(src.entries).filter(stale).sort(); // folders before their files
+      const remove = Object.keys(dst.entries).filter((key) => !src.entries[key]).sort().reverse();
+      if (!create.length && !remove.length) return callback(null);
+      let answered = false;
+      const answer = (err) => {
+        if (!answered) {
+          answered = true;
+          callback(err);
+        }
+      };
+      let transaction = null;
+      try {
+        transaction = dst.db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        transaction.oncomplete = () => answer(null);
+        transaction.onabort = () => answer(transaction.error || { name: 'AbortError', message: 'the save was cancelled' });
+        const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        for (const path of create) {
+          IDBFS.loadLocalEntry(path, (err, entry) => {
+            if (err) throw err;
+            store.put(entry, path);
+          });
+        }
+        for (const path of remove) store.delete(path);
+      } catch (e) {
+        answer(e);
+        try {
+          if (transaction) transaction.abort();
+        } catch (ignored) {
+          /* already finished */
+        }
+      }
+    };
+  }
 
   function openSaves(FS, done) {
     FS.mkdir(SAVE_FOLDER);
@@ -94,6 +214,7 @@
     // Emscripten's IndexedDB file system stops the program outright without IndexedDB: ask first.
     if (!window.indexedDB) return noStorage('no IndexedDB');
     try {
+      keepWriteErrors(FS.filesystems.IDBFS);
       FS.mount(FS.filesystems.IDBFS, {}, SAVE_FOLDER);
     } catch (e) {
       return noStorage(String(e));
@@ -101,6 +222,7 @@
     FS.syncfs(true, (err) => {
       if (err) return noStorage(String((err && (err.message || err.name)) || err));
       page.storage = { ok: true, why: '' };
+      // Asked for, so that the browser does not clear the saves when space runs short.
       if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       done();
     });
@@ -155,7 +277,22 @@
   }
   addEventListener('pointerup', firstTap);
 
-  // ---- downloads with progress.
+  // ---- a lost drawing context (phones drop it in the background or when memory runs short): the game
+  // pauses and draws again from scratch once the browser gives the context back.
+  const canvas = $('canvas');
+  canvas.addEventListener('webglcontextlost', (e) => {
+    e.preventDefault(); // without this the browser never restores it
+    page.contextLost = true;
+    console.log('kalo: the drawing context was lost');
+    if (window.Module && Module._kalo_context_lost) Module._kalo_context_lost();
+  });
+  canvas.addEventListener('webglcontextrestored', () => {
+    page.contextLost = false;
+    console.log('kalo: the drawing context is back');
+    if (window.Module && Module._kalo_context_restored) Module._kalo_context_restored();
+  });
+
+  // ---- downloads with a progress bar that counts the bytes as they come (decoded, as the page reads them).
   function progress(fraction, text) {
     const pct = Math.round(Math.max(0, Math.min(1, fraction)) * 100);
     $('fill').style.width = pct + '%';
@@ -163,49 +300,37 @@
     if (text) $('status').textContent = text;
   }
 
-  async function download(files) {
-    const got = new Array(files.length).fill(0);
-    const total = new Array(files.length).fill(0);
-    const report = () => {
-      let sum = 0;
-      let known = 0;
-      files.forEach((f, i) => {
-        sum += got[i];
-        known += total[i] || f.estimate;
-      });
-      progress((0.9 * sum) / known, 'Loading… ' + (sum / 1048576).toFixed(1) + ' MB');
-    };
-    return Promise.all(
-      files.map(async (f, i) => {
-        const response = await fetch(f.url);
-        if (!response.ok) throw new Error(f.url + ': ' + response.status + ' ' + response.statusText);
-        const length = Number(response.headers.get('Content-Length')) || 0;
-        const encoded = response.headers.get('Content-Encoding');
-        total[i] = encoded ? 0 : length;
-        if (!response.body || !response.body.getReader) {
-          const buffer = await response.arrayBuffer();
-          got[i] = buffer.byteLength;
-          report();
-          return buffer;
-        }
-        const reader = response.body.getReader();
-        const parts = [];
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          parts.push(value);
-          got[i] += value.length;
-          report();
-        }
-        const whole = new Uint8Array(got[i]);
-        let at = 0;
-        for (const p of parts) {
-          whole.set(p, at);
-          at += p.length;
-        }
-        return whole.buffer;
-      })
-    );
+  const FILES = [
+    { url: 'kalo.wasm', estimate: 3000000 },
+    { url: 'fonts/Play-Regular.ttf', estimate: 40000 },
+    { url: 'fonts/Play-Bold.ttf', estimate: 40000 },
+  ];
+  const got = FILES.map(() => 0);
+  const total = FILES.map((f) => f.estimate);
+  function report() {
+    const sum = got.reduce((a, b) => a + b, 0);
+    const known = total.reduce((a, b) => a + b, 0);
+    progress((0.9 * sum) / Math.max(known, sum), 'Loading… ' + (sum / 1048576).toFixed(1) + ' MB');
+  }
+
+  /// The file's response, its body counted into the bar as it is read.
+  async function fetchCounted(i) {
+    const f = FILES[i];
+    const response = await fetch(f.url);
+    if (!response.ok) throw new Error(f.url + ': ' + response.status + ' ' + response.statusText);
+    // A compressed answer's Content-Length is the compressed size; the server says the decoded one.
+    const length = Number(response.headers.get('X-Decoded-Length')) ||
+                   (response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')));
+    if (length > 0) total[i] = length;
+    if (!response.body || typeof TransformStream !== 'function') return response;
+    const counter = new TransformStream({
+      transform(chunk, controller) {
+        got[i] += chunk.length;
+        report();
+        controller.enqueue(chunk);
+      },
+    });
+    return new Response(response.body.pipeThrough(counter), { status: response.status, headers: response.headers });
   }
 
   function mkdirs(FS, path) {
@@ -220,33 +345,47 @@
     }
   }
 
-  async function start() {
-    const files = [
-      { url: 'kalo.wasm', estimate: 3000000 },
-      { url: 'fonts/Play-Regular.ttf', estimate: 40000 },
-      { url: 'fonts/Play-Bold.ttf', estimate: 40000 },
-    ];
-    let buffers;
-    try {
-      buffers = await download(files);
-    } catch (e) {
-      fail('The game could not be downloaded (' + e.message + '). Check the connection and reload the page.');
-      return;
-    }
-    progress(0.92, 'Starting…');
+  function start() {
+    const cantDownload = (e) => fail('The game could not be downloaded (' + e.message + '). Check the connection and reload the page.');
+    const wasm = fetchCounted(0);
+    const fonts = Promise.all([1, 2].map((i) => fetchCounted(i).then((r) => r.arrayBuffer())));
+    // Failures are said once, by whichever of them the game waits for first.
+    for (const p of [wasm, fonts]) p.catch(() => {});
+    page.lastError = '';
     window.Module = {
       arguments: args,
-      canvas: $('canvas'),
-      wasmBinary: buffers[0],
+      canvas: canvas,
+      // The game is compiled while it downloads.
+      instantiateWasm(imports, ready) {
+        wasm
+          .then((response) =>
+            typeof WebAssembly.instantiateStreaming === 'function' &&
+            (response.headers.get('Content-Type') || '').startsWith('application/wasm')
+              ? WebAssembly.instantiateStreaming(response, imports)
+              : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)))
+          .then((result) => {
+            progress(0.92, 'Starting…');
+            ready(result.instance, result.module);
+          })
+          .catch((e) => (e instanceof TypeError || /: \d+ /.test(e.message) ? cantDownload(e) : fail('The game could not start (' + e.message + ').')));
+        return {};
+      },
       // The game's log lines and results, as kalo.log and the terminal have them.
       print: (text) => console.log(text),
-      printErr: (text) => console.log(text),
+      printErr: (text) => {
+        console.log(text);
+        if (text.startsWith('kalo: ')) page.lastError = text.slice(6);
+      },
       preRun: [
         () => {
           const FS = Module.FS;
-          mkdirs(FS, FONT_FOLDER);
-          FS.writeFile(FONT_FOLDER + '/Play-Regular.ttf', new Uint8Array(buffers[1]));
-          FS.writeFile(FONT_FOLDER + '/Play-Bold.ttf', new Uint8Array(buffers[2]));
+          Module.addRunDependency('fonts');
+          fonts.then((buffers) => {
+            mkdirs(FS, FONT_FOLDER);
+            FS.writeFile(FONT_FOLDER + '/Play-Regular.ttf', new Uint8Array(buffers[0]));
+            FS.writeFile(FONT_FOLDER + '/Play-Bold.ttf', new Uint8Array(buffers[1]));
+            Module.removeRunDependency('fonts');
+          }, cantDownload);
           Module.addRunDependency('saves');
           openSaves(FS, () => Module.removeRunDependency('saves'));
         },
@@ -258,29 +397,156 @@
       $('loading').hidden = true;
       page.firstFrameMs = performance.now();
       console.log('kalo: first frame ' + Math.round(page.firstFrameMs) + ' ms after navigation');
+      page.keepOfflineCopy();
     };
+    // main() could not start the game (a bad address parameter, no drawing context): the reason, in the
+    // command line's words, instead of an endless start.
+    page.onStartFailed = () => {
+      const why = page.lastError || 'it stopped before its first frame';
+      fail('The game cannot start: ' + (why.length > 300 ? why.slice(0, 300) + '…' : why));
+    };
+    // A script of its own, which the browser parses off the main thread as it arrives.
     const script = document.createElement('script');
     script.src = 'kalo.js';
-    script.onerror = () => fail('The game could not be loaded. Reload the page.');
+    script.fetchPriority = 'high'; // small, and the game's compile waits for it: before the wasm's bytes
+    script.onerror = () => cantDownload(new Error('kalo.js'));
     document.body.appendChild(script);
   }
 
-  // One game per browser: a second tab would write over the first one's saves.
+  // ---- one game per browser: a second tab would write over the first one's saves. The second tab says so
+  // and waits; when the first one goes, it starts by itself.
+  const ALREADY_OPEN = 'Kalo Racing is already open in another tab or window of this browser. Close it there to play here.';
   function whenAlone(run) {
-    if (!navigator.locks || !navigator.locks.request) return run();
+    if (navigator.locks && navigator.locks.request) return whenAloneByLock(run);
+    return whenAloneByLease(run);
+  }
+
+  function whenAloneByLock(run) {
+    const hold = () => new Promise(() => {}); // held for as long as this page lives
     navigator.locks.request('kalo-racing-saves', { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        fail('Kalo Racing is already open in another tab or window of this browser. Close it there to play here.');
-        return;
+      if (lock) {
+        run();
+        return hold();
       }
-      run();
-      return new Promise(() => {}); // held for as long as this page lives
+      fail(ALREADY_OPEN);
+      navigator.locks.request('kalo-racing-saves', () => {
+        $('problem').hidden = true;
+        $('loading').hidden = false;
+        run();
+        return hold();
+      });
+      return undefined;
     });
   }
 
-  if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === 'localhost' ||
-                                        location.hostname === '127.0.0.1')) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
+  // Without Web Locks (older Safari, plain http on a LAN address): a lease in IndexedDB that the playing
+  // tab renews; a tab finding a live lease of another waits for it to end. Each check-and-take is one
+  // readwrite transaction, which IndexedDB runs one at a time across tabs.
+  const LEASE_MS = 8000;
+  const LEASE_RENEW_MS = 2000;
+  function whenAloneByLease(run) {
+    const me = Date.now().toString(36) + Math.random().toString(36).slice(2);
+    let db = null;
+    let playing = false;
+    const openDb = () =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('kalo-racing-lease', 1);
+        req.onupgradeneeded = () => req.result.createObjectStore('lease');
+        req.onsuccess = () => resolve(req.result);
+        req.onerror = () => reject(req.error);
+      });
+    // Takes (or renews) the lease when it is free, ours or stale; true when this tab holds it.
+    const take = () =>
+      new Promise((resolve) => {
+        const t = db.transaction('lease', 'readwrite');
+        const store = t.objectStore('lease');
+        let mine = false;
+        store.get('holder').onsuccess = (e) => {
+          const lease = e.target.result;
+          const now = Date.now();
+          if (!lease || lease.id === me || lease.until < now) {
+            store.put({ id: me, until: now + LEASE_MS }, 'holder');
+            mine = true;
+          }
+        };
+        t.oncomplete = () => resolve(mine);
+        t.onabort = t.onerror = () => resolve(false);
+      });
+    const release = () => {
+      if (!db || !playing) return;
+      const t = db.transaction('lease', 'readwrite');
+      const store = t.objectStore('lease');
+      store.get('holder').onsuccess = (e) => {
+        if (e.target.result && e.target.result.id === me) store.delete('holder');
+      };
+    };
+    // Another tab took over while this one slept in the background: it must not save over that one.
+    const loseLease = () => {
+      if (page.leaseLost) return;
+      page.leaseLost = true;
+      if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
+      fail('Kalo Racing was opened in another tab of this browser, which plays on from here. Reload this page to play here.');
+    };
+    const tick = async () => {
+      const mine = await take();
+      if (mine && !playing) {
+        playing = true;
+        if (page.failed === ALREADY_OPEN) {
+          $('problem').hidden = true;
+          $('loading').hidden = false;
+        }
+        run();
+      } else if (!mine && playing) {
+        loseLease();
+        return;
+      } else if (!mine && page.failed !== ALREADY_OPEN) {
+        fail(ALREADY_OPEN);
+      }
+      setTimeout(tick, LEASE_RENEW_MS);
+    };
+    // A tab that slept in the background past its lease may have been replaced: before each flush it makes
+    // sure, so that its older saves never overwrite the other tab's.
+    const stillMine = async () => {
+      if (page.leaseLost) return false;
+      const mine = await take();
+      if (!mine && playing) loseLease();
+      return mine;
+    };
+    addEventListener('pagehide', release);
+    openDb().then(
+      (opened) => {
+        db = opened;
+        page.stillMine = stillMine;
+        tick();
+      },
+      () => run() // no IndexedDB: no saves to guard either
+    );
   }
-  whenAlone(start);
+
+  // ---- an offline copy; a newer copy that arrived during an earlier visit takes over before the game starts.
+  const offline = 'serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === 'localhost' ||
+                                                    location.hostname === '127.0.0.1');
+  function newerCopyFirst(then) {
+    if (!offline || !navigator.serviceWorker.controller) return then();
+    navigator.serviceWorker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return then();
+      let reloading = false;
+      navigator.serviceWorker.addEventListener('controllerchange', () => {
+        reloading = true;
+        location.reload();
+      });
+      reg.waiting.postMessage('take-over');
+      // A copy that will not take over is left for another start.
+      setTimeout(() => reloading || then(), 3000);
+      return undefined;
+    }, then);
+  }
+  // Made once the game is up: filling the copy downloads the game again, which on a first visit over mobile
+  // data would halve the bandwidth left to the game's own download.
+  page.keepOfflineCopy = () => {
+    if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
+  };
+  // The loading screen is painted before the downloads begin, so that it shows at once on a slow link.
+  const afterFirstPaint = (run) => requestAnimationFrame(() => requestAnimationFrame(run));
+  afterFirstPaint(() => newerCopyFirst(() => whenAlone(start)));
 })();

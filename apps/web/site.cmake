@@ -45,3 +45,9 @@ add_custom_command(OUTPUT "${KALO_SITE_DIR}/sw.js"
   DEPENDS kalo_page "$<TARGET_FILE:kalo_page>" ${site_pages} "${web}/sw.js" "${web}/site_version.cmake"
   VERBATIM)
 add_custom_target(kalo_offline_copy ALL DEPENDS "${KALO_SITE_DIR}/sw.js")
+
+# Precompressed copies for the server to pick from by the browser's Accept-Encoding.
+add_custom_target(kalo_site_compressed ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${KALO_SITE_DIR} -P ${web}/site_compress.cmake
+  DEPENDS "${web}/site_compress.cmake" VERBATIM)
+add_dependencies(kalo_site_compressed kalo_offline_copy kalo_page kalo_site)

@@ -1,6 +1,6 @@
 # Writes SITE/sw.js from TEMPLATE with a version made from the files the offline copy keeps.
 set(text "")
-foreach(file kalo.js kalo.wasm index.html page.js manifest.webmanifest)
+foreach(file kalo.js kalo.wasm index.html page.js manifest.webmanifest fonts/Play-Regular.ttf fonts/Play-Bold.ttf)
   if(EXISTS "${SITE}/${file}")
     file(SHA256 "${SITE}/${file}" hash)
     string(APPEND text "${hash}")

@@ -60,6 +60,9 @@ class Audio {
   bool paused = false;
   /// Set by the backend when sound cannot reach the player anyway (no device, window unfocused).
   bool muted = false;
+  /// Set by the backend while the platform will not start the sound although the player asked for it (a
+  /// browser that refused to start it after a tap): the sound switch then shows off rather than pretend.
+  bool blocked = false;
 
   void Play(OneShot shot) { pending_.push_back(std::move(shot)); }
   /// One-shots requested since the last drain, oldest first.
@@ -80,6 +83,11 @@ class Audio {
     std::vector<const void*> out;
     out.swap(stops_);
     return out;
+  }
+  /// Drops what a drain would return, for a backend with nothing to play it on (keeps the lists' memory).
+  void Discard() {
+    pending_.clear();
+    stops_.clear();
   }
   /// Every one-shot ever requested (for tests and the headless log); capped.
   const std::vector<std::string>& history() const { return history_; }

@@ -124,6 +124,8 @@ void Engine::FlushDestroyed() {
       scheduler_.StopAll(*c);
     }
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(canvases_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(audioSources_, [](Component* c) { return c->destroyed_; });
     for (auto& list : hookLists_) std::erase_if(list, [](Component* c) { return c->destroyed_; });
     std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
     std::erase_if(deferredHooks_, [](Component* c) { return c->destroyed_; });
@@ -191,7 +193,11 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
 
 void Engine::ComponentAttached(Component& c) {
   components_.push_back(&c);
-  for (auto& list : hookLists_) list.push_back(&c);
+  if (auto* canvas = dynamic_cast<Canvas*>(&c))
+    canvases_.push_back(canvas);
+  else if (auto* source = dynamic_cast<AudioSource*>(&c))
+    audioSources_.push_back(source);
+  c.attachOrder_ = nextAttachOrder_++;
   if (buildDepth_ > 0) {
     c.deferred_ = true;
     deferredHooks_.push_back(&c);
@@ -239,6 +245,7 @@ void Engine::RunStarts() {
   // Starts may enable more components; those wait for the next frame.
   std::vector<Component*> batch;
   batch.swap(pendingStarts_);
+  std::vector<Component*> started;
   for (auto* c : batch) {
     c->startQueued_ = false;
     if (c->destroyed_ || c->started_) continue;
@@ -247,7 +254,18 @@ void Engine::RunStarts() {
       continue;
     }
     c->started_ = true;
+    started.push_back(c);
     c->OnStart();
+  }
+  // Only started components get per-step and per-frame hooks: they join the hook lists now, in attach order, so
+  // that the lists need not be walked past the components of hidden screens that have never started.
+  if (started.empty()) return;
+  auto attached = [](const Component* a, const Component* b) { return a->attachOrder_ < b->attachOrder_; };
+  std::sort(started.begin(), started.end(), attached);
+  for (auto& list : hookLists_) {
+    auto middle = static_cast<std::ptrdiff_t>(list.size());
+    list.insert(list.end(), started.begin(), started.end());
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), attached);
   }
 }
 
@@ -259,7 +277,7 @@ void Engine::ForEachLive(int hook, F&& call) {
     hookListStale_[hook] = false;
     std::erase_if(list, [bit](Component* c) { return (c->lacksHooks_ & bit) != 0; });
   }
-  // Components attached by a hook join at the end and wait for their start; the count is taken first.
+  // The lists change only where components start, before the hooks run; the count is taken first all the same.
   size_t n = list.size();
   for (size_t i = 0; i < n && i < list.size(); ++i) {
     Component* c = list[i];

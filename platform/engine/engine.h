@@ -186,6 +186,11 @@ class Engine {
     return static_cast<int>(FindComponents<T>(true).size());
   }
   const std::vector<Object*>& roots() const { return roots_; }
+  /// Every canvas and every audio source not yet destroyed, active or not, in the order they were attached:
+  /// what the widgets and a backend's mixer look through each frame instead of walking every object. One
+  /// destroyed this frame stays listed (destroyed) until the frame's end.
+  const std::vector<Canvas*>& canvases() const { return canvases_; }
+  const std::vector<AudioSource*>& audioSources() const { return audioSources_; }
   /// Every live object, in hierarchy order.
   std::vector<Object*> AllObjects(bool includeInactive = true) const;
   size_t liveObjectCount() const;
@@ -302,7 +307,9 @@ class Engine {
   std::vector<std::unique_ptr<Object>> objects_;  // every object, in creation order
   std::vector<Object*> roots_;
   std::vector<Component*> components_;  // every component, in attach order
-  // For each of the physics-step, frame and late-frame hooks: the components that may have it, in attach
+  std::vector<Canvas*> canvases_;       // the same, of those classes only
+  std::vector<AudioSource*> audioSources_;
+  // For each of the physics-step, frame and late-frame hooks: the started components that may have it, in attach
   // order; a component whose base hook ran leaves its list when the list is next walked.
   std::vector<Component*> hookLists_[3];
   bool hookListStale_[3] = {false, false, false};
@@ -311,6 +318,7 @@ class Engine {
   bool anyDestroyed_ = false;
   int buildDepth_ = 0;
   uint64_t nextObjectId_ = 1;
+  uint64_t nextAttachOrder_ = 0;
 
   std::vector<SceneEntry> scenes_;
   std::string sceneName_;

@@ -1,6 +1,12 @@
 #include "platform/engine/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,8 +24,50 @@ const char* LogLevelName(LogLevel level) {
   return "?";
 }
 
+std::string SafeLogLine(std::string_view line) {
+  std::string out;
+  size_t cut = 0;
+  if (line.size() > Log::kMaxLineBytes) {
+    cut = Log::kMaxLineBytes - 64;
+    // Never in the middle of a UTF-8 letter.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.reserve(cut + 64);
+  }
+  std::string_view kept = cut ? line.substr(0, cut) : line;
+  for (char c : kept) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    }
+  }
+  if (cut) out += "... (" + std::to_string(line.size() - cut) + " more bytes cut)";
+  return out;
+}
+
 void Log::Write(LogLevel level, std::string_view line) {
-  for (auto& [id, sink] : sinks_) sink(level, line);
+  if (sinks_.empty()) return;
+  // Nearly every line is short and plain: it goes out as it is.
+  bool plain = line.size() <= kMaxLineBytes;
+  for (size_t i = 0; plain && i < line.size(); ++i) {
+    auto u = static_cast<unsigned char>(line[i]);
+    plain = (u >= 0x20 && u != 0x7f) || u == '\t';
+  }
+  if (plain) {
+    for (auto& [id, sink] : sinks_) sink(level, line);
+    return;
+  }
+  std::string safe = SafeLogLine(line);
+  for (auto& [id, sink] : sinks_) sink(level, safe);
 }
 
 int Log::AddSink(Sink sink) {
@@ -85,8 +133,8 @@ class RotatingFile {
     if (file_) std::fclose(file_);
   }
 
-  bool Open() {
-    file_ = std::fopen(path_.c_str(), "a");
+  bool Open(std::string* problem) {
+    file_ = OpenNoFollow(path_, O_APPEND, problem);
     if (!file_) return false;
     std::fseek(file_, 0, SEEK_END);
     long at = std::ftell(file_);
@@ -97,6 +145,8 @@ class RotatingFile {
 
   void Write(LogLevel level, std::string_view text) {
     if (!file_) return;
+    // A line never takes more than the whole file may hold.
+    if (text.size() + 16 > maxBytes_) text = text.substr(0, maxBytes_ > 16 ? maxBytes_ - 16 : 0);
     uint64_t bytes = text.size() + std::char_traits<char>::length(LogLevelName(level)) + 4;
     if (size_ > 0 && size_ + bytes > maxBytes_) Rotate();
     if (!file_) return;
@@ -111,8 +161,26 @@ class RotatingFile {
     std::string old = path_ + ".1";
     std::remove(old.c_str());
     std::rename(path_.c_str(), old.c_str());
-    file_ = std::fopen(path_.c_str(), "w");
+    file_ = OpenNoFollow(path_, O_TRUNC, nullptr);
     size_ = 0;
+  }
+
+  /// Opens the log for writing; a link at the path, or anything but a plain file, is refused.
+  static std::FILE* OpenNoFollow(const std::string& path, int mode, std::string* problem) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | mode, 0644);
+    struct stat st {};
+    std::string why;
+    if (fd < 0)
+      why = errno == ELOOP ? "it is a link, which the game does not follow" : std::strerror(errno);
+    else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+      why = "it is not a plain file";
+    if (why.empty()) {
+      if (std::FILE* f = ::fdopen(fd, mode == O_APPEND ? "a" : "w")) return f;
+      why = std::strerror(errno);
+    }
+    if (fd >= 0) ::close(fd);
+    if (problem) *problem = "\"" + path + "\": " + why;
+    return nullptr;
   }
 
   std::string path_;
@@ -123,9 +191,9 @@ class RotatingFile {
 
 }  // namespace
 
-Log::Sink FileSink(const std::string& path, FileSinkSettings settings) {
+Log::Sink FileSink(const std::string& path, FileSinkSettings settings, std::string* problem) {
   auto file = std::make_shared<RotatingFile>(path, settings.maxBytes);
-  if (!file->Open()) return {};
+  if (!file->Open(problem)) return {};
   return [file, minimum = settings.minimum](LogLevel level, std::string_view text) {
     if (Shows(minimum, level)) file->Write(level, text);
   };

@@ -21,7 +21,10 @@ class Log {
   void Info(std::string_view line) { Write(LogLevel::Info, line); }
   void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
   void Error(std::string_view line) { Write(LogLevel::Error, line); }
+  /// Every sink gets the line cut to kMaxLineBytes and on one line (control characters written as "\n",
+  /// "\x1b"), so that a hostile value echoed into a message can neither flood the log nor forge lines.
   void Write(LogLevel level, std::string_view line);
+  static constexpr size_t kMaxLineBytes = 4096;
 
   /// Returns an id for RemoveSink.
   int AddSink(Sink sink);
@@ -74,7 +77,11 @@ struct FileSinkSettings {
 };
 
 /// Sink that appends lines to a file, each flushed at once. A file already too big is rotated when the sink
-/// opens. Returns an empty sink when the file cannot be opened.
-Log::Sink FileSink(const std::string& path, FileSinkSettings settings = {});
+/// opens. A link at the path (or at the rotated file's) is never followed. Returns an empty sink, with
+/// `problem` saying why when given, when the file cannot be opened.
+Log::Sink FileSink(const std::string& path, FileSinkSettings settings = {}, std::string* problem = nullptr);
+
+/// The line as every sink gets it (see Log::Write).
+std::string SafeLogLine(std::string_view line);
 
 }  // namespace engine

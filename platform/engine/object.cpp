@@ -156,6 +156,22 @@ int Object::SiblingIndex() const {
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+void Object::HierarchyKey(std::vector<int>& key) const {
+  key.clear();
+  const Object* o = this;
+  for (; o->parent_; o = o->parent_) key.push_back(o->SiblingIndex());
+  key.push_back(o->SiblingIndex());
+  key.push_back(o->keptAcrossScenes_ ? 0 : 1);
+  std::reverse(key.begin(), key.end());
+}
+
+bool Object::BeforeInHierarchy(const Object& other) const {
+  std::vector<int> a, b;
+  HierarchyKey(a);
+  other.HierarchyKey(b);
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
 Object& Object::Root() {
   Object* o = this;
   while (o->parent_) o = o->parent_;

@@ -65,7 +65,8 @@ class Component : public Tracked {
   friend class Object;
   friend class Engine;
   enum : uint8_t { kPhysicsStepHook = 1, kFrameHook = 2, kLateFrameHook = 4 };
-  uint8_t lacksHooks_ = 0;  // hooks whose base version ran: the class does not override them
+  uint8_t lacksHooks_ = 0;    // hooks whose base version ran: the class does not override them
+  uint64_t attachOrder_ = 0;  // when it was attached, counted across the engine
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -112,6 +113,12 @@ class Object : public Tracked {
   /// Index among the parent's children (or among the roots).
   int SiblingIndex() const;
   Object& Root();
+  /// Whether this object comes before `other` in hierarchy order, the order of the engine's lookups (kept
+  /// roots first, then the scene's; each subtree in pre-order).
+  bool BeforeInHierarchy(const Object& other) const;
+  /// The object's place in hierarchy order as a word to compare: 0 for a kept root's tree, 1 for another's,
+  /// then its root's index among the roots and each index among siblings down to it.
+  void HierarchyKey(std::vector<int>& key) const;
   bool IsDescendantOf(const Object& other) const;
 
   // Transform. Local values are relative to the parent. World values are kept from the last time they

@@ -13,6 +13,7 @@ int32_t MemorySettingsStore::GetInt(std::string_view key, int32_t def) {
   if (it == values_.end()) return def;
   if (auto* v = std::get_if<int32_t>(&it->second)) return *v;
   if (log_) log_->Error(WrongTypeMessage(key, "an integer"));
+  KeepBeforeReplacing(key);
   return def;
 }
 
@@ -21,6 +22,7 @@ std::string MemorySettingsStore::GetString(std::string_view key, std::string_vie
   if (it == values_.end()) return std::string(def);
   if (auto* v = std::get_if<std::string>(&it->second)) return *v;
   if (log_) log_->Error(WrongTypeMessage(key, "a text"));
+  KeepBeforeReplacing(key);
   return std::string(def);
 }
 

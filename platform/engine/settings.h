@@ -41,6 +41,13 @@ class SettingsStore {
   /// ("the disk is full"). Reads and writes go on working either way.
   virtual std::string notSavingReason() const = 0;
   bool saving() const { return notSavingReason().empty(); }
+  /// What the player should hear about the save even while it works: that a damaged save was moved aside,
+  /// a copy kept, or the data folder made again ("the save was damaged: it is kept as ..."). Empty when
+  /// there is nothing to tell.
+  virtual std::string saveNotice() const { return {}; }
+  /// The game could not use a stored value whole (an odd row): a store on disk keeps a copy of the whole
+  /// save beside it before the first write that replaces that value.
+  virtual void KeepBeforeReplacing(std::string_view key) { (void)key; }
 
  protected:
   friend class SettingsBatch;
@@ -126,13 +133,23 @@ struct SqliteSettingsOptions {
   std::function<void()> afterDurableWrite;
   /// Caps the database's size in pages (0: no cap); lets tests run out of room as a full disk would.
   int64_t maxPageCount = 0;
+  /// Called when the save's folder was deleted or replaced while the game ran, once the store has made it
+  /// again and before it writes the whole run there: takes the folder back (its lock, the log file). False,
+  /// with `why`, when the folder now belongs to someone else (another copy of the game): the store then
+  /// writes nothing more in this run.
+  std::function<bool(std::string& why)> reclaimFolder;
 };
 
 /// Opens (or creates) the SQLite store at path, reads it whole, and from then on writes every change through
 /// to the file. Only a file that SQLite finds corrupt or not a database is renamed aside, to
-/// "<path>.corrupt-<UTC time>", before a fresh one starts. A save that is busy, read-only, or on a full disk
-/// is read as it is and left untouched: the run goes on in memory, the store says so once in the log and
-/// in notSavingReason, and each later write tries the disk again. Never null.
+/// "<path>.corrupt-<UTC time>", before a fresh one starts (saveNotice says where it went). A save that is
+/// busy, read-only, or on a full disk is read as it is and left untouched: the run goes on in memory, the
+/// store says so once in the log and in notSavingReason, and each later write tries the disk again. A save
+/// or side file that is a link, a directory or another program's database is neither followed nor read nor
+/// changed. A row whose type tag does not fit its value is read by its value when that is clean; a row that
+/// cannot be read is kept, and the whole save copied to "<path>.backup-<UTC time>" before a write replaces
+/// it. A folder deleted or replaced under a running game is made again and the whole run written there.
+/// Never null.
 std::unique_ptr<SettingsStore> OpenSqliteSettings(const std::string& path, Log& log,
                                                   SqliteSettingsOptions options = {});
 

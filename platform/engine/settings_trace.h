@@ -32,6 +32,8 @@ class TracingSettingsStore : public SettingsStore {
   bool DeleteAll() override;
   Values Snapshot() override { return inner_->Snapshot(); }
   std::string notSavingReason() const override { return inner_->notSavingReason(); }
+  std::string saveNotice() const override { return inner_->saveNotice(); }
+  void KeepBeforeReplacing(std::string_view key) override { inner_->KeepBeforeReplacing(key); }
 
   static std::string Escape(std::string_view text);
 

@@ -61,9 +61,23 @@ Rect WidgetSystem::ScreenRect(const Object& widget) const {
 }
 
 std::vector<Object*> WidgetSystem::DrawOrder() const {
-  std::vector<Canvas*> canvases = engine_.FindComponents<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // The canvases that draw, from the engine's list of them: by sort order, ties in hierarchy order.
+  struct Drawn {
+    Canvas* canvas;
+    std::vector<int> place;
+  };
+  std::vector<Drawn> canvases;
+  for (Canvas* c : engine_.canvases()) {
+    if (!c->IsActiveAndEnabled()) continue;
+    // A canvas inside another draws as part of the outer one.
+    if (c->object().parent() && CanvasAbove(*c->object().parent())) continue;
+    canvases.push_back({c, {}});
+    c->object().HierarchyKey(canvases.back().place);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Drawn& a, const Drawn& b) {
+    if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+    return a.place < b.place;
+  });
   std::vector<Object*> out;
   auto walk = [&](auto&& self, Object* o) -> void {
     if (!o->activeSelf() || o->destroyed()) return;
@@ -73,11 +87,7 @@ std::vector<Object*> WidgetSystem::DrawOrder() const {
     if ((img && img->enabled()) || (lbl && lbl->enabled()) || btn) out.push_back(o);
     for (auto* ch : o->children()) self(self, ch);
   };
-  for (auto* c : canvases) {
-    // A canvas inside another draws as part of the outer one.
-    bool nested = c->object().parent() && CanvasAbove(*c->object().parent());
-    if (c->IsActiveAndEnabled() && !nested) walk(walk, &c->object());
-  }
+  for (const Drawn& d : canvases) walk(walk, &d.canvas->object());
   return out;
 }
 

@@ -39,6 +39,7 @@ btDefaultCollisionConstructionInfo CollisionPools() {
 PhysicsWorld::Impl::Impl(PhysicsWorld& o, const PhysicsWorldSettings& s) : owner(o), configuration(CollisionPools()) {
   world.setGravity(ToBt(s.gravity));
   meshContacts.Register(dispatcher, &rays);
+  contactShortcuts.Register(dispatcher);
   // Only moving objects' bounds are renewed each step; a static collider moved by hand renews its own
   // (TakeMovedObjects), so the track settles in the broadphase's tree of fixed objects instead of being
   // taken out and put back every step.
@@ -342,6 +343,7 @@ void PhysicsWorld::Impl::RemoveBulletBody(BodyRecord& r) {
   r.body.reset();
   r.compound.reset();
   r.shapes.clear();
+  r.soleBox = nullptr;
 }
 
 void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
@@ -396,6 +398,11 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
   r.boundCentre = (boundLo + boundHi) * 0.5f;
   r.boundRadius = (boundHi - boundLo).length() * 0.5f;
   r.boundOffset = r.boundCentre.length();
+  r.soleBox = nullptr;
+  if (r.compound->getNumChildShapes() == 1 && r.compound->getChildShape(0)->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    r.soleBox = static_cast<const btBoxShape*>(r.compound->getChildShape(0));
+    r.soleBoxPose = r.compound->getChildTransform(0);
+  }
   r.body->setUserPointer(static_cast<PhysicsRecord*>(&r));
   r.body->setActivationState(DISABLE_DEACTIVATION);
   if (rb.isKinematic) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/contact_shortcuts.h"
 #include "platform/physics/mesh_contacts.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/solid_rays.h"
@@ -46,6 +47,10 @@ struct BodyRecord : PhysicsRecord {
   btVector3 boundCentre{0, 0, 0};
   float boundRadius = 0;
   float boundOffset = 0;  // the sphere's centre's distance from the centre of mass
+  // The body's one box, when its shape is just that (every car's), and where it sits in the body's frame: rays
+  // that pass it by are not asked of Bullet either.
+  const btBoxShape* soleBox = nullptr;
+  btTransform soleBoxPose = btTransform::getIdentity();
   // The object's local pose as the world last wrote it; any other value means it was moved by hand.
   Vec3 writtenPosition{};
   Quat writtenRotation{};
@@ -86,6 +91,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration configuration;
   MeshContacts meshContacts;
+  ContactShortcuts contactShortcuts;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -316,6 +316,16 @@ bool SolidRays::Cast(const std::vector<std::unique_ptr<ColliderRecord>>& collide
     float t = dirLength2 > 0 ? Clamp(Dot(c - from, dir) / dirLength2, 0, 1) : 0;
     Vec3 d = from + dir * t - c;
     if (Dot(d, d) > b->boundRadius * b->boundRadius) continue;
+    if (b->soleBox) {
+      // Bullet casts a point at the box grown by its margin: the segment must come within the margin of the box,
+      // and a centimetre more for the cast's own tolerance and the rounding of far-off coordinates.
+      btTransform toBox = (pose * b->soleBoxPose).inverse();
+      Vec3 lf = FromBt(toBox * ToBt(from)), ld = FromBt(toBox.getBasis() * ToBt(dir));
+      Vec3 reach = FromBt(b->soleBox->getHalfExtentsWithoutMargin()) +
+                   Vec3{1, 1, 1} * (b->soleBox->getMargin() + 0.01f + 1e-5f * halfLength);
+      float t0, t1;
+      if (!SegmentInBox(lf, ld, -reach, reach, t0, t1)) continue;
+    }
     single(b->body.get());
   }
   return hit.object != nullptr;

@@ -92,16 +92,29 @@ TEST_F(ContentAssets, CarsGrowFromTheHatchbackToTheHypercar) {
   EXPECT_EQ(supremacy.wing, content::Wing::Huge);
 }
 
-TEST_F(ContentAssets, TargetsAreTwoColoursOfMarker) {
+TEST_F(ContentAssets, OnlyRivalsAreMarkedAndOnlyWhileFarFromTheCamera) {
+  engine::Object& camera = e.CreateObject("Camera");
+  camera.AddComponent<engine::Camera>();
   engine::Object* blue = e.Instantiate("Misc/BlueTarget");
   engine::Object* red = e.Instantiate("Misc/RedTarget");
   ASSERT_TRUE(blue && red);
-  auto* b = blue->GetComponent<engine::MeshRenderer>();
-  auto* r = red->GetComponent<engine::MeshRenderer>();
-  ASSERT_TRUE(b && r);
-  EXPECT_GT(b->mesh->colors[0].b, b->mesh->colors[0].r);
+  EXPECT_EQ(blue->childCount(), 0);
+  EXPECT_EQ(blue->GetComponent<engine::MeshRenderer>(), nullptr) << "the player's car needs no marker";
+  engine::Object* arrow = red->FindChild("Arrow");
+  ASSERT_NE(arrow, nullptr);
+  auto* r = arrow->GetComponent<engine::MeshRenderer>();
+  ASSERT_TRUE(r && r->mesh);
   EXPECT_GT(r->mesh->colors[0].r, r->mesh->colors[0].b);
-  EXPECT_EQ(blue->localPosition, engine::Vec3{}) << "rides at the car's origin";
+  EXPECT_EQ(red->localPosition, engine::Vec3{}) << "rides at the car's origin";
+  red->localPosition = {0, 0, 12};
+  e.Tick(1.0f / 60);
+  EXPECT_FALSE(arrow->activeSelf()) << "near: the car speaks for itself";
+  red->localPosition = {0, 0, 80};
+  e.Tick(1.0f / 60);
+  EXPECT_TRUE(arrow->activeSelf()) << "far: the marker helps to find it";
+  red->localPosition = {3, 0, 20};
+  e.Tick(1.0f / 60);
+  EXPECT_FALSE(arrow->activeSelf());
 }
 
 TEST_F(ContentAssets, PicturesAreRegisteredByPathAndDistinct) {

@@ -10,6 +10,7 @@
 #include "data/game_data.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace {
 
@@ -129,6 +130,31 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
     EXPECT_TRUE(r->mesh->packed->hasUv) << r->object().name();
   }
   EXPECT_NE(e.resources().GetPicture("Track/Road"), nullptr);
+  // So is the ground, verges and all.
+  for (auto* r : e.Find("Ground")->GetComponentsInChildren<engine::MeshRenderer>()) {
+    EXPECT_EQ(r->material.texture, "Track/Ground");
+    ASSERT_TRUE(r->mesh->packed);
+    EXPECT_TRUE(r->mesh->packed->hasUv);
+  }
+  // What the race's dust and sparks learn of a point: on the asphalt no dust and the walls at their distance,
+  // beyond the kerbs dust, at a wall's face no gap.
+  auto* ground = e.Find("Track")->GetComponent<content::TrackGround>();
+  ASSERT_NE(ground, nullptr);
+  for (size_t k = 0; k < path.samples.size(); k += 37) {
+    const content::TrackSample& s = path.samples[k];
+    if (std::fabs(content::BendRadius(path, static_cast<int>(k))) < 60) continue;  // tight bends blur "across"
+    Vec3 right = engine::Normalize(Vec3{s.right.x, 0, s.right.z});
+    const float toWall = s.width / 2 + content::kEdgeToWall;
+    kalo::GroundAt centre = ground->At(s.position + Vec3{0, 0.3f, 0});
+    EXPECT_FALSE(centre.loose) << k;
+    EXPECT_NEAR(centre.wallGap, toWall, 0.3f) << k;
+    kalo::GroundAt shoulder = ground->At(s.position + right * (s.width / 2 + content::kKerbWidth + 1));
+    EXPECT_TRUE(shoulder.loose) << k;
+    EXPECT_GT(engine::Dot(shoulder.wallOut, right), 0.9f) << "the nearer wall is the right one";
+    kalo::GroundAt atWall = ground->At(s.position - right * toWall);
+    EXPECT_NEAR(atWall.wallGap, 0, 0.3f) << k;
+    EXPECT_LT(engine::Dot(atWall.wallOut, right), -0.9f) << k;
+  }
   for (const char* part : {"Road", "Walls", "Ground", "Scenery"})
     for (auto* r : e.Find(part)->GetComponentsInChildren<engine::MeshRenderer>()) EXPECT_TRUE(r->isStatic) << part;
   EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);
@@ -144,6 +170,39 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, content::TrackCount()));
+
+// Triangles the renderers under an object draw.
+size_t Triangles(engine::Object& root) {
+  size_t n = 0;
+  for (auto* r : root.GetComponentsInChildren<engine::MeshRenderer>())
+    if (r->mesh) n += (r->mesh->packed ? r->mesh->packed->indices.size() : r->mesh->indices.size()) / 3;
+  return n;
+}
+
+TEST(TrackScenes, TheLowPresetLeavesOutTheCloudsAndDrawsPlainerCarsAndCrowds) {
+  struct Built {
+    bool clouds;
+    size_t scenery, car;
+  };
+  auto build = [](int quality) {
+    auto game = content::testing::MakeGame();
+    engine::Engine& e = *game;
+    e.settings().SetInt("Kalo_Quality", quality);
+    e.LoadScene("Track0");
+    e.Tick(1.0f / 60);
+    auto cars = e.FindComponents<engine::CarController>();
+    EXPECT_FALSE(cars.empty());
+    return Built{e.Find("Clouds") != nullptr, Triangles(*e.Find("Scenery")),
+                 cars.empty() ? 0 : Triangles(*cars[0]->object().FindChild("Body"))};
+  };
+  Built low = build(0), medium = build(1), high = build(2);
+  EXPECT_FALSE(low.clouds) << "the low preset's sky is one draw";
+  EXPECT_TRUE(medium.clouds);
+  EXPECT_TRUE(high.clouds);
+  EXPECT_LT(low.scenery, medium.scenery);
+  EXPECT_EQ(medium.scenery, high.scenery);
+  EXPECT_LT(low.car, medium.car);
+}
 
 TEST(TrackScenes, SceneryIsTheSameOnEveryLoad) {
   engine::Engine e;

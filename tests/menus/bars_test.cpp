@@ -135,6 +135,17 @@ TEST(BottomBar, SoundButtonTwiceRestoresPictureAndSwitch) {
   EXPECT_FALSE(w.e.audio().paused);
 }
 
+TEST(BottomBar, SoundTheBrowserWillNotStartShowsOffUntilItPlays) {
+  MenuWorld w;
+  auto* image = w.At(std::string(kBar) + "Button_Sound/Icon")->GetComponent<engine::Image>();
+  w.e.audio().blocked = true;
+  w.Frames(1);
+  EXPECT_EQ(image->picture, "UI/SoundOff");
+  w.e.audio().blocked = false;
+  w.Frames(1);
+  EXPECT_EQ(image->picture, "UI/SoundOn") << "the player's choice was left as it was";
+}
+
 TEST(BottomBar, ButtonsPlayTheClick) {
   MenuWorld w;
   size_t before = w.e.audio().history().size();

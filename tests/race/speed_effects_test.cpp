@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/testing/scenarios.h"
@@ -121,6 +122,58 @@ TEST(TyreEffects, WhenNothingIsDrawnNothingIsLaid) {
   s.Drive({12, 0, 20}, 1);
   EXPECT_EQ(s.fx->markCount(), 0);
   EXPECT_EQ(s.fx->puffCount(), 0);
+}
+
+TEST(TyreEffects, DustFollowsSpeedAndSparksNeedAWallAndPace) {
+  struct Case {
+    float speed, dust;
+  } dust[] = {{0, 0}, {3.9f, 0}, {4, 2}, {14.5f, 5}, {25, 8}, {60, 8}, {-25, 8}, {NAN, 0}};
+  for (const Case& c : dust) EXPECT_NEAR(DustRate(c.speed), c.dust, 1e-4f) << c.speed;
+  EXPECT_TRUE(Scrapes(0, 20));
+  EXPECT_TRUE(Scrapes(-0.3f, 6));  // pressed into it
+  EXPECT_FALSE(Scrapes(0.5f, 20)) << "clear of the wall";
+  EXPECT_FALSE(Scrapes(0, 3)) << "leaning on it at walking pace";
+  EXPECT_FALSE(Scrapes(NAN, 20));
+  EXPECT_FALSE(Scrapes(1e9f, 20));
+}
+
+TEST(TyreEffects, WheelsOnLooseGroundThrowDustOfItsColour) {
+  SlideScene s;
+  const engine::Color sand{0.8f, 0.7f, 0.5f, 1};
+  s.fx->ground = [sand](engine::Vec3) { return GroundAt{.loose = true, .dust = sand}; };
+  s.Drive({0, 0, 3}, 0.5f);
+  EXPECT_EQ(s.fx->puffCount(), 0) << "too slow to raise dust";
+  s.Drive({0, 0, 20}, 0.5f);
+  EXPECT_GT(s.fx->puffCount(), 5) << "straight on, no slide: dust alone";
+  EXPECT_EQ(s.fx->markCount(), 0);
+  const engine::Mesh* m = s.fx->smokeMesh();
+  ASSERT_NE(m, nullptr);
+  for (const engine::Color& c : m->colors) {
+    EXPECT_FLOAT_EQ(c.r, sand.r);
+    EXPECT_FLOAT_EQ(c.b, sand.b);
+  }
+  s.fx->ground = [](engine::Vec3) { return GroundAt{}; };  // back on the asphalt
+  s.Drive({0, 0, 20}, 1.5f);
+  EXPECT_EQ(s.fx->puffCount(), 0) << "the dust settles and no more is raised";
+}
+
+TEST(TyreEffects, ACarScrapingAWallThrowsSparksAtTheWall) {
+  SlideScene s;
+  // A wall at x = 0.9, along +z: the car's right side touches it.
+  s.fx->ground = [](engine::Vec3 p) { return GroundAt{.wallGap = 0.9f - p.x + 0.1f, .wallOut = {1, 0, 0}}; };
+  s.Drive({0, 0, 2}, 0.5f);
+  EXPECT_EQ(s.fx->puffCount(), 0) << "no sparks at walking pace";
+  s.Drive({0, 0, 20}, 0.1f);
+  ASSERT_GT(s.fx->puffCount(), 1);
+  const engine::Mesh* m = s.fx->smokeMesh();
+  ASSERT_NE(m, nullptr);
+  for (const engine::Color& c : m->colors) EXPECT_GT(c.r, c.b + 0.4f) << "hot orange, not smoke";
+  float rightmost = -1e9f;
+  for (const engine::Vec3& p : m->positions) rightmost = std::max(rightmost, p.x);
+  EXPECT_GT(rightmost, 0.5f) << "thrown from the car's right side, at the wall";
+  s.fx->ground = [](engine::Vec3) { return GroundAt{}; };
+  s.Drive({0, 0, 20}, 0.5f);
+  EXPECT_EQ(s.fx->puffCount(), 0) << "sparks die in a moment";
 }
 
 TEST(NitroFlame, LengthGrowsWithThePushUpToACap) {

@@ -10,7 +10,9 @@
 
 #include "content/menu_scene.h"
 #include "data/game.h"
+#include "data/game_data.h"
 #include "platform/backends/desktop/desktop.h"
+#include "platform/engine/settings.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -92,18 +94,28 @@ TEST(AutoScreenshotTool, AFileThatCannotBeWrittenEndsTheTool) {
   EXPECT_EQ(cap.Count(LogLevel::Error), 1);
 }
 
-TEST(DeletePlayer, WipesTheStoreButNotTheLoadedProfile) {
+TEST(DeletePlayer, WipesTheStoreAndTheLoadedProfileSoNothingOldIsWrittenBack) {
+  kalo::testing::TempFolder temp("wipe");
+  Log log;
   Engine e;
+  e.SetSettingsStore(OpenSqliteSettings((temp / "settings.db").string(), log));
   e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
   e.RegisterScene("Dev", [](Engine& en) { en.CreateObject("Wipe").AddComponent<kalo::deleteplayer>(); });
   e.LoadScene(0);
+  e.Tick(1.0f / 60);
   kalo::GAME& game = *kalo::GAME::instance;
-  game.user.coins = 4000;
+  game.user.coins = 40000;
   game.SaveUser();
+  game.UnlockCar(*kalo::GameData::instance->GetCarById(3));
   e.LoadScene("Dev");
   e.Tick(1.0f / 60);
   EXPECT_TRUE(e.settings().Snapshot().empty());
-  EXPECT_EQ(game.user.coins, 4000);
+  EXPECT_EQ(game.user.coins, 2500) << "the purse shown is a new player's";
+  EXPECT_EQ(kalo::GAME::IdList(game.user.carsOwned), "0,");
+  // A later sound toggle and a coin save store the new player's values, never the old ones.
+  game.UpdateSound(!game.user.isSoundEnabled);
   game.SaveUser();
-  EXPECT_EQ(e.settings().GetInt("Kalo_Coins"), 4000);
+  auto stored = OpenSqliteSettings((temp / "settings.db").string(), log)->Snapshot();
+  EXPECT_EQ(std::get<int32_t>(stored["Kalo_Coins"]), 2500);
+  EXPECT_FALSE(stored.count("Kalo_CarsOwned"));
 }

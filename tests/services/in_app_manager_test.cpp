@@ -114,6 +114,21 @@ TEST(InAppManager, ReplayedTransactionCreditsNothingMoreEvenAfterARestart) {
   EXPECT_EQ(w.game().user.coins, 32500);
 }
 
+TEST(InAppManager, ADeliveryWithoutAUsableTransactionIdCreditsNothingAndStaysPending) {
+  ShopWorld w;
+  w.Connect();
+  size_t completed = w.store->completed().size();
+  // A re-delivered purchase could never be told from a new one: none of them is paid.
+  for (const std::string& txn : {std::string(), std::string(), std::string(300, '7')})
+    w.store->Redeliver("iap_15000_coins", txn);
+  w.Frames(1);
+  EXPECT_EQ(w.game().user.coins, 2500);
+  EXPECT_EQ(w.log.CountContaining("no coins are credited and the purchase stays pending"), 3);
+  EXPECT_EQ(w.store->completed().size(), completed) << "the store is not told it was paid";
+  for (auto& [key, value] : w.e.settings().Snapshot())
+    EXPECT_EQ(key.rfind("Kalo_CreditedPurchase_", 0), std::string::npos);
+}
+
 TEST(InAppManager, AKillAtAnyMomentThenTheStoreDeliveringAgainCreditsThePackageOnce) {
   std::vector<engine::SettingsStore::Values> states;
   std::string txn;

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <stb_image_write.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,10 +44,23 @@ void DesktopLinkOpener::Reap() {
 
 std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::string& folder, State& state, std::string& detail) {
   std::string path = folder + "/kalo.lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A link planted at the lock's name would have the pid written through it into whatever it names.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  struct stat st {};
+  if (fd < 0 && (errno == ELOOP || errno == EISDIR)) {
+    state = State::Planted;
+    detail = "\"" + path + "\" is " + (errno == ELOOP ? "a link, which the game does not follow" : "a directory");
+    return nullptr;
+  }
   if (fd < 0) {
     state = State::NoLockFile;
     detail = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    state = State::Planted;
+    detail = "\"" + path + "\" is " + (S_ISDIR(st.st_mode) ? "a directory" : "not a plain file");
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

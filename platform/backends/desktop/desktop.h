@@ -52,6 +52,7 @@ class DataFolderLock {
     Held,        ///< this process holds the folder
     InUse,       ///< another running process holds it
     NoLockFile,  ///< the lock file cannot be made (a read-only folder, where nothing is saved anyway)
+    Planted,     ///< a link or something other than a plain file lies at the lock's name: never followed
   };
   /// Tries once, without waiting. `detail` says who holds it, or why there is no lock file.
   static std::unique_ptr<DataFolderLock> Acquire(const std::string& folder, State& state, std::string& detail);

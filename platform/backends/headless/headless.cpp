@@ -7,8 +7,7 @@ namespace engine {
 void HeadlessBackend::Frame() {
   if (beforeFrame) beforeFrame(engine_);
   engine_.Tick(settings_.frameSeconds);
-  engine_.audio().Drain();
-  engine_.audio().DrainStops();
+  engine_.audio().Discard();
   auto& req = engine_.requests();
   // Nothing leaves a headless game: links are checked and logged, and there is no screen to capture.
   DeliverLinks(engine_, [&](const std::string& link) { engine_.log().Info("Would open link " + link); });

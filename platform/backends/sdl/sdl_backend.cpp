@@ -375,7 +375,7 @@ void SdlBackend::FeedAudio() {
     if (!silent)
       if (auto clip = clipAt(shot.clip)) mixer_.Play(std::move(clip), shot.volume, shot.pitch, shot.source);
   std::vector<LoopState> loops;
-  for (AudioSource* src : engine_.FindComponents<AudioSource>()) {
+  for (AudioSource* src : engine_.audioSources()) {
     if (src->stream && src->playing && src->IsActiveAndEnabled())
       loops.push_back({src, nullptr, src->volume, 1, src->stream, src->music});
     if (src->stream || !src->loop || !src->playing || src->clip.empty() || !src->IsActiveAndEnabled()) continue;
@@ -428,6 +428,24 @@ void SdlBackend::ReportScreenshots() {
       if (r.path == settings_.screenshotFile) exitStatus_ = 1;
     }
   }
+}
+
+void SdlBackend::PushFocus(bool gained) {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&ev);
+}
+
+bool SdlBackend::RecreateRenderer() {
+  if (!window_ || !glContext_) return false;
+  SDL_GL_MakeCurrent(window_, glContext_);
+  RendererSettings rs = renderer_ ? renderer_->settings() : settings_.renderer;
+  renderer_.reset();  // its names died with the old context; deleting them does nothing
+  renderer_ = std::make_unique<Renderer>(engine_, rs);
+  if (renderer_->Init()) return true;
+  renderer_.reset();
+  return false;
 }
 
 bool SdlBackend::Frame() {

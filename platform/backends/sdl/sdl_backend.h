@@ -132,6 +132,12 @@ class SdlBackend {
   double smoothedFrameMs() const { return smoothedFrameMs_; }
   const FrameTimes& times() const { return times_; }
   Renderer& renderer() { return *renderer_; }
+  /// A new renderer, with the current one's settings, for a GL context that lost everything it held (a
+  /// browser's, given back after a loss); it uploads every mesh and picture again. False when it cannot start.
+  bool RecreateRenderer();
+  /// Queues the window's gaining or losing the focus as if the system had said so (a page gone out of view,
+  /// a lost drawing context): a race pauses, the sound stops.
+  static void PushFocus(bool gained);
   Mixer& mixer() { return mixer_; }
 
  private:

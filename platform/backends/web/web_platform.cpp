@@ -3,11 +3,12 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/backends/desktop/desktop.h"
 #include "platform/services/links.h"
 
-// The page's own script keeps its state in window.kaloPage (see page/index.html).
+// The page's own script keeps its state in window.kaloPage (see apps/web/page.js).
 
 // JavaScript, kept out of the C++ formatter.
 // clang-format off
@@ -55,12 +56,18 @@ EM_JS(void, kalo_publish_state, (), {
   };
 });
 
+EM_JS(int, kalo_sound_blocked, (), { return (window.kaloPage && window.kaloPage.soundBlocked) ? 1 : 0; });
+
 EM_JS(double, kalo_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 
 EM_JS(void, kalo_safe_insets, (float* out), {
   var probe = window.kaloPage && window.kaloPage.safeInsets && window.kaloPage.safeInsets();
   var v = probe || [0, 0, 0, 0];
   for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i] || 0;
+});
+
+EM_JS(void, kalo_start_failed, (), {
+  if (window.kaloPage && window.kaloPage.onStartFailed) window.kaloPage.onStartFailed();
 });
 
 EM_JS(void, kalo_first_frame, (), {
@@ -75,8 +82,47 @@ namespace engine::web {
 namespace {
 
 Log* flushLog = nullptr;
+/// Why the page's last flush failed; empty while flushes land.
+std::string flushProblem;
 std::function<std::string()> stateFunction;
 std::string stateText;
+
+/// Passes everything to the store it wraps, and adds the page's flush problem to the store's own reason.
+class PageWatchedStore : public SettingsStore {
+ public:
+  explicit PageWatchedStore(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
+  int32_t GetInt(std::string_view key, int32_t def) override { return store_->GetInt(key, def); }
+  std::string GetString(std::string_view key, std::string_view def) override { return store_->GetString(key, def); }
+  bool HasKey(std::string_view key) override { return store_->HasKey(key); }
+  bool SetInt(std::string_view key, int32_t value) override { return store_->SetInt(key, value); }
+  bool SetString(std::string_view key, std::string_view value) override { return store_->SetString(key, value); }
+  bool DeleteKey(std::string_view key) override { return store_->DeleteKey(key); }
+  bool DeleteAll() override { return store_->DeleteAll(); }
+  Values Snapshot() override { return store_->Snapshot(); }
+  std::string notSavingReason() const override {
+    std::string own = store_->notSavingReason();
+    return own.empty() ? flushProblem : own;
+  }
+  std::string saveNotice() const override { return store_->saveNotice(); }
+  void KeepBeforeReplacing(std::string_view key) override { store_->KeepBeforeReplacing(key); }
+
+ protected:
+  // The wrapped store's batches are opened through SettingsBatch, its public door to them.
+  void BeginBatch() override { batches_.push_back(std::make_unique<SettingsBatch>(*store_)); }
+  bool CommitBatch() override {
+    if (batches_.empty()) return false;
+    std::unique_ptr<SettingsBatch> batch = std::move(batches_.back());
+    batches_.pop_back();
+    return batch->Commit();
+  }
+  void RollbackBatch() override {
+    if (!batches_.empty()) batches_.pop_back();  // a batch not committed rolls back as it goes
+  }
+
+ private:
+  std::unique_ptr<SettingsStore> store_;
+  std::vector<std::unique_ptr<SettingsBatch>> batches_;
+};
 
 /// PNG encoding where no worker thread may start: done at once, answered on the next frame.
 class InlinePngEncoder : public PngEncoder {
@@ -112,6 +158,12 @@ void FlushSaves(Log& log) {
   kalo_flush_saves();
 }
 
+std::unique_ptr<SettingsStore> WatchedByThePage(std::unique_ptr<SettingsStore> store) {
+  return std::make_unique<PageWatchedStore>(std::move(store));
+}
+
+void ReportStartFailed() { kalo_start_failed(); }
+
 void InstallWebServices(Engine& engine, bool openLinks) {
   kalo_web_keep_helpers();
   auto* encoder = static_cast<InlinePngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<InlinePngEncoder>()));
@@ -143,6 +195,8 @@ void PublishState(std::function<std::string()> state) {
 
 double PixelRatio() { return kalo_pixel_ratio(); }
 
+bool SoundBlocked() { return kalo_sound_blocked() != 0; }
+
 ScreenInsets SafeInsets() {
   float v[4] = {0, 0, 0, 0};
   kalo_safe_insets(v);
@@ -161,13 +215,22 @@ EMSCRIPTEN_KEEPALIVE const char* kalo_state_json() {
   return stateText.c_str();
 }
 
-/// The page's report that IndexedDB refused a flush (a full quota): said once in the log.
+/// The page's report that a flush to IndexedDB failed (a full quota, an aborted or unanswered one), in the
+/// player's words; the page says it again only when the reason changes.
 EMSCRIPTEN_KEEPALIVE void kalo_flush_failed(const char* why) {
-  static bool said = false;
-  if (said || !engine::web::flushLog) return;
-  said = true;
-  engine::web::flushLog->Error(std::string("Progress cannot be saved in this browser's storage (") + why +
-                               "); the game goes on, but what happens now may be lost");
+  using namespace engine::web;
+  flushProblem = why && *why ? why : "the browser's storage refuses the save";
+  if (flushLog)
+    flushLog->Error("Progress cannot be saved in this browser's storage (" + flushProblem +
+                    "); the game goes on and keeps this run's progress in memory");
+}
+
+/// The page's report that a flush landed after failing: the browser's storage holds the whole save again.
+EMSCRIPTEN_KEEPALIVE void kalo_flush_saved() {
+  using namespace engine::web;
+  if (flushProblem.empty()) return;
+  flushProblem.clear();
+  if (flushLog) flushLog->Info("Progress is being saved in this browser's storage again");
 }
 
 }  // extern "C"

@@ -23,6 +23,14 @@ bool StorageAvailable(std::string* why = nullptr);
 /// last state always reaches the browser. A failure is reported once to `log`.
 void FlushSaves(Log& log);
 
+/// The store wrapped so that it also answers, through notSavingReason, while the page cannot write the save
+/// folder to the browser's storage (a full quota, an aborted or unanswered flush): the game then shows that
+/// progress is not being saved, and keeps it in memory until a later flush writes it all.
+std::unique_ptr<SettingsStore> WatchedByThePage(std::unique_ptr<SettingsStore> store);
+
+/// Tells the page that main() could not start the game (it shows why instead of the loading screen).
+void ReportStartFailed();
+
 /// PNG encoding on the main thread (no threads here) and, with openLinks, links opened in a new tab.
 void InstallWebServices(Engine& engine, bool openLinks);
 
@@ -38,6 +46,10 @@ void PublishState(std::function<std::string()> state);
 
 /// The page's safe-area insets (notch, rounded corners, gesture bar) in CSS pixels.
 ScreenInsets SafeInsets();
+
+/// Whether the browser refused to start the sound after the player's tap (its autoplay rule, an iOS
+/// interruption); false again once it plays.
+bool SoundBlocked();
 
 /// The device pixel ratio: device pixels per CSS pixel.
 double PixelRatio();

@@ -170,6 +170,16 @@ TEST(ComponentHooks, EachHookReachesTheClassesThatHaveItInAttachOrderFrameAfterF
   j.clear();
   e.Tick(kFrame);
   EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "f3:frame", "l1:late"}));
+  // Attached while hidden, it starts only once shown, after those attached later: it still comes in attach order.
+  Object& hidden = e.CreateObject("Hidden");
+  hidden.SetActive(false);
+  hidden.AddComponent<FrameOnly>(&j, "f4");
+  e.CreateObject("D").AddComponent<FrameOnly>(&j, "f5");
+  e.Tick(kFrame);
+  hidden.SetActive(true);
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"l1:step", "f1:frame", "f3:frame", "f4:frame", "f5:frame", "l1:late"}));
 }
 
 TEST(ComponentHooks, ActiveInHierarchyFollowsEveryAncestorThroughMovesAndDestruction) {
@@ -582,6 +592,59 @@ TEST(Widgets, AnchoredLayoutAndPointerReleaseClicksTheTopmostShownButton) {
   e.Tick(kFrame);
   EXPECT_EQ(clicks, 3) << "the finger went down beside the button";
   EXPECT_TRUE(e.input().pointers.empty());
+}
+
+TEST(Widgets, CanvasesDrawBySortOrderThenHierarchyOrderWhateverOrderTheyWereMadeIn) {
+  Engine e;
+  auto canvasWithImage = [&](const char* name, int sortOrder, Object* parent = nullptr) -> Object& {
+    Object& o = e.CreateObject(name, parent);
+    o.AddComponent<Canvas>().sortOrder = sortOrder;
+    e.CreateObject(std::string(name) + " image", &o).AddComponent<Image>();
+    return o;
+  };
+  Object& late = canvasWithImage("Late", 0);
+  Object& front = canvasWithImage("Front", 5);
+  Object& early = canvasWithImage("Early", 0);
+  Object& holder = e.CreateObject("Holder");
+  early.SetParent(&holder);  // made after Late, but its root now comes after Late's...
+  late.SetParent(&holder);   // ...and Late moves in behind it
+  canvasWithImage("Nested", -9, &front);
+  Object& kept = canvasWithImage("Kept", 0);
+  e.KeepAcrossScenes(kept);  // kept roots come first in hierarchy order
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (Object* o : e.widgets().DrawOrder()) out.push_back(o->name());
+    return out;
+  };
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"Kept image", "Early image", "Late image", "Front image", "Nested image"}))
+      << "a nested canvas draws inside its outer one, whatever its sort order";
+
+  early.SetActive(false);
+  front.GetComponent<Canvas>()->SetEnabled(false);
+  e.Destroy(kept);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Late image"}));
+  e.Tick(kFrame);
+  EXPECT_EQ(e.canvases().size(), 4u) << "the destroyed canvas leaves the list at the frame's end";
+  early.SetActive(true);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Early image", "Late image"}));
+}
+
+TEST(Audio, SourcesAreListedAsTheyAreAttachedUntilDestroyed) {
+  Engine e;
+  Object& a = e.CreateObject("A");
+  auto& first = a.AddComponent<AudioSource>();
+  Object& b = e.CreateObject("B", &a);
+  auto& second = b.AddComponent<AudioSource>();
+  EXPECT_EQ(e.audioSources(), (std::vector<AudioSource*>{&first, &second}));
+  b.SetActive(false);
+  EXPECT_EQ(e.audioSources().size(), 2u) << "inactive sources stay listed; the mixer asks IsActiveAndEnabled";
+  a.RemoveComponent(first);
+  e.Tick(kFrame);
+  EXPECT_EQ(e.audioSources(), (std::vector<AudioSource*>{&second}));
+  e.Destroy(a);
+  e.Tick(kFrame);
+  EXPECT_TRUE(e.audioSources().empty());
 }
 
 TEST(Signals, CallListenersWhileActiveForgetTheDestroyedAndReplaceOnReconnect) {

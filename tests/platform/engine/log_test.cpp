@@ -71,3 +71,31 @@ TEST_F(LogFileTest, DebugLinesOnlyWhenAskedFor) {
   }
   EXPECT_FALSE(FileSink((dir / "missing" / "kalo.log").string())) << "no sink for a file that cannot be opened";
 }
+
+TEST_F(LogFileTest, AHostileLineIsCutAndKeptOnOneLine) {
+  Log log;
+  LogCapture cap(log);
+  log.AddSink(FileSink(file.string(), {.maxBytes = 1 << 20}));
+  log.Error("Skipping \"" + std::string(5 << 20, '9') + "\"");
+  log.Error("forged\n[error] line\x1b[2J");
+  log.Info("plain line");
+  auto lines = Lines(file);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_LE(lines[0].size(), Log::kMaxLineBytes + 16);
+  EXPECT_NE(lines[0].find("more bytes cut)"), std::string::npos);
+  EXPECT_EQ(lines[1], "[error] forged\\n[error] line\\x1b[2J");
+  EXPECT_EQ(lines[2], "[info] plain line");
+  EXPECT_EQ(cap.lines()[0].text.size(), lines[0].size() - 8) << "every sink gets the same cut line";
+}
+
+TEST_F(LogFileTest, ALinkAtTheLogsNameIsNotFollowed) {
+  fs::path victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, file);
+  std::string problem;
+  EXPECT_FALSE(FileSink(file.string(), {}, &problem));
+  EXPECT_NE(problem.find("is a link"), std::string::npos) << problem;
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "keep");
+}

@@ -196,18 +196,40 @@ TEST_F(SqliteStoreTest, TheFileHasTheDocumentedTableInTheChosenJournalMode) {
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), name);
     sqlite3_finalize(st);
+    // The file says it is the game's save.
+    sqlite3_prepare_v2(raw, "PRAGMA application_id", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0x4B414C4F);
+    sqlite3_finalize(st);
     sqlite3_close(raw);
   }
-  // A value of the wrong type written by hand reads as the default, with one error line; a value that is
-  // neither is left out with one line at opening.
-  Sql("INSERT INTO settings VALUES('coins','text','many'); INSERT INTO settings VALUES('odd','int',2.5)");
+  // A value written by hand is read by what it holds whatever its tag; a text that spells no number reads
+  // as the default of an integer, with one error line; a value that is neither is left out with one line at
+  // opening.
+  Sql("INSERT INTO settings VALUES('coins','text','many'); INSERT INTO settings VALUES('odd','int',2.5);"
+      "INSERT INTO settings VALUES('n','text','-17'); INSERT INTO settings VALUES('list','int','0,3,')");
   LogCapture cap(log);
   auto s = OpenSqliteSettings(db(), log);
   EXPECT_EQ(cap.Count(LogLevel::Error), 1);
   EXPECT_FALSE(s->HasKey("odd"));
   EXPECT_EQ(s->GetInt("coins", 2500), 2500);
-  EXPECT_EQ(s->GetString("k", "d"), "d");
-  EXPECT_EQ(cap.Count(LogLevel::Error), 3);
+  EXPECT_EQ(cap.Count(LogLevel::Error), 2);
+  EXPECT_EQ(s->GetString("k", "d"), "1");
+  EXPECT_EQ(s->GetInt("n"), -17);
+  EXPECT_EQ(s->GetString("list"), "0,3,");
+  EXPECT_EQ(cap.Count(LogLevel::Error), 2);
+  // Once the game writes a key, it holds what was written, with its own type.
+  s->SetString("n", "x");
+  EXPECT_EQ(s->GetInt("n", 5), 5);
+}
+
+TEST_F(SqliteStoreTest, ASaveFromBeforeTheApplicationIdIsAdoptedAndKeepsItsValues) {
+  Sql("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN ('int','text')), "
+      "value NOT NULL); INSERT INTO settings VALUES('Kalo_Coins','int',37500)");
+  auto s = OpenSqliteSettings(db(), log);
+  EXPECT_TRUE(s->saving());
+  EXPECT_EQ(s->GetInt("Kalo_Coins"), 37500);
+  EXPECT_TRUE(s->saveNotice().empty());
 }
 
 TEST_F(SqliteStoreTest, AProcessKilledInsideABatchLeavesNoneOfIt) {
@@ -426,6 +448,31 @@ TEST_F(SqliteStoreTest, ATableOfAnotherLayoutIsLeftUntouched) {
   }
   EXPECT_TRUE(FileBytes(db()) == before) << "the file is untouched";
   EXPECT_EQ(CorruptCopies(), 0);
+}
+
+TEST_F(SqliteStoreTest, ASaveReplacedUnderTheGameIsKeptBesideTheWholeRunWrittenAgain) {
+  auto s = OpenSqliteSettings(db(), log);
+  s->SetInt("Kalo_Coins", 30000);
+  s->SetString("Kalo_CarsOwned", "0,4,");
+  // Someone puts another file at the save's name while the game runs.
+  fs::rename(db(), dir / "elsewhere.db");
+  fs::remove(db() + "-wal", ec);
+  fs::remove(db() + "-shm", ec);
+  std::ofstream(db()) << "someone else's";
+  LogCapture cap(log);
+  EXPECT_TRUE(s->SetInt("Kalo_Coins", 42000));
+  EXPECT_NE(s->saveNotice().find("the save was deleted while the game ran"), std::string::npos) << s->saveNotice();
+  int replaced = 0;
+  for (auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().rfind("settings.db.replaced-", 0) == 0) {
+      ++replaced;
+      EXPECT_EQ(FileBytes(entry.path()), "someone else's");
+    }
+  EXPECT_EQ(replaced, 1);
+  s.reset();
+  auto again = OpenSqliteSettings(db(), log);
+  EXPECT_EQ(again->GetInt("Kalo_Coins"), 42000);
+  EXPECT_EQ(again->GetString("Kalo_CarsOwned"), "0,4,") << "the whole run, not only the last write";
 }
 
 TEST(TracingStore, JournalsBatchesAroundTheirWrites) {

@@ -309,6 +309,19 @@ TEST_F(SdlBackendTest, LosingFocusMutesAndTellsTheGameOnce) {
   EXPECT_FALSE(e.audio().muted);
 }
 
+TEST_F(SdlBackendTest, ANewRendererUploadsEverythingAgainAndDrawsTheSameFrame) {
+  // What a browser's lost and restored context asks for: nothing the old renderer uploaded is kept.
+  if (!Start()) GTEST_SKIP() << "no GL ES context here";
+  window.Shoot();
+  std::vector<uint8_t> before = window.Shoot();
+  engine::RendererSettings settings = window.backend->renderer().settings();
+  ASSERT_TRUE(window.backend->RecreateRenderer());
+  EXPECT_EQ(window.backend->renderer().settings().shadowMapSize, settings.shadowMapSize) << "settings carry over";
+  std::vector<uint8_t> after = window.Shoot();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before) << "the frame after the new renderer differs";
+}
+
 TEST_F(SdlBackendTest, AMissingAudioDeviceLeavesTheGameRunningSilently) {
   engine::LogCapture log(e.log());
   if (!Start("no-such-audio-driver")) GTEST_SKIP() << "no GL ES context here";

@@ -1,0 +1,26 @@
+# Writes FILE.br and FILE.gz beside each of the site's text and wasm files that changed since its copies
+# were made, each newer than its file (the server passes over a copy older than its file as stale) (Debian's brotli and gzip), so that the server sends a phone a third of the bytes.
+find_program(BROTLI brotli REQUIRED)
+find_program(GZIP gzip REQUIRED)
+foreach(file kalo.js kalo.wasm index.html page.js manifest.webmanifest sw.js fonts/Play-Regular.ttf fonts/Play-Bold.ttf)
+  set(path "${SITE}/${file}")
+  if(NOT EXISTS "${path}")
+    continue()
+  endif()
+  if(NOT EXISTS "${path}.br" OR "${path}" IS_NEWER_THAN "${path}.br")
+    execute_process(COMMAND "${BROTLI}" --quality=11 --force --no-copy-stat --output=${path}.br "${path}"
+                    RESULT_VARIABLE rc)
+    if(rc)
+      message(FATAL_ERROR "brotli failed on ${path}")
+    endif()
+    file(CHMOD "${path}.br" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  if(NOT EXISTS "${path}.gz" OR "${path}" IS_NEWER_THAN "${path}.gz")
+    execute_process(COMMAND "${GZIP}" -9 --no-name --keep --force "${path}" RESULT_VARIABLE rc)
+    if(rc)
+      message(FATAL_ERROR "gzip failed on ${path}")
+    endif()
+    # gzip gives the copy the file's own time; the server takes a copy older than its file for stale.
+    file(TOUCH "${path}.gz")
+  endif()
+endforeach()
