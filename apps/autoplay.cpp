@@ -10,6 +10,8 @@
 #include "menus/ui_car_selection.h"
 #include "menus/ui_level_selection.h"
 #include "platform/physics/vehicle.h"
+#include "platform/services/games_service.h"
+#include "platform/services/share_dialog.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
 
@@ -295,13 +297,19 @@ void AutoPlayer::MenuStep() {
     return;
   }
   // An advert or another overlay covering the menus is closed first.
-  for (const char* overlay : {"InterstitialOverlay", "LeaderboardOverlay", "ShareDialogOverlay"})
-    if (Object* o = e_.Find(overlay))
-      if (Object* close = FindShown(*o, kalo::names::kButtonClose)) {
+  struct Overlay {
+    const char* root;
+    const char* close;
+  };
+  using engine::services::LocalGamesService;
+  for (Overlay overlay : {Overlay{LocalGamesService::kOverlayName, LocalGamesService::kCloseButtonName},
+                          Overlay{engine::LocalShareDialog::kOverlayName, engine::LocalShareDialog::kCloseButtonName}})
+    if (Object* o = e_.Find(overlay.root))
+      if (Object* close = FindShown(*o, overlay.close)) {
         Press(close);
         return;
       }
-  if (Object* panel = e_.Find("PANEL_LEVELSELECTION")) {
+  if (Object* panel = e_.Find(kalo::names::kPANEL_LEVELSELECTION)) {
     auto* levels = panel->GetComponentInChildren<kalo::UI_LevelSelection>();
     if (!levels) levels = e_.FindComponent<kalo::UI_LevelSelection>();
     if (!levels) return;
@@ -314,10 +322,10 @@ void AutoPlayer::MenuStep() {
       Stop("LEVEL " + std::to_string(want + 1) + " is locked");
       return;
     }
-    if (Press(FindButton("PANEL_BOTTOM", kalo::names::kButtonRace))) SeedNextRace();
+    if (Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace))) SeedNextRace();
     return;
   }
-  if (Object* panel = e_.Find("PANEL_CARSELECTION")) {
+  if (Object* panel = e_.Find(kalo::names::kPANEL_CARSELECTION)) {
     auto* cars = e_.FindComponent<kalo::UI_CarSelection>();
     auto* game = kalo::GAME::instance.Get();
     if (!cars || !game) return;
@@ -327,18 +335,18 @@ void AutoPlayer::MenuStep() {
       return;
     }
     if (game->user.currentCarId != want) {
-      Press(FindButton("PANEL_BOTTOM", kalo::names::kButtonBuyCar));
+      Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonBuyCar));
       return;
     }
-    Press(FindButton("PANEL_BOTTOM", kalo::names::kButtonRace));
+    Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace));
     return;
   }
-  if (e_.Find("PANEL_MAIN")) {
-    Press(FindButton("PANEL_BOTTOM", kalo::names::kButtonRace));
+  if (e_.Find(kalo::names::kPANEL_MAIN)) {
+    Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace));
     return;
   }
   // Some other panel is open: step back.
-  if (Object* back = FindButton("PANEL_BOTTOM", kalo::names::kButtonBack)) Press(back);
+  if (Object* back = FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonBack)) Press(back);
 }
 
 void AutoPlayer::RaceStep() {
@@ -478,7 +486,7 @@ void AutoPlayer::ResultStep() {
       return;
     }
     panel = ui->lostPanel.Get();
-    if (!betterCar) button = "Button_Restart";
+    if (!betterCar) button = kalo::names::kButtonRestart;
   }
   if (settings_.throughMenus) button = kalo::names::kButtonHome;
   Object* target = panel ? FindShown(*panel, button) : nullptr;

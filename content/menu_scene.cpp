@@ -126,7 +126,7 @@ struct LockSign {
 
 LockSign MakeLockSign(Engine& e, Object& parent) {
   LockSign s;
-  Object& plate = Widget(e, parent, "Image_Locked");
+  Object& plate = Widget(e, parent, kalo::names::kImageLocked);
   AddImage(plate, {.color = {0.04f, 0.05f, 0.08f, 0.85f}, .cornerRadius = 36, .blocksPointer = false});
   s.plate = Weak<Object>(&plate);
   Object& icon = Widget(e, plate, "Image_Lock");
@@ -157,7 +157,7 @@ Popup PopupWindow(Engine& e, Object& panel, const std::string& title) {
   Object& shade = Widget(e, panel, "Shade", Box::Filling());
   AddImage(shade, {.color = kShade});
   p.shade = Weak<Object>(&shade);
-  Object& window = Widget(e, panel, "Window");
+  Object& window = Widget(e, panel, kalo::names::kWindow);
   AddImage(window, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   p.window = Weak<Object>(&window);
   p.title = Weak<Object>(
@@ -351,25 +351,25 @@ struct MenuServices {
 };
 
 void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
-  Object& panel = Widget(e, canvas, "PANEL_TOP");
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_TOP);
   AddImage(panel, {.color = kBarColor});
   auto& bar = panel.AddComponent<kalo::UI_TopBar>();
   w.bar = Weak<Object>(&panel);
 
-  auto& avatar = MakeButton(e, panel, "Button_Avatar", Plate(kWhite, ""),
+  auto& avatar = MakeButton(e, panel, kalo::names::kButtonAvatar, Plate(kWhite, ""),
                             {PlayClick, OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION)});
   avatar.object().GetComponent<engine::Image>()->cornerRadius = 75;
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
   w.avatar = Weak<Object>(&avatar.object());
   // The player's settings open over whatever panel shows.
-  w.settings = Weak<Object>(
-      &IconButton(e, panel, "Button_Settings", "UI/Settings", kButtonColor, Call(settings, &kalo::UI_Settings::Open))
-           .object());
+  w.settings = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonSettings, "UI/Settings", kButtonColor,
+                                        Call(settings, &kalo::UI_Settings::Open))
+                                 .object());
   w.title = Weak<Object>(
       &Text(e, panel, "Text_Title", "KALO RACING", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true})
            .object());
 
-  Object& purse = Widget(e, panel, "Coins");
+  Object& purse = Widget(e, panel, kalo::names::kCoins);
   AddImage(purse, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 55});
   w.purse = Weak<Object>(&purse);
   Object& coin = Widget(e, purse, "Image_Coin");
@@ -379,7 +379,8 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   bar.textCoins = Weak<engine::Label>(&coins);
   w.coins = Weak<Object>(&coins.object());
   w.shop = Weak<Object>(
-      &IconButton(e, purse, "Button_Shop", "UI/Shop", kBuyColor, OpenPopup(kalo::PANELNAME::PANEL_SHOP)).object());
+      &IconButton(e, purse, kalo::names::kButtonShop, "UI/Shop", kBuyColor, OpenPopup(kalo::PANELNAME::PANEL_SHOP))
+           .object());
 
   // On a plain plate: a caption alone says what it gives.
   auto& video = CaptionButton(e, panel, "Button_Video", "FREE COINS", {.fontSize = 38, .bold = true},
@@ -387,11 +388,11 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   video.AddListener(Call(bar, &kalo::UI_TopBar::ButtonVideo));
   bar.buttonVideo = Weak<Object>(&video.object());
   w.video = Weak<Object>(&video.object());
-  w.videoText = Weak<Object>(video.object().FindChild("Text"));
+  w.videoText = Weak<Object>(video.object().FindChild(engine::kCaptionName));
 }
 
 kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w, const MenuServices& services) {
-  Object& panel = Widget(e, canvas, "PANEL_BOTTOM");
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_BOTTOM);
   AddImage(panel, {.color = kBarColor});
   auto& bar = panel.AddComponent<kalo::UI_BottomBar>(services.games);
   bar.spriteSoundOn = "UI/SoundOn";
@@ -405,7 +406,7 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
   back.cancel = true;
   auto& sound = IconButton(e, panel, "Button_Sound", "UI/SoundOn", kButtonColor, Call(bar, &B::Button_Sound_Clicked));
   auto& rate = IconButton(e, panel, "Button_Rate", "UI/Rate", kButtonColor, Call(bar, &B::Button_Rate_Clicked));
-  auto& leaderboard = IconButton(e, panel, "Button_Leaderboard", "UI/Leaderboard", kButtonColor,
+  auto& leaderboard = IconButton(e, panel, kalo::names::kButtonLeaderboard, "UI/Leaderboard", kButtonColor,
                                  Call(bar, &B::Button_Leaderboard_Clicked));
   auto& moreGames =
       IconButton(e, panel, "Button_MoreGames", "UI/MoreGames", kButtonColor, Call(bar, &B::Button_MoreGames_Clicked));
@@ -443,18 +444,18 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
 }
 
 void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_MAIN", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_MAIN, Box::Filling());
   panel.AddComponent<kalo::UI_MainPanel>().GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.mainPanel = Weak<Object>(&panel);
   Object& hint = Widget(e, panel, "Image_Hint");
   AddImage(hint, {.color = kPlate, .cornerRadius = 30, .blocksPointer = false});
-  Text(e, hint, "Text_Hint", "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
+  Text(e, hint, kalo::names::kTextHint, "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
   w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
 }
 
 kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage, CarPanelWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_CARSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_CARSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.panel = Weak<Object>(&panel);
@@ -484,7 +485,7 @@ kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Gar
 }
 
 void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_LEVELSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_LEVELSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_LevelSelection>();
   w.panel = Weak<Object>(&panel);
   w.previous = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonPrevious, "UI/ArrowLeft", kButtonColor,
@@ -498,7 +499,7 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
   Object& card = Widget(e, panel, kalo::names::kCard);
   AddImage(card, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   w.card = Weak<Object>(&card);
-  Object& thumb = Widget(e, card, "Image_Track");
+  Object& thumb = Widget(e, card, kalo::names::kImageTrack);
   ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, {.color = kWhite, .cornerRadius = 16}));
   ui.imageTrack->preserveAspect = true;
   w.thumb = Weak<Object>(&thumb);
@@ -538,7 +539,7 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
 }
 
 void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_AVATARSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_AVATARSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_AvatarSelection>();
   w.avatars = PopupWindow(e, panel, "CHOOSE YOUR AVATAR");
   Object& grid = Widget(e, *w.avatars.window, "Grid");
@@ -561,12 +562,12 @@ void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
 }
 
 void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_SHOP", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_SHOP, Box::Filling());
   auto& shop = panel.AddComponent<kalo::UI_Shop>();
   w.shop = PopupWindow(e, panel, "COIN SHOP");
   for (int pack = 0; pack < kalo::kCoinPackageCount; ++pack) {
     Weak<kalo::UI_Shop> weak(&shop);
-    auto& button = MakeButton(e, *w.shop.window, "Button_Package" + std::to_string(pack),
+    auto& button = MakeButton(e, *w.shop.window, kalo::names::ShopPackageButtonName(pack),
                               Plate(kButtonColor, "UI/Button"), {PlayClick, [weak, pack] {
                                                                    if (auto* s = weak.Get()) s->BuyPackage(pack);
                                                                  }});
@@ -669,7 +670,7 @@ float ArrangeBottomBar(const BottomBarWidgets& w, const ScreenFrame& f) {
 void ArrangeMainPanel(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
   const float width = std::min(900.0f, f.safe.width);
   Put(w.hint, Centered({between.Center().x, between.y + 50}, {width, 80}), f);
-  if (auto* label = w.hint ? w.hint->FindChild("Text_Hint") : nullptr)
+  if (auto* label = w.hint ? w.hint->FindChild(kalo::names::kTextHint) : nullptr)
     FitText(*label->GetComponent<engine::Label>(), 40, {width - 40, 80}, f);
 }
 
@@ -924,12 +925,12 @@ void BuildMenuScene(Engine& e) {
   BuildMainPanel(e, canvasObject, garage, w);
   kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage, w.car);
   BuildLevelSelection(e, canvasObject, w.level);
-  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"})
+  for (const char* name : {kalo::names::kPANEL_INGAME, kalo::names::kPANEL_GAMEEND})
     Widget(e, canvasObject, name, Box::Filling()).SetActive(false);
   kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom, services);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject, w.top, settings);
-  if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
+  if (Object* top = canvasObject.FindChild(kalo::names::kPANEL_TOP)) BuildSaveNotice(e, *top);
   BuildAvatarSelection(e, canvasObject, w);
   BuildShop(e, canvasObject, w);
 

@@ -264,7 +264,7 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
   w.textLevelTitle =
       &Text(e, card, "Text_LevelTitle", "LEVEL 1", Bold(54), Box::At({0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}));
   placed.title = &w.textLevelTitle->object();
-  Object& thumb = Widget(e, card, "Image_Track", Box::At({0, 1}, {0, 1}, {60, -250}, {480, 300}));
+  Object& thumb = Widget(e, card, kalo::names::kImageTrack, Box::At({0, 1}, {0, 1}, {60, -250}, {480, 300}));
   w.imageTrack = &AddImage(thumb, {.color = kWhite, .cornerRadius = 12});
   w.imageTrack->preserveAspect = true;
   placed.thumb = &thumb;
@@ -289,7 +289,7 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
 }  // namespace
 
 engine::Object& BuildRaceContents(engine::Engine& e) {
-  Object& root = e.CreateObject("Race");
+  Object& root = e.CreateObject(kalo::names::kRace);
 
   // The race manager first: the display and the trackers find it by name.
   auto& manager = e.CreateObject(kalo::names::kRaceManager, &root).AddComponent<kalo::RaceManager>();
@@ -300,7 +300,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   camera.AddComponent<engine::ChaseCamera>();
   auto& tyreEffects = e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
   // Dust off the road and sparks at the walls where the track says what lies there.
-  if (Object* track = e.Find("Track"))
+  if (Object* track = e.Find(kalo::names::kTrack))
     if (auto* ground = track->GetComponent<TrackGround>())
       tyreEffects.ground = [g = engine::Weak<TrackGround>(ground)](engine::Vec3 p) {
         const TrackGround* t = g.Get();
@@ -322,7 +322,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.manager = &manager;
 
   // In-race panel.
-  Object& ingame = Widget(e, uiObject, "IngamePanel", Box::Filling());
+  Object& ingame = Widget(e, uiObject, kalo::names::kIngamePanel, Box::Filling());
   auto& ingameScript = ingame.AddComponent<kalo::UI_IngamePanel>();
   ui.ingamePanel = &ingame;
 
@@ -365,7 +365,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.minimap = &map;
 
   // Pause in the top corner; camera and reset at the side, away from it.
-  h.pause = &HudButton(e, ingame, "Button_Pause", "II", kButtonAlt, Call(ui, &kalo::RaceUI::ShowPausePanel),
+  h.pause = &HudButton(e, ingame, kalo::names::kButtonPause, "II", kButtonAlt, Call(ui, &kalo::RaceUI::ShowPausePanel),
                        Box::At({1, 1}, {1, 1}, {-30, -30}, {130, 130}))
                  .object();
   h.camera = &HudButton(e, ingame, "Button_Camera", "CAM", kButtonAlt, Call(ui, &kalo::RaceUI::ChangeCamera),
@@ -417,7 +417,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
-  Object& lights = Widget(e, uiObject, "StartLights", Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
+  Object& lights = Widget(e, uiObject, kalo::names::kStartLights, Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
   AddImage(lights, {.color = {0.05f, 0.05f, 0.05f, 0.85f}, .cornerRadius = 40, .blocksPointer = false});
   ui.startLights = &lights;
   h.lights = &lights;
@@ -440,7 +440,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Pause panel, and the player's settings over it.
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
-  Object& pause = Widget(e, uiObject, "PausePanel", Box::Filling());
+  Object& pause = Widget(e, uiObject, kalo::names::kPausePanel, Box::Filling());
   AddImage(pause, {.color = kPanelDim});
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
   Object& pauseCard = Widget(e, pause, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
@@ -449,16 +449,16 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.pauseTitle =
       &Text(e, pauseCard, "Text_Title", "PAUSED", Bold(90), Box::At({0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}))
            .object();
-  auto& resume =
-      HudButton(e, pauseCard, "Button_Resume", "RESUME", kButton, Call(pauseScript, &kalo::UI_PausePanel::ButtonResume),
-                Box::At({0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}));
+  auto& resume = HudButton(e, pauseCard, kalo::names::kButtonResume, "RESUME", kButton,
+                           Call(pauseScript, &kalo::UI_PausePanel::ButtonResume),
+                           Box::At({0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}));
   resume.cancel = true;  // the back key resumes
   h.pauseButtons.emplace_back(&resume.object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Restart", "RESTART", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonRestart, "RESTART", kButtonAlt,
                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -360}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Settings", "SETTINGS", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonSettings, "SETTINGS", kButtonAlt,
                                          Call(settings, &kalo::UI_Settings::Open),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
@@ -471,7 +471,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   pause.SetActive(false);
 
   // Won panel.
-  Object& won = Widget(e, uiObject, "WonPanel", Box::Filling());
+  Object& won = Widget(e, uiObject, kalo::names::kWonPanel, Box::Filling());
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
   Object& wonCard = ResultCard(e, win, "YOU WON!", kGold, h.won);
   h.won.buttons.emplace_back(&HudButton(e, wonCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
@@ -488,27 +488,27 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
                                         Box::At({0.5f, 0}, {0.5f, 0}, {370, 50}, {320, 120}))
                                   .object());
   win.buttonLeaderboard =
-      &HudButton(e, wonCard, "Button_Leaderboard", "RANKS", kButtonAlt, Call(win, &kalo::UI_WinPanel::ShowLeaderboard),
-                 Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
+      &HudButton(e, wonCard, kalo::names::kButtonLeaderboard, "RANKS", kButtonAlt,
+                 Call(win, &kalo::UI_WinPanel::ShowLeaderboard), Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
            .object();
   h.won.leaderboard = win.buttonLeaderboard;
   ui.wonPanel = &won;
   won.SetActive(false);
 
   // Lost panel.
-  Object& lost = Widget(e, uiObject, "LostPanel", Box::Filling());
+  Object& lost = Widget(e, uiObject, kalo::names::kLostPanel, Box::Filling());
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
   Object& lostCard = ResultCard(e, lose, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
   h.lost.buttons.emplace_back(&HudButton(e, lostCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                          Call(lose, &kalo::UI_LosePanel::Home),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}))
                                    .object());
-  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Restart", "RETRY", kButton,
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, kalo::names::kButtonRestart, "RETRY", kButton,
                                          Call(lose, &kalo::UI_LosePanel::RestartLevel),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {200, 50}, {360, 120}))
                                    .object());
   lose.buttonLeaderboard =
-      &HudButton(e, lostCard, "Button_Leaderboard", "RANKS", kButtonAlt,
+      &HudButton(e, lostCard, kalo::names::kButtonLeaderboard, "RANKS", kButtonAlt,
                  Call(lose, &kalo::UI_LosePanel::ShowLeaderboard), Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
            .object();
   h.lost.leaderboard = lose.buttonLeaderboard;
@@ -516,7 +516,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   lost.SetActive(false);
 
   // The finish moment's banner, drawn over the result panels while their cards wait.
-  Object& banner = Widget(e, uiObject, "FinishBanner", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
+  Object& banner = Widget(e, uiObject, kalo::names::kFinishBanner, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
   AddImage(banner, {.color = kCard, .cornerRadius = 36, .blocksPointer = false});
   h.banner = &banner;
   ui.finishBanner = &banner;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/screen_layout.h"
+#include "data/object_names.h"
 #include "menus/ui_settings.h"
 #include "platform/engine/widget_builder.h"
 #include "services/sfx_manager.h"
@@ -97,7 +98,7 @@ void ArrangeSettings(const SettingsWidgets& w, const ScreenFrame& f) {
 }  // namespace
 
 kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
-  Object& root = e.CreateObject(kSettingsPanelName);
+  Object& root = e.CreateObject(kalo::names::kSettings);
   auto& canvas = root.AddComponent<engine::Canvas>();
   canvas.sortOrder = 80;  // over the menus and the race display, under the store's and the games service's dialogs
   auto& settings = root.AddComponent<kalo::UI_Settings>();
@@ -107,7 +108,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   Object& shade = Widget(e, root, "Shade");
   AddImage(shade, {.color = kShade});  // catches every touch the window leaves
   w.shade = &shade;
-  Object& window = Widget(e, root, "Window");
+  Object& window = Widget(e, root, kalo::names::kWindow);
   AddImage(window, {.color = kCard, .cornerRadius = 36});
   w.window = &window;
   w.title = &Text(e, window, "Text_Title", "SETTINGS", {.fontSize = 72, .align = engine::TextAlign::Left, .bold = true})
@@ -124,7 +125,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
     r.caption = &Text(e, row, "Text_Caption", caption, kCaptionLook).object();
     auto& b = SettingsButton(e, row, "Button", "", kButton, Call(settings, action));
     r.button = &b.object();
-    value = b.object().FindChild("Text")->GetComponent<engine::Label>();
+    value = b.object().FindChild(engine::kCaptionName)->GetComponent<engine::Label>();
     w.rows.push_back(r);
   };
   auto stepperRow = [&](const char* name, const char* caption, void (S::*down)(), void (S::*up)(),

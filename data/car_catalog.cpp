@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "data/object_names.h"
+
 namespace kalo {
 
 namespace {
@@ -138,7 +140,7 @@ const CarSpec& CarSpecOf(int32_t id) {
 engine::CarBuildSettings KitBuildFor(const CarSpec& car) {
   const CarLook& c = car.look;
   engine::CarBuildSettings s;
-  s.name = std::to_string(car.id);  // the garage names its display model after the template: the car's id
+  s.name = names::CarObjectName(car.id);  // the garage names its display model after the template: the car's id
   s.mass = car.massKg;
   float top = c.clearance + c.bodyHeight + (c.openTop ? 0.25f : c.cabinHeight * 0.85f);
   const float travel = c.clearance > 0.3f ? 0.35f : 0.25f;  // the high riders get more suspension travel

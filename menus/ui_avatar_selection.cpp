@@ -15,7 +15,7 @@ namespace {
 // Hides an item's badge and empties its price.
 void ClearBadge(engine::Object& item) {
   if (auto* badge = item.FindChild(names::kImageStatus)) badge->SetActive(false);
-  if (auto* price = item.FindChild(names::kStatusPrice))
+  if (auto* price = item.FindChild(names::Path({names::kImageStatus, names::kTextPrice})))
     if (auto* label = price->GetComponent<engine::Label>()) label->text.clear();
 }
 
@@ -37,7 +37,7 @@ engine::Object* UI_AvatarSelection::CurrentItem() const {
   GAME* game = GAME::instance.Get();
   engine::Object* grid = Grid();
   if (!game || !grid) return nullptr;
-  return grid->FindChild(std::to_string(game->user.currentAvatarId));
+  return grid->FindChild(names::AvatarItemName(game->user.currentAvatarId));
 }
 
 void UI_AvatarSelection::OnEnable() {
@@ -83,7 +83,7 @@ void UI_AvatarSelection::ShowAvatars() {
     }
     if (auto* image = item->GetComponent<engine::Image>()) image->picture = "Avatars/" + std::to_string(a->id);
     engine::Object* badge = item->FindChild(names::kImageStatus);
-    engine::Object* price = item->FindChild(names::kStatusPrice);
+    engine::Object* price = item->FindChild(names::Path({names::kImageStatus, names::kTextPrice}));
     auto* priceLabel = price ? price->GetComponent<engine::Label>() : nullptr;
     if (Owns(game->user.avatarsOwned, a->id)) {
       ClearBadge(*item);
@@ -95,7 +95,7 @@ void UI_AvatarSelection::ShowAvatars() {
       if (priceLabel) priceLabel->text = FormatN0(a->avatarPrice);
     }
     if (a->id == game->user.currentAvatarId) ClearBadge(*item);
-    item->SetName(std::to_string(a->id));
+    item->SetName(names::AvatarItemName(a->id));
     item->SetActive(true);
   }
   if (auto* layout = grid->GetComponent<GridLayout>()) layout->Arrange();

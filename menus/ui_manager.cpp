@@ -12,7 +12,7 @@ namespace kalo {
 engine::Weak<UIManager> UIManager::instance;
 
 namespace {
-#define KALO_PANEL_TEXT(name) #name,
+#define KALO_PANEL_TEXT(name) names::k##name,
 constexpr std::array<std::string_view, UIManager::kPanelCount> kPanelNames = {KALO_PANELS(KALO_PANEL_TEXT)};
 #undef KALO_PANEL_TEXT
 }  // namespace

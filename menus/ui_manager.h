@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
 
-// The panels, in the order of their numbers (PANEL_MAIN is 0): one list makes both the members and their
-// name texts, so a new panel is one line here.
-// clang-format off
-#define KALO_PANELS(X)       \
-  X(PANEL_MAIN)             \
-  X(PANEL_CARSELECTION)     \
-  X(PANEL_LEVELSELECTION)   \
-  X(PANEL_AVATARSELECTION)  \
-  X(PANEL_SHOP)             \
-  X(PANEL_INGAME)           \
-  X(PANEL_GAMEEND)          \
-  X(PANEL_BOTTOM)           \
-  X(PANEL_TOP)
-// clang-format on
+// The panels: their list (KALO_PANELS) is with the other object names, in data/object_names.h.
 
 class UIManager : public engine::Component {
  public:

@@ -16,7 +16,7 @@ void RaceCarScript::OnStart() {
 }
 
 void RaceCarScript::WaypointEntered(engine::Object& volume) {
-  if (volume.tag() != "waypoint" || !thisCar) return;
+  if (volume.tag() != names::kWaypointTag || !thisCar) return;
   int32_t n = 0;
   if (!ReadWaypointNumber(volume.name(), n)) return;
   // Only the next waypoint or waypoint 0 counts: driving back over an old one changes nothing.

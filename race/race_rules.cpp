@@ -1,6 +1,7 @@
 #include "race/race_rules.h"
 
 #include "data/game_data.h"
+#include "data/object_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,7 @@ double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, co
 
 bool ReadWaypointNumber(std::string_view name, int32_t& number) {
   std::string rest(name);
-  static constexpr std::string_view kWord = "Waypoint";
+  constexpr std::string_view kWord = names::kWaypointWord;
   for (size_t at = rest.find(kWord); at != std::string::npos; at = rest.find(kWord, at)) rest.erase(at, kWord.size());
   auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   size_t b = 0, e = rest.size();

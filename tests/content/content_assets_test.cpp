@@ -10,6 +10,7 @@
 #include "content/track_files.h"
 #include "data/car_catalog.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -40,10 +41,10 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     EXPECT_NE(car->GetComponent<engine::RigidBody>(), nullptr);
     EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
     for (const char* wheel : engine::CarController::kWheelNames) EXPECT_NE(car->FindChild(wheel), nullptr) << wheel;
-    engine::Object* shown = body->FindChild("Display Wheels");
+    engine::Object* shown = body->FindChild(kalo::names::kDisplayWheels);
     ASSERT_NE(shown, nullptr) << "the garage's model, the body alone, keeps a set of wheels";
     EXPECT_EQ(shown->childCount(), 4);
-    engine::Object* nos = car->FindChild("NOS");
+    engine::Object* nos = car->FindChild(kalo::names::kNitroFlames);
     ASSERT_NE(nos, nullptr);
     EXPECT_FALSE(nos->activeSelf()) << "nitro flames stay hidden until nitro burns";
     // A flame out of each exhaust, stretched by the push.
@@ -181,8 +182,9 @@ TEST(CarTemplates, TheBodyAloneShowsItsOwnWheelsAndOnTheCarHidesThem) {
   body->SetParent(&stand);
   e.Destroy(*shown);
   e.Tick(1.0f / 60);
-  EXPECT_TRUE(body->FindChild("Display Wheels")->activeSelf());
-  EXPECT_FALSE(raced->GetComponent<engine::CarController>()->bodyObject->FindChild("Display Wheels")->activeSelf());
+  EXPECT_TRUE(body->FindChild(kalo::names::kDisplayWheels)->activeSelf());
+  EXPECT_FALSE(
+      raced->GetComponent<engine::CarController>()->bodyObject->FindChild(kalo::names::kDisplayWheels)->activeSelf());
 }
 
 }  // namespace

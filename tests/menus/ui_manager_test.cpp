@@ -1,4 +1,5 @@
 #include "menus/ui_manager.h"
+#include "data/object_names.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(MenuScene, EveryButtonSpeaksByAnIconOrByACaptionNeverBoth) {
   MenuWorld w;
   int icons = 0;
   for (auto* b : w.At("Canvas")->GetComponentsInChildren<engine::Button>()) {
-    engine::Object* icon = b->object().FindChild("Icon");
+    engine::Object* icon = b->object().FindChild(kalo::names::kIcon);
     if (!icon) continue;
     ++icons;
     EXPECT_TRUE(b->object().GetComponentsInChildren<engine::Label>().empty()) << b->object().name();

@@ -10,6 +10,7 @@
 #include "content/content.h"
 #include "content/track_files.h"
 #include "data/game.h"
+#include "data/object_names.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/physics/physics.h"
 #include "race/race_manager.h"
@@ -69,7 +70,7 @@ TEST(LongSession, TwoHundredRacesLeaveNothingBehind) {
     backend.RunFrames(3);
     kalo::RaceUI* ui = rm->raceUI.Get();
     ASSERT_TRUE(ui && ui->wonPanel && ui->wonPanel->activeInHierarchy()) << "cycle " << cycle;
-    engine::Object* home = ui->wonPanel->FindChild("Card/Button_Home");
+    engine::Object* home = ui->wonPanel->FindChild(kalo::names::Path({kalo::names::kCard, kalo::names::kButtonHome}));
     if (!home)
       for (auto* b : ui->wonPanel->GetComponentsInChildren<engine::Button>())
         if (b->object().name() == "Button_Home") home = &b->object();
