@@ -8,6 +8,7 @@
 #include "content/music.h"
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
+#include "content/ui_theme.h"
 #include "data/game.h"
 #include "data/game_data.h"
 #include "data/object_names.h"
@@ -62,18 +63,19 @@ constexpr const char* kClickClip = "Sounds/click";
 constexpr const char* kNosClip = "Sounds/nos";
 
 // ---- the look ----
-constexpr Color kBarColor{0.05f, 0.06f, 0.09f, 0.85f};
-constexpr Color kPanelColor{0.09f, 0.1f, 0.14f, 0.96f};
-constexpr Color kShade{0, 0, 0, 0.7f};
-constexpr Color kPlate{0, 0, 0, 0.6f};
-constexpr Color kButtonColor{0.2f, 0.3f, 0.5f, 1};
-constexpr Color kRaceColor{0.12f, 0.62f, 0.25f, 1};
-constexpr Color kBuyColor{0.85f, 0.55f, 0.08f, 1};
-constexpr Color kBackColor{0.55f, 0.2f, 0.2f, 1};
-constexpr Color kGold{1, 0.82f, 0.2f, 1};
-constexpr Color kBarBack{0.2f, 0.22f, 0.28f, 1};
-constexpr Color kBarFill{0.95f, 0.45f, 0.1f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kBackColor;
+using ui::kBarBack;
+using ui::kBarColor;
+using ui::kBarFill;
+using ui::kButtonColor;
+using ui::kBuyColor;
+using ui::kGold;
+using ui::kPanelColor;
+using ui::kPlate;
+using ui::kRaceColor;
+using ui::kShade;
+using ui::kWhite;
 
 // ---- widgets: made here, placed by the layout below ----
 

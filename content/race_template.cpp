@@ -8,6 +8,7 @@
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
 #include "content/track_scene.h"
+#include "content/ui_theme.h"
 #include "data/object_names.h"
 #include "menus/ui_result_panels.h"
 #include "menus/ui_settings.h"
@@ -36,12 +37,14 @@ using engine::TextLook;
 using engine::Vec2;
 using engine::Widget;
 
-constexpr Color kPanelDim{0, 0, 0, 0.6f};
-constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.95f};
-constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
-constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kGold{1, 0.82f, 0.2f, 1};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kButton;
+using ui::kButtonAlt;
+using ui::kCaption;
+using ui::kCard;
+using ui::kGold;
+using ui::kRaceDim;
+using ui::kWhite;
 
 // The display is drawn for 1920 x 1080 reference units, landscape; boxes are in those units.
 constexpr TextLook Bold(float fontSize, engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite) {
@@ -254,7 +257,7 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
 Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string& heading, Color headingColor,
                    ResultCardWidgets& placed) {
   Object& panel = w.object();
-  AddImage(panel, {.color = kPanelDim});  // takes the presses meant for the race beneath
+  AddImage(panel, {.color = kRaceDim});  // takes the presses meant for the race beneath
   Object& card = Widget(e, panel, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
   AddImage(card, {.color = kCard, .cornerRadius = 36});
   placed.card = &card;
@@ -270,10 +273,9 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
   placed.thumb = &thumb;
   int n = 0;
   auto row = [&](const char* name, const char* caption, float y) -> engine::Label& {
-    placed.rows[n][0] =
-        &Text(e, card, std::string(name) + "Caption", caption,
-              Bold(44, engine::TextAlign::Left, {0.75f, 0.8f, 0.9f, 1}), Box::At({0, 1}, {0, 1}, {600, y}, {260, 80}))
-             .object();
+    placed.rows[n][0] = &Text(e, card, std::string(name) + "Caption", caption,
+                              Bold(44, engine::TextAlign::Left, kCaption), Box::At({0, 1}, {0, 1}, {600, y}, {260, 80}))
+                             .object();
     engine::Label& value = Text(e, card, name, "", Bold(52, engine::TextAlign::Right, kWhite),
                                 Box::At({0, 1}, {0, 1}, {870, y}, {280, 80}));
     placed.rows[n++][1] = &value.object();
@@ -330,17 +332,15 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& infoBack = Widget(e, ingame, "Image_Info", Box::At({0, 1}, {0, 1}, {30, -30}, {420, 200}));
   AddImage(infoBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   h.info = &infoBack;
-  h.positionCaption =
-      &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
-            Box::At({0, 1}, {0, 1}, {24, -10}, {140, 90}))
-           .object();
+  h.positionCaption = &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, kCaption),
+                            Box::At({0, 1}, {0, 1}, {24, -10}, {140, 90}))
+                           .object();
   ui.textPosition = &Text(e, infoBack, "Text_Position", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
                           Box::At({0, 1}, {0, 1}, {170, -6}, {230, 96}));
   h.position = &ui.textPosition->object();
-  h.lapCaption =
-      &Text(e, infoBack, "Text_LapCaption", "LAP", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
-            Box::At({0, 1}, {0, 1}, {24, -104}, {140, 90}))
-           .object();
+  h.lapCaption = &Text(e, infoBack, "Text_LapCaption", "LAP", Bold(44, engine::TextAlign::Left, kCaption),
+                       Box::At({0, 1}, {0, 1}, {24, -104}, {140, 90}))
+                      .object();
   ui.textCurrentLap = &Text(e, infoBack, "Text_Lap", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
                             Box::At({0, 1}, {0, 1}, {170, -100}, {230, 96}));
   h.lap = &ui.textCurrentLap->object();
@@ -441,7 +441,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // Pause panel, and the player's settings over it.
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
   Object& pause = Widget(e, uiObject, kalo::names::kPausePanel, Box::Filling());
-  AddImage(pause, {.color = kPanelDim});
+  AddImage(pause, {.color = kRaceDim});
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
   Object& pauseCard = Widget(e, pause, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
   AddImage(pauseCard, {.color = kCard, .cornerRadius = 36});

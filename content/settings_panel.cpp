@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/screen_layout.h"
+#include "content/ui_theme.h"
 #include "data/object_names.h"
 #include "menus/ui_settings.h"
 #include "platform/engine/widget_builder.h"
@@ -30,12 +31,12 @@ using engine::TextLook;
 using engine::Weak;
 using engine::Widget;
 
-constexpr Color kShade{0, 0, 0, 0.65f};
-constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.97f};
-constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
-constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr TextLook kCaptionLook{
-    .fontSize = 44, .align = engine::TextAlign::Left, .color = {0.8f, 0.85f, 0.95f, 1}, .bold = true};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kButton;
+using ui::kButtonAlt;
+using ui::kCard;
+using ui::kShade;
+constexpr TextLook kCaptionLook{.fontSize = 44, .align = engine::TextAlign::Left, .color = ui::kCaption, .bold = true};
 
 struct Row {
   Weak<Object> row, caption;
