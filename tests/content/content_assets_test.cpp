@@ -57,7 +57,7 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     EXPECT_LT(mesh->triangleCount(), 1500) << "low-poly";
     e.Destroy(*car);
   }
-  EXPECT_EQ(shapes.size(), 10u) << "ten visibly different cars";
+  EXPECT_EQ(shapes.size(), kalo::CarCatalog().size()) << "every car looks different";
 }
 
 TEST_F(ContentAssets, EveryCatalogRowReachesTheGarageAndItsTemplate) {

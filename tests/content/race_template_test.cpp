@@ -1,5 +1,4 @@
 #include "content/race_template.h"
-#include "data/object_names.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 
 #include "../race/race_test_world.h"
 #include "content/testing/field_race.h"
+#include "data/object_names.h"
 
 namespace kalo::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "data/object_names.h"
 #include "menus/ui_avatar_selection.h"
 
 #include <gtest/gtest.h>
 
+#include "data/object_names.h"
 #include "menus/widget_place.h"
 #include "tests/menus/menu_test_world.h"
 

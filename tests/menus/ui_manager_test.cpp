@@ -1,8 +1,8 @@
 #include "menus/ui_manager.h"
-#include "data/object_names.h"
 
 #include <gtest/gtest.h>
 
+#include "data/object_names.h"
 #include "tests/menus/menu_test_world.h"
 
 namespace kalo::testing {
@@ -10,7 +10,7 @@ namespace {
 
 TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
   MenuWorld w;
-  engine::Object* canvas = w.At("Canvas");
+  engine::Object* canvas = w.At(names::kCanvas);
   ASSERT_NE(canvas, nullptr);
   for (int i = 0; i < UIManager::kPanelCount; ++i) {
     auto panel = static_cast<PANELNAME>(i);
@@ -21,7 +21,8 @@ TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
     EXPECT_EQ(o->activeSelf(), shown) << o->name();
     EXPECT_EQ(w.ui().GetPanel(panel), o);
   }
-  EXPECT_EQ(w.ui().panels.size(), 9u);
+  EXPECT_EQ(w.ui().panels.size(), static_cast<size_t>(UIManager::kPanelCount))
+      << "every child of the canvas is a panel";
   EXPECT_EQ(w.ui().panelStack.size(), 1u);
   EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
   // The persistent objects, in start-up order, ahead of the menu's own.

@@ -1,6 +1,6 @@
 #include "menus/ui_result_panels.h"
-#include "data/object_names.h"
 
+#include "data/object_names.h"
 #include "menus/ui_car_selection.h"
 #include "platform/services/games_service.h"
 #include "services/social_manager.h"

@@ -1,10 +1,10 @@
 #include "race/race_ui.h"
-#include "data/object_names.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "data/object_names.h"
 #include "menus/ui_result_panels.h"
 #include "platform/services/games_service.h"
 #include "race/race_rules.h"
