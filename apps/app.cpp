@@ -70,7 +70,8 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
   };
   // The command line is settled before anything is touched.
   std::string error;
-  if (!options.autoplay.empty() && !ParseLevelRange(options.autoplay, kalo::GameData::kLevelCount, error))
+  if (!options.autoplay.empty() &&
+      !ParseLevelRange(options.autoplay, static_cast<int>(kalo::LevelCatalog().size()), error))
     return refuse(2, "--autoplay: " + error);
   auto game = std::make_unique<Game>();
   game->options = options;

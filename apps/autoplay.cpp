@@ -6,9 +6,12 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/ui_car_selection.h"
 #include "menus/ui_level_selection.h"
 #include "platform/physics/vehicle.h"
+#include "platform/services/games_service.h"
+#include "platform/services/share_dialog.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
 
@@ -294,50 +297,56 @@ void AutoPlayer::MenuStep() {
     return;
   }
   // An advert or another overlay covering the menus is closed first.
-  for (const char* overlay : {"InterstitialOverlay", "LeaderboardOverlay", "ShareDialogOverlay"})
-    if (Object* o = e_.Find(overlay))
-      if (Object* close = FindShown(*o, "Button_Close")) {
+  struct Overlay {
+    const char* root;
+    const char* close;
+  };
+  using engine::services::LocalGamesService;
+  for (Overlay overlay : {Overlay{LocalGamesService::kOverlayName, LocalGamesService::kCloseButtonName},
+                          Overlay{engine::LocalShareDialog::kOverlayName, engine::LocalShareDialog::kCloseButtonName}})
+    if (Object* o = e_.Find(overlay.root))
+      if (Object* close = FindShown(*o, overlay.close)) {
         Press(close);
         return;
       }
-  if (Object* panel = e_.Find("PANEL_LEVELSELECTION")) {
+  if (Object* panel = e_.Find(kalo::names::kPANEL_LEVELSELECTION)) {
     auto* levels = panel->GetComponentInChildren<kalo::UI_LevelSelection>();
     if (!levels) levels = e_.FindComponent<kalo::UI_LevelSelection>();
     if (!levels) return;
     int want = CurrentLevel();
     if (levels->currentLevel != want) {
-      Press(FindShown(*panel, levels->currentLevel < want ? "Button_Next" : "Button_Previous"));
+      Press(FindShown(*panel, levels->currentLevel < want ? kalo::names::kButtonNext : kalo::names::kButtonPrevious));
       return;
     }
     if (!kalo::UI_LevelSelection::IsUnlocked(e_.settings(), want)) {
       Stop("LEVEL " + std::to_string(want + 1) + " is locked");
       return;
     }
-    if (Press(FindButton("PANEL_BOTTOM", "Button_Race"))) SeedNextRace();
+    if (Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace))) SeedNextRace();
     return;
   }
-  if (Object* panel = e_.Find("PANEL_CARSELECTION")) {
+  if (Object* panel = e_.Find(kalo::names::kPANEL_CARSELECTION)) {
     auto* cars = e_.FindComponent<kalo::UI_CarSelection>();
     auto* game = kalo::GAME::instance.Get();
     if (!cars || !game) return;
     int want = BestAffordableCar();
     if (cars->currentCar != want) {
-      Press(FindShown(*panel, "Button_Next"));
+      Press(FindShown(*panel, kalo::names::kButtonNext));
       return;
     }
     if (game->user.currentCarId != want) {
-      Press(FindButton("PANEL_BOTTOM", "Button_BuyCar"));
+      Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonBuyCar));
       return;
     }
-    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+    Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace));
     return;
   }
-  if (e_.Find("PANEL_MAIN")) {
-    Press(FindButton("PANEL_BOTTOM", "Button_Race"));
+  if (e_.Find(kalo::names::kPANEL_MAIN)) {
+    Press(FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonRace));
     return;
   }
   // Some other panel is open: step back.
-  if (Object* back = FindButton("PANEL_BOTTOM", "Button_Back")) Press(back);
+  if (Object* back = FindButton(kalo::names::kPANEL_BOTTOM, kalo::names::kButtonBack)) Press(back);
 }
 
 void AutoPlayer::RaceStep() {
@@ -387,7 +396,7 @@ void AutoPlayer::RaceStep() {
   bool released = elapsed > 4.5;
   if (released && e_.clock().gameTime - lastMoving_ > 4 && e_.clock().gameTime - lastReset_ > 6) {
     lastReset_ = e_.clock().gameTime;
-    if (Object* reset = e_.Find("Button_Reset")) {
+    if (Object* reset = e_.Find(kalo::names::kButtonReset)) {
       ++resetPresses_;
       in.ReleasePointer(kThumb);
       pressing_ = reset;
@@ -430,7 +439,7 @@ void AutoPlayer::ResultStep() {
   if (Object* leave = leaveButton_.Get()) {
     if (Press(leave)) {
       // Next level and retry load a race straight from the panel.
-      if (leave->name() != "Button_Home") SeedNextRace();
+      if (leave->name() != kalo::names::kButtonHome) SeedNextRace();
       leaveButton_.Reset();
       phase_ = Phase::Menu;
     }
@@ -444,7 +453,7 @@ void AutoPlayer::ResultStep() {
   }
   // The panel's card shows after the finish moment.
   for (engine::Object* shown : {ui->wonPanel.Get(), ui->lostPanel.Get()}) {
-    Object* card = shown && shown->activeSelf() ? shown->FindChild("Card") : nullptr;
+    Object* card = shown && shown->activeSelf() ? shown->FindChild(kalo::names::kCard) : nullptr;
     if (card && !card->activeSelf() && e_.clock().gameTime - resultShown_ < kResultWaitSeconds) return;
   }
   // The rest of the field races on behind the panel: the report takes the times of those that finish soon.
@@ -458,7 +467,7 @@ void AutoPlayer::ResultStep() {
   int currentCar = kalo::GAME::instance ? kalo::GAME::instance->user.currentCarId : 0;
   bool betterCar = BestAffordableCar() != currentCar;
   Object* panel = nullptr;
-  const char* button = "Button_Home";
+  const char* button = kalo::names::kButtonHome;
   if (last.won) {
     ++levelCursor_;
     triesOnLevel_ = 0;
@@ -469,7 +478,7 @@ void AutoPlayer::ResultStep() {
     // The panel's next-level button when the run goes on to that level with the same car; the menus
     // otherwise, to buy a car or pick another level.
     panel = ui->wonPanel.Get();
-    if (CurrentLevel() == last.levelIndex + 1 && !betterCar) button = "Button_NextLevel";
+    if (CurrentLevel() == last.levelIndex + 1 && !betterCar) button = kalo::names::kButtonNextLevel;
   } else {
     if (++triesOnLevel_ >= settings_.tries) {
       Stop("LEVEL " + std::to_string(last.level) + " was not won in " + std::to_string(settings_.tries) + " races",
@@ -477,11 +486,11 @@ void AutoPlayer::ResultStep() {
       return;
     }
     panel = ui->lostPanel.Get();
-    if (!betterCar) button = "Button_Restart";
+    if (!betterCar) button = kalo::names::kButtonRestart;
   }
-  if (settings_.throughMenus) button = "Button_Home";
+  if (settings_.throughMenus) button = kalo::names::kButtonHome;
   Object* target = panel ? FindShown(*panel, button) : nullptr;
-  if (!target && panel) target = FindShown(*panel, "Button_Home");
+  if (!target && panel) target = FindShown(*panel, kalo::names::kButtonHome);
   if (!target) {
     Stop(std::string("the result panel has no ") + button);
     return;

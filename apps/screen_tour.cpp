@@ -4,33 +4,54 @@
 #include <filesystem>
 
 #include "content/screen_layout.h"
+#include "data/object_names.h"
 #include "platform/services/ads.h"
+#include "platform/services/games_service.h"
+#include "platform/services/local_store.h"
+#include "platform/services/overlay_window.h"
 #include "race/race_manager.h"
 
 namespace app {
 
 namespace {
 
+namespace names = kalo::names;
+using engine::services::LocalGamesService;
+using names::Path;
+
 // Presses a shown button by its path from a root, running its actions as a press would.
-void Click(engine::Engine& e, const char* path) {
+void Click(engine::Engine& e, const std::string& path) {
   engine::Object* o = e.Find(path);
   engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr;
   if (!b) {
-    e.log().Error(std::string("Tour: no button ") + path + " on screen");
+    e.log().Error("Tour: no button " + path + " on screen");
     return;
   }
   b->Click();
 }
 
 kalo::RaceManager* Race(engine::Engine& e) {
-  engine::Object* o = e.Find("RaceManager");
+  engine::Object* o = e.Find(names::kRaceManager);
   return o ? o->GetComponent<kalo::RaceManager>() : nullptr;
 }
+
+// The menus' panels, the settings' window and the race's display, where the tour's buttons are.
+std::string Menu(std::string_view panel, std::string_view rest) { return Path({names::kCanvas, panel, rest}); }
+std::string Bottom(std::string_view button) { return Menu(names::kPANEL_BOTTOM, button); }
+std::string Top(std::string_view rest) { return Menu(names::kPANEL_TOP, rest); }
+std::string RaceUI(std::string_view rest) { return Path({names::kRace, names::kRaceUI, rest}); }
+const std::string kSettingsWindow = Path({names::kSettings, names::kWindow});
+const std::string kCloseSettings = Path({kSettingsWindow, names::kButtonClose});
+const std::string kLeaderboard = LocalGamesService::kOverlayName;
 
 }  // namespace
 
 std::vector<TourStop> ScreenTour() {
   using E = engine::Engine;
+  using names::kButtonNext;
+  using names::kButtonRace;
+  using names::kCard;
+  using names::kWindow;
   std::vector<TourStop> t;
   t.push_back({"menu-main",
                [](E& e) {
@@ -39,52 +60,64 @@ std::vector<TourStop> ScreenTour() {
                    ads->settings.rewardedVideos = true;
                },
                1.5});
-  t.push_back({"menu-settings", [](E& e) { Click(e, "Canvas/PANEL_TOP/Button_Settings"); }});
+  t.push_back({"menu-settings", [](E& e) { Click(e, Top(names::kButtonSettings)); }});
   t.push_back({"menu-cars", [](E& e) {
-                 Click(e, "Settings/Window/Button_Close");
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Race");
+                 Click(e, kCloseSettings);
+                 Click(e, Bottom(kButtonRace));
                }});
-  t.push_back({"menu-cars-locked", [](E& e) { Click(e, "Canvas/PANEL_CARSELECTION/Button_Next"); }});
-  t.push_back({"menu-levels", [](E& e) { Click(e, "Canvas/PANEL_BOTTOM/Button_Race"); }});
-  t.push_back({"menu-levels-locked", [](E& e) { Click(e, "Canvas/PANEL_LEVELSELECTION/Button_Next"); }});
+  t.push_back({"menu-cars-locked", [](E& e) { Click(e, Menu(names::kPANEL_CARSELECTION, kButtonNext)); }});
+  t.push_back({"menu-levels", [](E& e) { Click(e, Bottom(kButtonRace)); }});
+  t.push_back({"menu-levels-locked", [](E& e) { Click(e, Menu(names::kPANEL_LEVELSELECTION, kButtonNext)); }});
   t.push_back({"menu-avatars",
                [](E& e) {
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Back");
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Back");
-                 Click(e, "Canvas/PANEL_TOP/Button_Avatar");
+                 Click(e, Bottom(names::kButtonBack));
+                 Click(e, Bottom(names::kButtonBack));
+                 Click(e, Top(names::kButtonAvatar));
                },
                1.2});
   t.push_back({"menu-shop", [](E& e) {
-                 Click(e, "Canvas/PANEL_AVATARSELECTION/Window/Button_Close");
-                 Click(e, "Canvas/PANEL_TOP/Coins/Button_Shop");
+                 Click(e, Menu(names::kPANEL_AVATARSELECTION, Path({kWindow, names::kButtonClose})));
+                 Click(e, Top(Path({names::kCoins, names::kButtonShop})));
                }});
-  t.push_back({"menu-store-dialog", [](E& e) { Click(e, "Canvas/PANEL_SHOP/Window/Button_Package0"); }});
+  t.push_back({"menu-store-dialog", [](E& e) {
+                 Click(e, Menu(names::kPANEL_SHOP, Path({kWindow, names::ShopPackageButtonName(0)})));
+               }});
   t.push_back({"menu-leaderboard", [](E& e) {
-                 Click(e, "Store Purchase Dialog/Window/Cancel");
-                 Click(e, "Canvas/PANEL_SHOP/Window/Button_Close");
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Leaderboard");
+                 Click(e, Path({engine::services::LocalStore::kDialogName, engine::services::kOverlayWindowName,
+                                engine::services::LocalStore::kCancelButtonName}));
+                 Click(e, Menu(names::kPANEL_SHOP, Path({kWindow, names::kButtonClose})));
+                 Click(e, Bottom(names::kButtonLeaderboard));
                }});
-  t.push_back({"race-countdown",
-               [](E& e) {
-                 Click(e, "Leaderboard Overlay/Window/Close");
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Race");  // the car selection
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Race");  // the level selection, on the locked level 2
-                 Click(e, "Canvas/PANEL_LEVELSELECTION/Button_Previous");
-                 Click(e, "Canvas/PANEL_BOTTOM/Button_Race");  // the race
-               },
-               2.3, true, true});
+  t.push_back(
+      {"race-countdown",
+       [](E& e) {
+         Click(e, Path({kLeaderboard, engine::services::kOverlayWindowName, LocalGamesService::kCloseButtonName}));
+         Click(e, Bottom(kButtonRace));  // the car selection
+         Click(e, Bottom(kButtonRace));  // the level selection, on the locked level 2
+         Click(e, Menu(names::kPANEL_LEVELSELECTION, names::kButtonPrevious));
+         Click(e, Bottom(kButtonRace));  // the race
+       },
+       2.3, true, true});
   t.push_back({"race", [](E&) {}, 3.0, true, true});
-  t.push_back({"race-pause", [](E& e) { Click(e, "Race/RaceUI/IngamePanel/Button_Pause"); }, 0.3});
-  t.push_back({"race-settings", [](E& e) { Click(e, "Race/RaceUI/PausePanel/Card/Button_Settings"); }, 0.3});
+  t.push_back({"race-pause", [](E& e) { Click(e, RaceUI(Path({names::kIngamePanel, names::kButtonPause}))); }, 0.3});
+  t.push_back({"race-settings",
+               [](E& e) {
+                 Click(e, RaceUI(Path({names::kPausePanel, kCard, names::kButtonSettings})));
+               },
+               0.3});
   t.push_back({"race-finish",
                [](E& e) {
-                 Click(e, "Settings/Window/Button_Close");
-                 Click(e, "Race/RaceUI/PausePanel/Card/Button_Resume");
+                 Click(e, kCloseSettings);
+                 Click(e, RaceUI(Path({names::kPausePanel, kCard, names::kButtonResume})));
                  if (kalo::RaceManager* m = Race(e)) m->RaceComplete(m->myCar);
                },
                0.5});
   t.push_back({"race-won", [](E&) {}, 2.5});
-  t.push_back({"race-next", [](E& e) { Click(e, "Race/RaceUI/WonPanel/Card/Button_NextLevel"); }, 1.0, false});
+  t.push_back({"race-next",
+               [](E& e) {
+                 Click(e, RaceUI(Path({names::kWonPanel, kCard, names::kButtonNextLevel})));
+               },
+               1.0, false});
   t.push_back({"race-lost",
                [](E& e) {
                  kalo::RaceManager* m = Race(e);
@@ -98,24 +131,25 @@ std::vector<TourStop> ScreenTour() {
                },
                3.0});
   // What each screen shows, to tell that the walk got there.
-  const std::pair<const char*, const char*> shows[] = {
-      {"menu-main", "Canvas/PANEL_MAIN"},
-      {"menu-settings", "Settings/Window"},
-      {"menu-cars", "Canvas/PANEL_CARSELECTION"},
-      {"menu-cars-locked", "Canvas/PANEL_BOTTOM/Button_BuyCar"},
-      {"menu-levels", "Canvas/PANEL_LEVELSELECTION"},
-      {"menu-levels-locked", "Canvas/PANEL_LEVELSELECTION/Card/Image_Track/Image_Locked"},
-      {"menu-avatars", "Canvas/PANEL_AVATARSELECTION"},
-      {"menu-shop", "Canvas/PANEL_SHOP"},
-      {"menu-store-dialog", "Store Purchase Dialog"},
-      {"menu-leaderboard", "Leaderboard Overlay"},
-      {"race-countdown", "Race/RaceUI/StartLights"},
-      {"race", "Race/RaceUI/IngamePanel"},
-      {"race-pause", "Race/RaceUI/PausePanel"},
-      {"race-settings", "Settings/Window"},
-      {"race-finish", "Race/RaceUI/FinishBanner"},
-      {"race-won", "Race/RaceUI/WonPanel/Card"},
-      {"race-lost", "Race/RaceUI/LostPanel/Card"},
+  const std::pair<const char*, std::string> shows[] = {
+      {"menu-main", Path({names::kCanvas, names::kPANEL_MAIN})},
+      {"menu-settings", kSettingsWindow},
+      {"menu-cars", Path({names::kCanvas, names::kPANEL_CARSELECTION})},
+      {"menu-cars-locked", Bottom(names::kButtonBuyCar)},
+      {"menu-levels", Path({names::kCanvas, names::kPANEL_LEVELSELECTION})},
+      {"menu-levels-locked",
+       Menu(names::kPANEL_LEVELSELECTION, Path({kCard, names::kImageTrack, names::kImageLocked}))},
+      {"menu-avatars", Path({names::kCanvas, names::kPANEL_AVATARSELECTION})},
+      {"menu-shop", Path({names::kCanvas, names::kPANEL_SHOP})},
+      {"menu-store-dialog", engine::services::LocalStore::kDialogName},
+      {"menu-leaderboard", kLeaderboard},
+      {"race-countdown", RaceUI(names::kStartLights)},
+      {"race", RaceUI(names::kIngamePanel)},
+      {"race-pause", RaceUI(names::kPausePanel)},
+      {"race-settings", kSettingsWindow},
+      {"race-finish", RaceUI(names::kFinishBanner)},
+      {"race-won", RaceUI(Path({names::kWonPanel, kCard}))},
+      {"race-lost", RaceUI(Path({names::kLostPanel, kCard}))},
   };
   for (auto& stop : t)
     for (auto& [name, path] : shows)

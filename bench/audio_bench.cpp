@@ -18,6 +18,7 @@
 #include "apps/app.h"
 #include "content/music.h"
 #include "content/sounds.h"
+#include "data/object_names.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/backends/sdl/mixer.h"
 #include "platform/physics/vehicle.h"
@@ -55,7 +56,7 @@ int PitchBySpeed(const std::string& seed) {
       {10, 40, {}, {}}, {40, 70, {}, {}}, {70, 100, {}, {}}, {100, 130, {}, {}}, {130, 160, {}, {}}};
   while (!run->done() && !e.requests().quit) {
     backend.Frame();
-    engine::Object* m = e.Find("RaceManager");
+    engine::Object* m = e.Find(kalo::names::kRaceManager);
     auto* manager = m ? m->GetComponent<kalo::RaceManager>() : nullptr;
     engine::CarController* car = manager ? manager->myCarController.Get() : nullptr;
     engine::Object* body = manager ? manager->playerCarObject.Get() : nullptr;

@@ -48,7 +48,7 @@ class ScriptedInputs : public Component {
     t_ += dt;
     auto* car = object().GetComponent<CarController>();
     Object* container = waypoints_.Get();
-    if (!container) waypoints_ = Weak<Object>(container = engine().Find("Waypoints Container"));
+    if (!container) waypoints_ = Weak<Object>(container = engine().Find(testing::kLoopPathName));
     if (!car || !container || container->childCount() == 0) return;
     Vec3 pos = object().Position();
     Object* target = container->child(next_);

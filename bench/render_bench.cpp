@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "content/testing/field_race.h"
+#include "data/object_names.h"
 #include "platform/backends/desktop/desktop.h"
 #include "platform/backends/sdl/sdl_backend.h"
 #include "platform/render/quality.h"
@@ -205,7 +206,7 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
   e.settings().SetInt("Kalo_TotalLaps", 3);
   e.LoadScene("Track" + std::to_string(options.track));
   backend.Frame();
-  engine::Object* managerObject = e.Find("RaceManager");
+  engine::Object* managerObject = e.Find(kalo::names::kRaceManager);
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
   if (!manager || manager->raceCars.size() != 11) {
     std::fprintf(stderr, "render_bench: the race did not set itself up with eleven cars\n");

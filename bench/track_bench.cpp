@@ -36,7 +36,7 @@ int main() {
               "road", "walls", "scenery", "lights", "all tris");
   bool allUnder = true;
   for (int n = 0; content::FindTrackFile(n); ++n) {
-    const std::string scene = content::TrackSceneName(n);
+    const std::string scene = kalo::names::TrackSceneName(n);
     e.settings().SetInt("Kalo_TrackNumber", n);
     std::vector<double> ms;
     for (int run = 0; run < kRuns; ++run) {

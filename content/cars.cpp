@@ -9,6 +9,7 @@
 
 #include "content/mesh_builder.h"
 #include "content/track_scene.h"
+#include "data/object_names.h"
 #include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -489,7 +490,7 @@ class ShowWheelsWhenAlone : public engine::Component {
     bool onCar = false;
     for (Object* o = object().parent(); o; o = o->parent())
       if (o->GetComponent<engine::CarController>()) onCar = true;
-    if (Object* wheels = object().FindChild("Display Wheels")) wheels->SetActive(!onCar);
+    if (Object* wheels = object().FindChild(kalo::names::kDisplayWheels)) wheels->SetActive(!onCar);
   }
 };
 
@@ -538,13 +539,13 @@ Object& BuildCar(Engine& e, int id) {
   s.wheelMaterial = engine::Material{};
   Object& car = engine::BuildCarObject(e, s);
 
-  Object& body = *car.FindChild("Body");
+  Object& body = *car.FindChild(engine::CarController::kBodyName);
   Object& lamps = e.CreateObject("Lamps", &body);
   auto& lampRenderer = lamps.AddComponent<engine::MeshRenderer>();
   lampRenderer.mesh = meshes.glow;
   lampRenderer.material.unlit = true;
   lampRenderer.castShadows = false;
-  Object& shown = e.CreateObject("Display Wheels", &body);
+  Object& shown = e.CreateObject(kalo::names::kDisplayWheels, &body);
   for (int i = 0; i < 4; ++i) {
     Object& w = e.CreateObject(engine::CarController::kWheelNames[i], &shown);
     w.localPosition = s.wheelPositions[i];
@@ -554,7 +555,7 @@ Object& BuildCar(Engine& e, int id) {
   body.AddComponent<ShowWheelsWhenAlone>();
 
   // Nitro: a flame out of every exhaust, stretched by the push while it burns.
-  Object& nos = e.CreateObject("NOS", &car);
+  Object& nos = e.CreateObject(kalo::names::kNitroFlames, &car);
   int n = 0;
   for (Vec3 p : Exhausts(kalo::CarSpecOf(id).look)) {
     Object& one = e.CreateObject("Flame " + std::to_string(n++), &nos);

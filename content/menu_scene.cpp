@@ -8,8 +8,10 @@
 #include "content/music.h"
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
+#include "content/ui_theme.h"
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/gi_garage.h"
 #include "menus/menu_keys.h"
 #include "menus/number_format.h"
@@ -61,18 +63,19 @@ constexpr const char* kClickClip = "Sounds/click";
 constexpr const char* kNosClip = "Sounds/nos";
 
 // ---- the look ----
-constexpr Color kBarColor{0.05f, 0.06f, 0.09f, 0.85f};
-constexpr Color kPanelColor{0.09f, 0.1f, 0.14f, 0.96f};
-constexpr Color kShade{0, 0, 0, 0.7f};
-constexpr Color kPlate{0, 0, 0, 0.6f};
-constexpr Color kButtonColor{0.2f, 0.3f, 0.5f, 1};
-constexpr Color kRaceColor{0.12f, 0.62f, 0.25f, 1};
-constexpr Color kBuyColor{0.85f, 0.55f, 0.08f, 1};
-constexpr Color kBackColor{0.55f, 0.2f, 0.2f, 1};
-constexpr Color kGold{1, 0.82f, 0.2f, 1};
-constexpr Color kBarBack{0.2f, 0.22f, 0.28f, 1};
-constexpr Color kBarFill{0.95f, 0.45f, 0.1f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kBackColor;
+using ui::kBarBack;
+using ui::kBarColor;
+using ui::kBarFill;
+using ui::kButtonColor;
+using ui::kBuyColor;
+using ui::kGold;
+using ui::kPanelColor;
+using ui::kPlate;
+using ui::kRaceColor;
+using ui::kShade;
+using ui::kWhite;
 
 // ---- widgets: made here, placed by the layout below ----
 
@@ -90,7 +93,8 @@ ImageLook Plate(Color color, std::string picture) {
 engine::Button& IconButton(Engine& e, Object& parent, const std::string& name, const std::string& icon, Color color,
                            std::function<void()> action) {
   engine::Button& b = MakeButton(e, parent, name, Plate(color, "UI/ButtonRound"), {PlayClick, std::move(action)});
-  Object& image = Widget(e, b.object(), "Icon", {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.8f, 0.8f}, .size = {0, 0}});
+  Object& image =
+      Widget(e, b.object(), kalo::names::kIcon, {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.8f, 0.8f}, .size = {0, 0}});
   AddImage(image, {.color = kWhite, .picture = icon, .blocksPointer = false});
   return b;
 }
@@ -124,7 +128,7 @@ struct LockSign {
 
 LockSign MakeLockSign(Engine& e, Object& parent) {
   LockSign s;
-  Object& plate = Widget(e, parent, "Image_Locked");
+  Object& plate = Widget(e, parent, kalo::names::kImageLocked);
   AddImage(plate, {.color = {0.04f, 0.05f, 0.08f, 0.85f}, .cornerRadius = 36, .blocksPointer = false});
   s.plate = Weak<Object>(&plate);
   Object& icon = Widget(e, plate, "Image_Lock");
@@ -155,7 +159,7 @@ Popup PopupWindow(Engine& e, Object& panel, const std::string& title) {
   Object& shade = Widget(e, panel, "Shade", Box::Filling());
   AddImage(shade, {.color = kShade});
   p.shade = Weak<Object>(&shade);
-  Object& window = Widget(e, panel, "Window");
+  Object& window = Widget(e, panel, kalo::names::kWindow);
   AddImage(window, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   p.window = Weak<Object>(&window);
   p.title = Weak<Object>(
@@ -284,14 +288,14 @@ void FrameStillCamera(Object& camera, Rect region, const ScreenFrame& f) {
 // ---- the avatar item ----
 
 Object& BuildAvatarItem(Engine& e) {
-  Object& item = e.CreateObject("AvatarItem");
+  Object& item = e.CreateObject(kalo::names::kAvatarItemTag);
   item.AddComponent<engine::RectLayout>().size = {kTouchUnits, kTouchUnits};
   AddImage(item, {.color = kWhite, .cornerRadius = 16});
   item.AddComponent<engine::Button>();
   item.AddComponent<kalo::AvatarItem>().templatePath = kAvatarItemTemplate;
-  Object& badge = Widget(e, item, "Image_Status", Box::Filling());
+  Object& badge = Widget(e, item, kalo::names::kImageStatus, Box::Filling());
   AddImage(badge, {.color = {0, 0, 0, 0.55f}, .picture = "UI/Lock", .cornerRadius = 16});
-  Text(e, badge, "Text_Price", "", {.fontSize = 40, .color = kGold, .bold = true},
+  Text(e, badge, kalo::names::kTextPrice, "", {.fontSize = 40, .color = kGold, .bold = true},
        {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .position = {0, 4}, .size = {-4, 52}});
   return item;
 }
@@ -349,25 +353,25 @@ struct MenuServices {
 };
 
 void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings& settings) {
-  Object& panel = Widget(e, canvas, "PANEL_TOP");
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_TOP);
   AddImage(panel, {.color = kBarColor});
   auto& bar = panel.AddComponent<kalo::UI_TopBar>();
   w.bar = Weak<Object>(&panel);
 
-  auto& avatar = MakeButton(e, panel, "Button_Avatar", Plate(kWhite, ""),
+  auto& avatar = MakeButton(e, panel, kalo::names::kButtonAvatar, Plate(kWhite, ""),
                             {PlayClick, OpenPopup(kalo::PANELNAME::PANEL_AVATARSELECTION)});
   avatar.object().GetComponent<engine::Image>()->cornerRadius = 75;
   bar.imageAvatar = Weak<engine::Image>(avatar.object().GetComponent<engine::Image>());
   w.avatar = Weak<Object>(&avatar.object());
   // The player's settings open over whatever panel shows.
-  w.settings = Weak<Object>(
-      &IconButton(e, panel, "Button_Settings", "UI/Settings", kButtonColor, Call(settings, &kalo::UI_Settings::Open))
-           .object());
+  w.settings = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonSettings, "UI/Settings", kButtonColor,
+                                        Call(settings, &kalo::UI_Settings::Open))
+                                 .object());
   w.title = Weak<Object>(
       &Text(e, panel, "Text_Title", "KALO RACING", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true})
            .object());
 
-  Object& purse = Widget(e, panel, "Coins");
+  Object& purse = Widget(e, panel, kalo::names::kCoins);
   AddImage(purse, {.color = {0, 0, 0, 0.45f}, .cornerRadius = 55});
   w.purse = Weak<Object>(&purse);
   Object& coin = Widget(e, purse, "Image_Coin");
@@ -377,7 +381,8 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   bar.textCoins = Weak<engine::Label>(&coins);
   w.coins = Weak<Object>(&coins.object());
   w.shop = Weak<Object>(
-      &IconButton(e, purse, "Button_Shop", "UI/Shop", kBuyColor, OpenPopup(kalo::PANELNAME::PANEL_SHOP)).object());
+      &IconButton(e, purse, kalo::names::kButtonShop, "UI/Shop", kBuyColor, OpenPopup(kalo::PANELNAME::PANEL_SHOP))
+           .object());
 
   // On a plain plate: a caption alone says what it gives.
   auto& video = CaptionButton(e, panel, "Button_Video", "FREE COINS", {.fontSize = 38, .bold = true},
@@ -385,11 +390,11 @@ void BuildTopBar(Engine& e, Object& canvas, TopBarWidgets& w, kalo::UI_Settings&
   video.AddListener(Call(bar, &kalo::UI_TopBar::ButtonVideo));
   bar.buttonVideo = Weak<Object>(&video.object());
   w.video = Weak<Object>(&video.object());
-  w.videoText = Weak<Object>(video.object().FindChild("Text"));
+  w.videoText = Weak<Object>(video.object().FindChild(engine::kCaptionName));
 }
 
 kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& w, const MenuServices& services) {
-  Object& panel = Widget(e, canvas, "PANEL_BOTTOM");
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_BOTTOM);
   AddImage(panel, {.color = kBarColor});
   auto& bar = panel.AddComponent<kalo::UI_BottomBar>(services.games);
   bar.spriteSoundOn = "UI/SoundOn";
@@ -398,16 +403,17 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
   w.bar = Weak<Object>(&panel);
 
   using B = kalo::UI_BottomBar;
-  auto& back = IconButton(e, panel, "Button_Back", "UI/Back", kBackColor, Call(bar, &B::Button_Back_Clicked));
+  auto& back =
+      IconButton(e, panel, kalo::names::kButtonBack, "UI/Back", kBackColor, Call(bar, &B::Button_Back_Clicked));
   back.cancel = true;
   auto& sound = IconButton(e, panel, "Button_Sound", "UI/SoundOn", kButtonColor, Call(bar, &B::Button_Sound_Clicked));
   auto& rate = IconButton(e, panel, "Button_Rate", "UI/Rate", kButtonColor, Call(bar, &B::Button_Rate_Clicked));
-  auto& leaderboard = IconButton(e, panel, "Button_Leaderboard", "UI/Leaderboard", kButtonColor,
+  auto& leaderboard = IconButton(e, panel, kalo::names::kButtonLeaderboard, "UI/Leaderboard", kButtonColor,
                                  Call(bar, &B::Button_Leaderboard_Clicked));
   auto& moreGames =
       IconButton(e, panel, "Button_MoreGames", "UI/MoreGames", kButtonColor, Call(bar, &B::Button_MoreGames_Clicked));
 
-  auto& buy = MakeButton(e, panel, "Button_BuyCar", Plate(kBuyColor, "UI/Button"), {PlayClick});
+  auto& buy = MakeButton(e, panel, kalo::names::kButtonBuyCar, Plate(kBuyColor, "UI/Button"), {PlayClick});
   w.buyText = Weak<Object>(&Text(e, buy.object(), "Text_Buy", "BUY", {.fontSize = 36, .bold = true}).object());
   Object& coin = Widget(e, buy.object(), "Image_Coin");
   AddImage(coin, {.color = kGold, .picture = "UI/Coin", .blocksPointer = false});
@@ -416,7 +422,7 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
       Text(e, buy.object(), "Text_Price", "0", {.fontSize = 52, .align = engine::TextAlign::Left, .bold = true});
   bar.textCarPrice = Weak<engine::Label>(&price);
   w.buyPrice = Weak<Object>(&price.object());
-  auto& race = CaptionButton(e, panel, "Button_Race", "RACE", {.fontSize = 64, .bold = true},
+  auto& race = CaptionButton(e, panel, kalo::names::kButtonRace, "RACE", {.fontSize = 64, .bold = true},
                              Plate(kRaceColor, "UI/Button"), {PlayClick, Call(bar, &B::Button_Race_Clicked)});
 
   bar.buttonSound = Weak<engine::Button>(&sound);
@@ -440,27 +446,27 @@ kalo::UI_BottomBar& BuildBottomBar(Engine& e, Object& canvas, BottomBarWidgets& 
 }
 
 void BuildMainPanel(Engine& e, Object& canvas, kalo::GI_Garage& garage, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_MAIN", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_MAIN, Box::Filling());
   panel.AddComponent<kalo::UI_MainPanel>().GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.mainPanel = Weak<Object>(&panel);
   Object& hint = Widget(e, panel, "Image_Hint");
   AddImage(hint, {.color = kPlate, .cornerRadius = 30, .blocksPointer = false});
-  Text(e, hint, "Text_Hint", "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
+  Text(e, hint, kalo::names::kTextHint, "PRESS RACE TO START", {.fontSize = 40, .bold = true}, Box::Filling());
   w.hint = Weak<Object>(&hint);
   panel.SetActive(false);
 }
 
 kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Garage& garage, CarPanelWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_CARSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_CARSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_CarSelection>();
   ui.GIGarage = Weak<kalo::GI_Garage>(&garage);
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
+  w.previous = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonPrevious, "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_CarSelection::PreviousCar))
                                  .object());
-  w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_CarSelection::NextCar))
-           .object());
+  w.next = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonNext, "UI/ArrowRight", kButtonColor,
+                                    Call(ui, &kalo::UI_CarSelection::NextCar))
+                             .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
   auto& name = Text(e, panel, "Text_NameOfCar", "", {.fontSize = 80, .bold = true});
   ui.textNameOfCar = Weak<engine::Label>(&name);
@@ -481,21 +487,21 @@ kalo::UI_CarSelection& BuildCarSelection(Engine& e, Object& canvas, kalo::GI_Gar
 }
 
 void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_LEVELSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_LEVELSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_LevelSelection>();
   w.panel = Weak<Object>(&panel);
-  w.previous = Weak<Object>(&IconButton(e, panel, "Button_Previous", "UI/ArrowLeft", kButtonColor,
+  w.previous = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonPrevious, "UI/ArrowLeft", kButtonColor,
                                         Call(ui, &kalo::UI_LevelSelection::PreviousLevel))
                                  .object());
-  w.next = Weak<Object>(
-      &IconButton(e, panel, "Button_Next", "UI/ArrowRight", kButtonColor, Call(ui, &kalo::UI_LevelSelection::NextLevel))
-           .object());
+  w.next = Weak<Object>(&IconButton(e, panel, kalo::names::kButtonNext, "UI/ArrowRight", kButtonColor,
+                                    Call(ui, &kalo::UI_LevelSelection::NextLevel))
+                             .object());
   for (auto* arrow : {w.previous.Get(), w.next.Get()}) arrow->GetComponent<engine::Image>()->picture = "UI/Button";
 
-  Object& card = Widget(e, panel, "Card");
+  Object& card = Widget(e, panel, kalo::names::kCard);
   AddImage(card, {.color = kPanelColor, .picture = "UI/Window", .cornerRadius = 28});
   w.card = Weak<Object>(&card);
-  Object& thumb = Widget(e, card, "Image_Track");
+  Object& thumb = Widget(e, card, kalo::names::kImageTrack);
   ui.imageTrack = Weak<engine::Image>(&AddImage(thumb, {.color = kWhite, .cornerRadius = 16}));
   ui.imageTrack->preserveAspect = true;
   w.thumb = Weak<Object>(&thumb);
@@ -535,7 +541,7 @@ void BuildLevelSelection(Engine& e, Object& canvas, LevelPanelWidgets& w) {
 }
 
 void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_AVATARSELECTION", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_AVATARSELECTION, Box::Filling());
   auto& ui = panel.AddComponent<kalo::UI_AvatarSelection>();
   w.avatars = PopupWindow(e, panel, "CHOOSE YOUR AVATAR");
   Object& grid = Widget(e, *w.avatars.window, "Grid");
@@ -558,12 +564,12 @@ void BuildAvatarSelection(Engine& e, Object& canvas, MenuWidgets& w) {
 }
 
 void BuildShop(Engine& e, Object& canvas, MenuWidgets& w) {
-  Object& panel = Widget(e, canvas, "PANEL_SHOP", Box::Filling());
+  Object& panel = Widget(e, canvas, kalo::names::kPANEL_SHOP, Box::Filling());
   auto& shop = panel.AddComponent<kalo::UI_Shop>();
   w.shop = PopupWindow(e, panel, "COIN SHOP");
   for (int pack = 0; pack < kalo::kCoinPackageCount; ++pack) {
     Weak<kalo::UI_Shop> weak(&shop);
-    auto& button = MakeButton(e, *w.shop.window, "Button_Package" + std::to_string(pack),
+    auto& button = MakeButton(e, *w.shop.window, kalo::names::ShopPackageButtonName(pack),
                               Plate(kButtonColor, "UI/Button"), {PlayClick, [weak, pack] {
                                                                    if (auto* s = weak.Get()) s->BuyPackage(pack);
                                                                  }});
@@ -666,7 +672,7 @@ float ArrangeBottomBar(const BottomBarWidgets& w, const ScreenFrame& f) {
 void ArrangeMainPanel(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
   const float width = std::min(900.0f, f.safe.width);
   Put(w.hint, Centered({between.Center().x, between.y + 50}, {width, 80}), f);
-  if (auto* label = w.hint ? w.hint->FindChild("Text_Hint") : nullptr)
+  if (auto* label = w.hint ? w.hint->FindChild(kalo::names::kTextHint) : nullptr)
     FitText(*label->GetComponent<engine::Label>(), 40, {width - 40, 80}, f);
 }
 
@@ -765,7 +771,8 @@ void ArrangeLevelPanel(const LevelPanelWidgets& w, Rect c, const ScreenFrame& f)
 void ArrangeAvatarPopup(const MenuWidgets& w, Rect between, const ScreenFrame& f) {
   const float cell = f.touch, gap = 16;
   const int columns = f.portrait ? 4 : 7;
-  const int rows = (20 + columns - 1) / columns;
+  const int avatars = static_cast<int>(kalo::AvatarPrices().size());
+  const int rows = (avatars + columns - 1) / columns;
   const Vec2 grid{columns * cell + (columns - 1) * gap, rows * cell + (rows - 1) * gap};
   const Vec2 size{grid.x + 80, grid.y + f.touch + 40 + 40};
   PlacePopup(w.avatars, size, between, f);
@@ -909,7 +916,7 @@ void BuildMenuScene(Engine& e) {
   uiManager.AddComponent<kalo::MenuKeys>();
 
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
-  Object& canvasObject = e.CreateObject("Canvas");
+  Object& canvasObject = e.CreateObject(kalo::names::kCanvas);
   canvasObject.AddComponent<engine::Canvas>();
   auto widgets = std::make_shared<MenuWidgets>();
   MenuWidgets& w = *widgets;
@@ -920,12 +927,12 @@ void BuildMenuScene(Engine& e) {
   BuildMainPanel(e, canvasObject, garage, w);
   kalo::UI_CarSelection& carSelection = BuildCarSelection(e, canvasObject, garage, w.car);
   BuildLevelSelection(e, canvasObject, w.level);
-  for (const char* name : {"PANEL_INGAME", "PANEL_GAMEEND"})
+  for (const char* name : {kalo::names::kPANEL_INGAME, kalo::names::kPANEL_GAMEEND})
     Widget(e, canvasObject, name, Box::Filling()).SetActive(false);
   kalo::UI_BottomBar& bottomBar = BuildBottomBar(e, canvasObject, w.bottom, services);
   bottomBar.buttonBuyCar->AddListener(Call(carSelection, &kalo::UI_CarSelection::Button_Buy_Clicked));
   BuildTopBar(e, canvasObject, w.top, settings);
-  if (Object* top = canvasObject.FindChild("PANEL_TOP")) BuildSaveNotice(e, *top);
+  if (Object* top = canvasObject.FindChild(kalo::names::kPANEL_TOP)) BuildSaveNotice(e, *top);
   BuildAvatarSelection(e, canvasObject, w);
   BuildShop(e, canvasObject, w);
 
@@ -934,7 +941,7 @@ void BuildMenuScene(Engine& e) {
 }
 
 engine::Button& CloseButton(Engine& e, Object& window, std::function<void()> action) {
-  engine::Button& close = IconButton(e, window, "Button_Close", "UI/Close", kBackColor, std::move(action));
+  engine::Button& close = IconButton(e, window, kalo::names::kButtonClose, "UI/Close", kBackColor, std::move(action));
   close.cancel = true;
   return close;
 }

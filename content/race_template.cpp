@@ -1,8 +1,5 @@
 #include "content/race_template.h"
 
-#include "race/race_keys.h"
-#include "race/speed_effects.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,15 +8,18 @@
 #include "content/screen_layout.h"
 #include "content/settings_panel.h"
 #include "content/track_scene.h"
-#include "menus/ui_settings.h"
-
+#include "content/ui_theme.h"
+#include "data/object_names.h"
 #include "menus/ui_result_panels.h"
+#include "menus/ui_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/widget_builder.h"
 #include "platform/physics/vehicle.h"
 #include "race/race_hud.h"
+#include "race/race_keys.h"
 #include "race/race_manager.h"
 #include "race/race_ui.h"
+#include "race/speed_effects.h"
 
 namespace content {
 
@@ -37,12 +37,14 @@ using engine::TextLook;
 using engine::Vec2;
 using engine::Widget;
 
-constexpr Color kPanelDim{0, 0, 0, 0.6f};
-constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.95f};
-constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
-constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kGold{1, 0.82f, 0.2f, 1};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kButton;
+using ui::kButtonAlt;
+using ui::kCaption;
+using ui::kCard;
+using ui::kGold;
+using ui::kRaceDim;
+using ui::kWhite;
 
 // The display is drawn for 1920 x 1080 reference units, landscape; boxes are in those units.
 constexpr TextLook Bold(float fontSize, engine::TextAlign align = engine::TextAlign::Center, Color color = kWhite) {
@@ -255,8 +257,8 @@ void ArrangeHud(const HudWidgets& w, const content::ScreenFrame& f) {
 Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string& heading, Color headingColor,
                    ResultCardWidgets& placed) {
   Object& panel = w.object();
-  AddImage(panel, {.color = kPanelDim});  // takes the presses meant for the race beneath
-  Object& card = Widget(e, panel, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
+  AddImage(panel, {.color = kRaceDim});  // takes the presses meant for the race beneath
+  Object& card = Widget(e, panel, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1200, 860}));
   AddImage(card, {.color = kCard, .cornerRadius = 36});
   placed.card = &card;
   placed.heading = &Text(e, card, "Text_Heading", heading, Bold(88, engine::TextAlign::Center, headingColor),
@@ -265,16 +267,15 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
   w.textLevelTitle =
       &Text(e, card, "Text_LevelTitle", "LEVEL 1", Bold(54), Box::At({0.5f, 1}, {0.5f, 1}, {0, -150}, {1100, 70}));
   placed.title = &w.textLevelTitle->object();
-  Object& thumb = Widget(e, card, "Image_Track", Box::At({0, 1}, {0, 1}, {60, -250}, {480, 300}));
+  Object& thumb = Widget(e, card, kalo::names::kImageTrack, Box::At({0, 1}, {0, 1}, {60, -250}, {480, 300}));
   w.imageTrack = &AddImage(thumb, {.color = kWhite, .cornerRadius = 12});
   w.imageTrack->preserveAspect = true;
   placed.thumb = &thumb;
   int n = 0;
   auto row = [&](const char* name, const char* caption, float y) -> engine::Label& {
-    placed.rows[n][0] =
-        &Text(e, card, std::string(name) + "Caption", caption,
-              Bold(44, engine::TextAlign::Left, {0.75f, 0.8f, 0.9f, 1}), Box::At({0, 1}, {0, 1}, {600, y}, {260, 80}))
-             .object();
+    placed.rows[n][0] = &Text(e, card, std::string(name) + "Caption", caption,
+                              Bold(44, engine::TextAlign::Left, kCaption), Box::At({0, 1}, {0, 1}, {600, y}, {260, 80}))
+                             .object();
     engine::Label& value = Text(e, card, name, "", Bold(52, engine::TextAlign::Right, kWhite),
                                 Box::At({0, 1}, {0, 1}, {870, y}, {280, 80}));
     placed.rows[n++][1] = &value.object();
@@ -290,18 +291,18 @@ Object& ResultCard(engine::Engine& e, kalo::UI_ResultPanel& w, const std::string
 }  // namespace
 
 engine::Object& BuildRaceContents(engine::Engine& e) {
-  Object& root = e.CreateObject("Race");
+  Object& root = e.CreateObject(kalo::names::kRace);
 
   // The race manager first: the display and the trackers find it by name.
-  auto& manager = e.CreateObject("RaceManager", &root).AddComponent<kalo::RaceManager>();
+  auto& manager = e.CreateObject(kalo::names::kRaceManager, &root).AddComponent<kalo::RaceManager>();
 
   // Chase camera.
-  Object& camera = e.CreateObject("VehicleCamera", &root);
+  Object& camera = e.CreateObject(kalo::names::kVehicleCamera, &root);
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
   camera.AddComponent<engine::ChaseCamera>();
   auto& tyreEffects = e.CreateObject("TyreEffects", &root).AddComponent<kalo::TyreEffects>();
   // Dust off the road and sparks at the walls where the track says what lies there.
-  if (Object* track = e.Find("Track"))
+  if (Object* track = e.Find(kalo::names::kTrack))
     if (auto* ground = track->GetComponent<TrackGround>())
       tyreEffects.ground = [g = engine::Weak<TrackGround>(ground)](engine::Vec3 p) {
         const TrackGround* t = g.Get();
@@ -310,7 +311,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   // No light of its own: every track brings a sun that suits its theme.
 
   // ---- the display ----
-  Object& uiObject = e.CreateObject("RaceUI", &root);
+  Object& uiObject = e.CreateObject(kalo::names::kRaceUI, &root);
   auto& canvas = uiObject.AddComponent<engine::Canvas>();
   canvas.referenceResolution = {1920, 1080};
   canvas.matchHeight = 1;  // landscape phones differ in width: keep the height
@@ -323,7 +324,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.manager = &manager;
 
   // In-race panel.
-  Object& ingame = Widget(e, uiObject, "IngamePanel", Box::Filling());
+  Object& ingame = Widget(e, uiObject, kalo::names::kIngamePanel, Box::Filling());
   auto& ingameScript = ingame.AddComponent<kalo::UI_IngamePanel>();
   ui.ingamePanel = &ingame;
 
@@ -331,17 +332,15 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   Object& infoBack = Widget(e, ingame, "Image_Info", Box::At({0, 1}, {0, 1}, {30, -30}, {420, 200}));
   AddImage(infoBack, {.color = {0, 0, 0, 0.55f}, .cornerRadius = 24, .blocksPointer = false});
   h.info = &infoBack;
-  h.positionCaption =
-      &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
-            Box::At({0, 1}, {0, 1}, {24, -10}, {140, 90}))
-           .object();
+  h.positionCaption = &Text(e, infoBack, "Text_PositionCaption", "POS", Bold(44, engine::TextAlign::Left, kCaption),
+                            Box::At({0, 1}, {0, 1}, {24, -10}, {140, 90}))
+                           .object();
   ui.textPosition = &Text(e, infoBack, "Text_Position", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
                           Box::At({0, 1}, {0, 1}, {170, -6}, {230, 96}));
   h.position = &ui.textPosition->object();
-  h.lapCaption =
-      &Text(e, infoBack, "Text_LapCaption", "LAP", Bold(44, engine::TextAlign::Left, {0.8f, 0.85f, 0.95f, 1}),
-            Box::At({0, 1}, {0, 1}, {24, -104}, {140, 90}))
-           .object();
+  h.lapCaption = &Text(e, infoBack, "Text_LapCaption", "LAP", Bold(44, engine::TextAlign::Left, kCaption),
+                       Box::At({0, 1}, {0, 1}, {24, -104}, {140, 90}))
+                      .object();
   ui.textCurrentLap = &Text(e, infoBack, "Text_Lap", "1/1", Bold(72, engine::TextAlign::Left, kWhite),
                             Box::At({0, 1}, {0, 1}, {170, -100}, {230, 96}));
   h.lap = &ui.textCurrentLap->object();
@@ -366,13 +365,13 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   h.minimap = &map;
 
   // Pause in the top corner; camera and reset at the side, away from it.
-  h.pause = &HudButton(e, ingame, "Button_Pause", "II", kButtonAlt, Call(ui, &kalo::RaceUI::ShowPausePanel),
+  h.pause = &HudButton(e, ingame, kalo::names::kButtonPause, "II", kButtonAlt, Call(ui, &kalo::RaceUI::ShowPausePanel),
                        Box::At({1, 1}, {1, 1}, {-30, -30}, {130, 130}))
                  .object();
   h.camera = &HudButton(e, ingame, "Button_Camera", "CAM", kButtonAlt, Call(ui, &kalo::RaceUI::ChangeCamera),
                         Box::At({1, 1}, {1, 1}, {-180, -30}, {170, 130}))
                   .object();
-  h.reset = &HudButton(e, ingame, "Button_Reset", "RESET", kButtonAlt, Call(ui, &kalo::RaceUI::ResetCar),
+  h.reset = &HudButton(e, ingame, kalo::names::kButtonReset, "RESET", kButtonAlt, Call(ui, &kalo::RaceUI::ResetCar),
                        Box::At({1, 1}, {1, 1}, {-370, -30}, {200, 130}))
                  .object();
 
@@ -418,7 +417,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   steerPlate("Image_Right", "RIGHT", h.right, h.rightText);
 
   // Start lights: three dark lamps whose red lights come on in turn.
-  Object& lights = Widget(e, uiObject, "StartLights", Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
+  Object& lights = Widget(e, uiObject, kalo::names::kStartLights, Box::At({0.5f, 1}, {0.5f, 1}, {0, -170}, {560, 200}));
   AddImage(lights, {.color = {0.05f, 0.05f, 0.05f, 0.85f}, .cornerRadius = 40, .blocksPointer = false});
   ui.startLights = &lights;
   h.lights = &lights;
@@ -441,29 +440,29 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
 
   // Pause panel, and the player's settings over it.
   kalo::UI_Settings& settings = BuildSettingsPanel(e);
-  Object& pause = Widget(e, uiObject, "PausePanel", Box::Filling());
-  AddImage(pause, {.color = kPanelDim});
+  Object& pause = Widget(e, uiObject, kalo::names::kPausePanel, Box::Filling());
+  AddImage(pause, {.color = kRaceDim});
   auto& pauseScript = pause.AddComponent<kalo::UI_PausePanel>();
-  Object& pauseCard = Widget(e, pause, "Card", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
+  Object& pauseCard = Widget(e, pause, kalo::names::kCard, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 720}));
   AddImage(pauseCard, {.color = kCard, .cornerRadius = 36});
   h.pauseCard = &pauseCard;
   h.pauseTitle =
       &Text(e, pauseCard, "Text_Title", "PAUSED", Bold(90), Box::At({0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 120}))
            .object();
-  auto& resume =
-      HudButton(e, pauseCard, "Button_Resume", "RESUME", kButton, Call(pauseScript, &kalo::UI_PausePanel::ButtonResume),
-                Box::At({0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}));
+  auto& resume = HudButton(e, pauseCard, kalo::names::kButtonResume, "RESUME", kButton,
+                           Call(pauseScript, &kalo::UI_PausePanel::ButtonResume),
+                           Box::At({0.5f, 1}, {0.5f, 1}, {0, -200}, {520, 130}));
   resume.cancel = true;  // the back key resumes
   h.pauseButtons.emplace_back(&resume.object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Restart", "RESTART", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonRestart, "RESTART", kButtonAlt,
                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonRestart),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -360}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Settings", "SETTINGS", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonSettings, "SETTINGS", kButtonAlt,
                                          Call(settings, &kalo::UI_Settings::Open),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
-  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, "Button_Home", "HOME", kButtonAlt,
+  h.pauseButtons.emplace_back(&HudButton(e, pauseCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                          Call(pauseScript, &kalo::UI_PausePanel::ButtonHome),
                                          Box::At({0.5f, 1}, {0.5f, 1}, {0, -520}, {520, 130}))
                                    .object());
@@ -472,15 +471,15 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   pause.SetActive(false);
 
   // Won panel.
-  Object& won = Widget(e, uiObject, "WonPanel", Box::Filling());
+  Object& won = Widget(e, uiObject, kalo::names::kWonPanel, Box::Filling());
   auto& win = won.AddComponent<kalo::UI_WinPanel>();
   Object& wonCard = ResultCard(e, win, "YOU WON!", kGold, h.won);
-  h.won.buttons.emplace_back(&HudButton(e, wonCard, "Button_Home", "HOME", kButtonAlt,
+  h.won.buttons.emplace_back(&HudButton(e, wonCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                         Call(win, &kalo::UI_WinPanel::Home),
                                         Box::At({0.5f, 0}, {0.5f, 0}, {-370, 50}, {320, 120}))
                                   .object());
   win.buttonNextLevel =
-      &HudButton(e, wonCard, "Button_NextLevel", "NEXT", kButton, Call(win, &kalo::UI_WinPanel::NextLevel),
+      &HudButton(e, wonCard, kalo::names::kButtonNextLevel, "NEXT", kButton, Call(win, &kalo::UI_WinPanel::NextLevel),
                  Box::At({0.5f, 0}, {0.5f, 0}, {0, 50}, {320, 120}))
            .object();
   h.won.buttons.emplace_back(win.buttonNextLevel.Get());
@@ -489,27 +488,27 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
                                         Box::At({0.5f, 0}, {0.5f, 0}, {370, 50}, {320, 120}))
                                   .object());
   win.buttonLeaderboard =
-      &HudButton(e, wonCard, "Button_Leaderboard", "RANKS", kButtonAlt, Call(win, &kalo::UI_WinPanel::ShowLeaderboard),
-                 Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
+      &HudButton(e, wonCard, kalo::names::kButtonLeaderboard, "RANKS", kButtonAlt,
+                 Call(win, &kalo::UI_WinPanel::ShowLeaderboard), Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
            .object();
   h.won.leaderboard = win.buttonLeaderboard;
   ui.wonPanel = &won;
   won.SetActive(false);
 
   // Lost panel.
-  Object& lost = Widget(e, uiObject, "LostPanel", Box::Filling());
+  Object& lost = Widget(e, uiObject, kalo::names::kLostPanel, Box::Filling());
   auto& lose = lost.AddComponent<kalo::UI_LosePanel>();
   Object& lostCard = ResultCard(e, lose, "YOU LOST", {0.9f, 0.4f, 0.35f, 1}, h.lost);
-  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Home", "HOME", kButtonAlt,
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, kalo::names::kButtonHome, "HOME", kButtonAlt,
                                          Call(lose, &kalo::UI_LosePanel::Home),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {-200, 50}, {360, 120}))
                                    .object());
-  h.lost.buttons.emplace_back(&HudButton(e, lostCard, "Button_Restart", "RETRY", kButton,
+  h.lost.buttons.emplace_back(&HudButton(e, lostCard, kalo::names::kButtonRestart, "RETRY", kButton,
                                          Call(lose, &kalo::UI_LosePanel::RestartLevel),
                                          Box::At({0.5f, 0}, {0.5f, 0}, {200, 50}, {360, 120}))
                                    .object());
   lose.buttonLeaderboard =
-      &HudButton(e, lostCard, "Button_Leaderboard", "RANKS", kButtonAlt,
+      &HudButton(e, lostCard, kalo::names::kButtonLeaderboard, "RANKS", kButtonAlt,
                  Call(lose, &kalo::UI_LosePanel::ShowLeaderboard), Box::At({0.5f, 0}, {0.5f, 0}, {0, 190}, {320, 100}))
            .object();
   h.lost.leaderboard = lose.buttonLeaderboard;
@@ -517,7 +516,7 @@ engine::Object& BuildRaceContents(engine::Engine& e) {
   lost.SetActive(false);
 
   // The finish moment's banner, drawn over the result panels while their cards wait.
-  Object& banner = Widget(e, uiObject, "FinishBanner", Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
+  Object& banner = Widget(e, uiObject, kalo::names::kFinishBanner, Box::At({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {760, 800}));
   AddImage(banner, {.color = kCard, .cornerRadius = 36, .blocksPointer = false});
   h.banner = &banner;
   ui.finishBanner = &banner;

@@ -5,6 +5,8 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "platform/engine/widget_builder.h"
+
 namespace content {
 
 using engine::Rect;
@@ -69,7 +71,7 @@ void PutButton(const engine::Weak<engine::Object>& button, Rect r, const ScreenF
                float margin) {
   if (Hidden(button)) return;
   Place(button, r);
-  if (engine::Object* text = button ? button->FindChild("Text") : nullptr)
+  if (engine::Object* text = button ? button->FindChild(engine::kCaptionName) : nullptr)
     if (auto* label = text->GetComponent<engine::Label>())
       FitText(*label, fontSize, {r.width - margin, r.height}, frame);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "content/screen_layout.h"
+#include "content/ui_theme.h"
+#include "data/object_names.h"
 #include "menus/ui_settings.h"
 #include "platform/engine/widget_builder.h"
 #include "services/sfx_manager.h"
@@ -29,12 +31,12 @@ using engine::TextLook;
 using engine::Weak;
 using engine::Widget;
 
-constexpr Color kShade{0, 0, 0, 0.65f};
-constexpr Color kCard{0.1f, 0.12f, 0.18f, 0.97f};
-constexpr Color kButton{0.16f, 0.45f, 0.85f, 1};
-constexpr Color kButtonAlt{0.3f, 0.32f, 0.38f, 1};
-constexpr TextLook kCaptionLook{
-    .fontSize = 44, .align = engine::TextAlign::Left, .color = {0.8f, 0.85f, 0.95f, 1}, .bold = true};
+// The colours are the theme's (content/ui_theme.h).
+using ui::kButton;
+using ui::kButtonAlt;
+using ui::kCard;
+using ui::kShade;
+constexpr TextLook kCaptionLook{.fontSize = 44, .align = engine::TextAlign::Left, .color = ui::kCaption, .bold = true};
 
 struct Row {
   Weak<Object> row, caption;
@@ -97,7 +99,7 @@ void ArrangeSettings(const SettingsWidgets& w, const ScreenFrame& f) {
 }  // namespace
 
 kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
-  Object& root = e.CreateObject(kSettingsPanelName);
+  Object& root = e.CreateObject(kalo::names::kSettings);
   auto& canvas = root.AddComponent<engine::Canvas>();
   canvas.sortOrder = 80;  // over the menus and the race display, under the store's and the games service's dialogs
   auto& settings = root.AddComponent<kalo::UI_Settings>();
@@ -107,7 +109,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   Object& shade = Widget(e, root, "Shade");
   AddImage(shade, {.color = kShade});  // catches every touch the window leaves
   w.shade = &shade;
-  Object& window = Widget(e, root, "Window");
+  Object& window = Widget(e, root, kalo::names::kWindow);
   AddImage(window, {.color = kCard, .cornerRadius = 36});
   w.window = &window;
   w.title = &Text(e, window, "Text_Title", "SETTINGS", {.fontSize = 72, .align = engine::TextAlign::Left, .bold = true})
@@ -124,7 +126,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
     r.caption = &Text(e, row, "Text_Caption", caption, kCaptionLook).object();
     auto& b = SettingsButton(e, row, "Button", "", kButton, Call(settings, action));
     r.button = &b.object();
-    value = b.object().FindChild("Text")->GetComponent<engine::Label>();
+    value = b.object().FindChild(engine::kCaptionName)->GetComponent<engine::Label>();
     w.rows.push_back(r);
   };
   auto stepperRow = [&](const char* name, const char* caption, void (S::*down)(), void (S::*up)(),

@@ -10,9 +10,6 @@ class UI_Settings;
 
 namespace content {
 
-/// The object path of the panel's root.
-inline constexpr const char* kSettingsPanelName = "Settings";
-
 /// Builds the panel, hidden, as a root object of the current scene.
 kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/engine/engine.h"
+#include "platform/physics/vehicle.h"
 
 namespace content {
 
@@ -147,7 +148,7 @@ void GiveBlobShadows(engine::Resources& resources, const std::vector<std::string
       engine::Object& root = build(e);
       // The body too, for where it stands without its car (the garage's showroom); inside the car, the car's
       // own shadow is drawn instead.
-      for (engine::Object* o : {&root, root.FindChild("Body")})
+      for (engine::Object* o : {&root, root.FindChild(engine::CarController::kBodyName)})
         if (o && !o->GetComponent<engine::BlobShadow>()) o->AddComponent<engine::BlobShadow>();
       return root;
     });

@@ -9,6 +9,7 @@
 #include "content/scenery.h"
 #include "content/sun_bake.h"
 #include "content/track_files.h"
+#include "data/object_names.h"
 #include "data/player_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -364,8 +365,6 @@ kalo::GroundAt TrackGround::At(Vec3 p) const {
   return g;
 }
 
-std::string TrackSceneName(int trackNumber) { return "Track" + std::to_string(trackNumber); }
-
 int WaypointCount(const TrackData& track, const TrackPath& path) {
   return std::max(8, static_cast<int>(std::lround(path.length / track.waypointSpacing)));
 }
@@ -386,7 +385,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   env.fogStart = t.fogStart;
   env.fogEnd = t.fogEnd;
 
-  Object& world = e.CreateObject("Track");
+  Object& world = e.CreateObject(kalo::names::kTrack);
   auto& groundInfo = world.AddComponent<TrackGround>();
   groundInfo.dust =
       t.theme == TrackTheme::Snow ? Color{0.95f, 0.97f, 1.0f, 1} : Mix(t.ground, {0.85f, 0.8f, 0.7f, 1}, 0.55f);
@@ -458,13 +457,13 @@ void BuildTrack(Engine& e, const TrackData& t) {
   light.intensity = 1;
 
   // Waypoints: evenly along the loop from the start line, each a trigger across the whole road.
-  Object& container = e.CreateObject(kWaypointsContainerName);
+  Object& container = e.CreateObject(kalo::names::kWaypointsContainer);
   const int count = WaypointCount(t, path);
   Vec3 firstWaypoint{};
   for (int k = 0; k < count; ++k) {
     TrackSample s = SampleAt(path, path.startDistance + path.length * k / count);
-    Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
-    w.SetTag(kWaypointTag);
+    Object& w = e.CreateObject(kalo::names::WaypointName(k), &container);
+    w.SetTag(kalo::names::kWaypointTag);
     w.localPosition = s.position;
     w.localRotation = Quat::LookRotation(s.forward, s.up);
     auto& volume = w.AddComponent<engine::TriggerVolume>();
@@ -474,7 +473,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
   }
 
   // The start grid: two staggered columns behind the start line, every slot facing waypoint 0.
-  Object& grid = e.CreateObject(kStartPositionsName);
+  Object& grid = e.CreateObject(kalo::names::kStartPositions);
   for (int i = 0; i < t.startSlots; ++i) {
     int column = i % 2;
     TrackSample s = SampleAt(path, path.startDistance - GridDistance(i));
@@ -486,7 +485,7 @@ void BuildTrack(Engine& e, const TrackData& t) {
 
   groundInfo.path = std::move(path);
   // Last, so that everything the race looks up already stands when it arrives.
-  AddRaceLoader(e.CreateObject(kRaceLoaderName));
+  AddRaceLoader(e.CreateObject(kalo::names::kRaceLoader));
 }
 
 namespace {
@@ -521,7 +520,8 @@ void RegisterTrackScenes(Engine& e) {
   for (int n = 0;; ++n) {
     const EmbeddedTrackFile* file = FindTrackFile(n);
     if (!file) break;
-    e.RegisterScene(TrackSceneName(n), [file](Engine& engine) { BuildTrackScene(engine, file->name, file->text); });
+    e.RegisterScene(kalo::names::TrackSceneName(n),
+                    [file](Engine& engine) { BuildTrackScene(engine, file->name, file->text); });
   }
 }
 

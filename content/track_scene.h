@@ -7,6 +7,7 @@
 
 #include "content/track_data.h"
 #include "content/track_geometry.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "race/speed_effects.h"
 
@@ -16,9 +17,6 @@ class Object;
 }  // namespace engine
 
 namespace content {
-
-/// Scene name of a track number: "Track0" .. "Track7".
-std::string TrackSceneName(int trackNumber);
 
 /// Builds the track of a file's text into the current scene. A broken file writes one error line naming
 /// the file and the field, and the scene hands over to the first scene of the game's order instead.
@@ -54,11 +52,5 @@ class TrackGround : public engine::Component {
 
   kalo::GroundAt At(engine::Vec3 point) const;
 };
-
-/// Names of the objects a race finds in a track scene.
-inline constexpr const char* kWaypointsContainerName = "Waypoints Container";
-inline constexpr const char* kWaypointTag = "waypoint";
-inline constexpr const char* kStartPositionsName = "StartPositions";
-inline constexpr const char* kRaceLoaderName = "RaceLoader";
 
 }  // namespace content

@@ -16,17 +16,19 @@ enum class Wing { None, Lip, Duck, High, Huge };
 /// How one car looks and sits, for the car generator. Lengths in metres, along +z (front), +x (right),
 /// +y (up).
 struct CarLook {
-  const char* style;  ///< a word for the shape, for humans ("hatchback", "hypercar")
-  float length, width;
-  float clearance;             ///< underside above the ground
-  float bodyHeight;            ///< from the underside to the beltline
+  const char* style;           ///< a word for the shape, for humans ("hatchback", "hypercar")
+  float length;                ///< metres, bumper to bumper
+  float width;                 ///< metres
+  float clearance;             ///< metres, underside above the ground
+  float bodyHeight;            ///< metres, from the underside to the beltline
   float noseHeight;            ///< beltline height at the nose, fraction of bodyHeight
   float tailHeight;            ///< at the tail, fraction of bodyHeight
   float cabinStart, cabinEnd;  ///< along the car, -1 (tail) .. 1 (nose)
-  float cabinHeight;
-  float rakeFront, rakeRear;  ///< how far the roof is drawn in from the cabin's ends, metres
-  float wheelRadius, wheelWidth;
-  float wheelbase;  ///< metres between the axles
+  float cabinHeight;           ///< metres, from the beltline to the roof
+  float rakeFront, rakeRear;   ///< how far the roof is drawn in from the cabin's ends, metres
+  float wheelRadius;           ///< metres
+  float wheelWidth;            ///< metres
+  float wheelbase;             ///< metres between the axles
   engine::Color paint, trim, stripe;
   bool stripes;
   Wing wing;

@@ -1,6 +1,8 @@
 // GameData: the fixed catalog of cars, avatars and levels, and the two link settings. One per process.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ struct GameConfig {
   std::string storePageLink;  ///< the game's store page (the bottom bar's oyla, moregames and face)
 };
 
+/// One row of the career: the level's id is its index, its title "LEVEL " and the id + 1.
+struct LevelSpec {
+  int32_t trackNumber;
+  int32_t difficulty;    ///< 1..20, the opponents' pool (RosterForDifficulty)
+  int32_t opponentCars;  ///< 1..10
+  int32_t reward;        ///< coins
+  int32_t totalLaps;     ///< 1..7
+  float computerSkill;   ///< 0..1, how close to their cars' limits the computer drivers race
+};
+
+/// Every level, in the career's order.
+std::span<const LevelSpec> LevelCatalog();
+/// Every avatar's price in coins, by avatar id.
+std::span<const int32_t> AvatarPrices();
+
 class GameData : public engine::Component {
  public:
   std::vector<CarRef> cars;
@@ -29,8 +46,6 @@ class GameData : public engine::Component {
   std::string rateLink;
 
   static engine::Weak<GameData> instance;
-  /// Levels in the career (what AddDefaultLevels makes).
-  static constexpr int kLevelCount = 50;
 
   /// First record with the id, or null. The catalog's own record, not a copy.
   CarRef GetCarById(int id) const;

@@ -5,6 +5,7 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "platform/physics/vehicle.h"
 
 namespace kalo {
@@ -53,7 +54,7 @@ engine::Object* GI_Garage::ShowCurrentCar() {
   if (!game) return nullptr;
   GameData* data = GameData::instance.Get();
   myCar = data ? data->GetCarById(game->user.currentCarId) : nullptr;
-  engine::Object* model = carsParent ? carsParent->FindChild(std::to_string(game->user.currentCarId)) : nullptr;
+  engine::Object* model = carsParent ? carsParent->FindChild(names::CarObjectName(game->user.currentCarId)) : nullptr;
   if (!model) return nullptr;
   currentCarObject = engine::Weak<engine::Object>(model);
   return model;
@@ -63,7 +64,7 @@ engine::Object* GI_Garage::ShowCarById(int id) {
   SetActiveFalse(currentCarObject.Get());
   GameData* data = GameData::instance.Get();
   myCar = data ? data->GetCarById(id) : nullptr;
-  engine::Object* model = carsParent ? carsParent->FindChild(std::to_string(id)) : nullptr;
+  engine::Object* model = carsParent ? carsParent->FindChild(names::CarObjectName(id)) : nullptr;
   currentCarObject = engine::Weak<engine::Object>(model);
   return model;
 }

@@ -2,6 +2,7 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/number_format.h"
 #include "menus/ui_manager.h"
 #include "menus/ui_top_bar.h"
@@ -13,8 +14,8 @@ namespace {
 
 // Hides an item's badge and empties its price.
 void ClearBadge(engine::Object& item) {
-  if (auto* badge = item.FindChild("Image_Status")) badge->SetActive(false);
-  if (auto* price = item.FindChild("Image_Status/Text_Price"))
+  if (auto* badge = item.FindChild(names::kImageStatus)) badge->SetActive(false);
+  if (auto* price = item.FindChild(names::Path({names::kImageStatus, names::kTextPrice})))
     if (auto* label = price->GetComponent<engine::Label>()) label->text.clear();
 }
 
@@ -36,7 +37,7 @@ engine::Object* UI_AvatarSelection::CurrentItem() const {
   GAME* game = GAME::instance.Get();
   engine::Object* grid = Grid();
   if (!game || !grid) return nullptr;
-  return grid->FindChild(std::to_string(game->user.currentAvatarId));
+  return grid->FindChild(names::AvatarItemName(game->user.currentAvatarId));
 }
 
 void UI_AvatarSelection::OnEnable() {
@@ -49,7 +50,7 @@ void UI_AvatarSelection::CleanAvatars() {
   // The highlight must outlive the items it may sit on.
   if (auto* highlight = imageSelected.Get())
     if (grid) ReparentKeepingPlace(*highlight, grid->parent());
-  for (auto* item : engine().FindAllWithTag("AvatarItem")) engine().Destroy(*item);
+  for (auto* item : engine().FindAllWithTag(names::kAvatarItemTag)) engine().Destroy(*item);
 }
 
 void UI_AvatarSelection::ShowAvatars() {
@@ -67,7 +68,7 @@ void UI_AvatarSelection::ShowAvatars() {
     item->SetActive(false);
     item->localScale = {1, 1, 1};
     item->localPosition = {};
-    item->SetTag("AvatarItem");
+    item->SetTag(names::kAvatarItemTag);
     if (auto* marker = item->GetComponent<AvatarItem>()) marker->templatePath = itemTemplate->templatePath;
     if (auto* button = item->GetComponent<engine::Button>()) {
       engine::Weak<engine::Object> self(item);
@@ -81,8 +82,8 @@ void UI_AvatarSelection::ShowAvatars() {
       });
     }
     if (auto* image = item->GetComponent<engine::Image>()) image->picture = "Avatars/" + std::to_string(a->id);
-    engine::Object* badge = item->FindChild("Image_Status");
-    engine::Object* price = item->FindChild("Image_Status/Text_Price");
+    engine::Object* badge = item->FindChild(names::kImageStatus);
+    engine::Object* price = item->FindChild(names::Path({names::kImageStatus, names::kTextPrice}));
     auto* priceLabel = price ? price->GetComponent<engine::Label>() : nullptr;
     if (Owns(game->user.avatarsOwned, a->id)) {
       ClearBadge(*item);
@@ -94,7 +95,7 @@ void UI_AvatarSelection::ShowAvatars() {
       if (priceLabel) priceLabel->text = FormatN0(a->avatarPrice);
     }
     if (a->id == game->user.currentAvatarId) ClearBadge(*item);
-    item->SetName(std::to_string(a->id));
+    item->SetName(names::AvatarItemName(a->id));
     item->SetActive(true);
   }
   if (auto* layout = grid->GetComponent<GridLayout>()) layout->Arrange();
@@ -111,7 +112,7 @@ void UI_AvatarSelection::SelectAvatar(engine::Object& item) {
   GameData* data = GameData::instance.Get();
   if (!game || !data) return;
   if (engine::Object* current = CurrentItem())
-    if (auto* badge = current->FindChild("Image_Status")) badge->SetActive(false);
+    if (auto* badge = current->FindChild(names::kImageStatus)) badge->SetActive(false);
   int32_t iid = 0;
   if (!GAME::ParseId(item.name(), iid)) {
     engine().log().Error("UI_AvatarSelection: item \"" + item.name() + "\" is not named by an avatar id");

@@ -2,6 +2,7 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/number_format.h"
 #include "menus/ui_manager.h"
 #include "platform/services/games_service.h"
@@ -42,7 +43,7 @@ void UI_BottomBar::UpdateButtons() {
   auto* button = buttonSound.Get();
   if (!game || !button) return;
   // The picture is the button's icon where it has one, else the button's own image.
-  engine::Object* icon = button->object().FindChild("Icon");
+  engine::Object* icon = button->object().FindChild(names::kIcon);
   auto* image = icon ? icon->GetComponent<engine::Image>() : button->object().GetComponent<engine::Image>();
   shownBlocked_ = engine().audio().blocked;
   if (image) image->picture = game->user.isSoundEnabled && !shownBlocked_ ? spriteSoundOn : spriteSoundOff;
@@ -85,7 +86,7 @@ void UI_BottomBar::Button_Race_Clicked() {
     return;
   }
   int track = GAME::RaceToSetUp(engine()).trackNumber;
-  engine().LoadScene("Track" + std::to_string(track));
+  engine().LoadScene(names::TrackSceneName(track));
 }
 
 void UI_BottomBar::Button_Back_Clicked() {

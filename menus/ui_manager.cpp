@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/object_names.h"
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_top_bar.h"
 #include "services/sfx_manager.h"
@@ -11,11 +12,10 @@ namespace kalo {
 engine::Weak<UIManager> UIManager::instance;
 
 namespace {
-constexpr std::array<std::string_view, 9> kPanelNames = {
-    "PANEL_MAIN", "PANEL_CARSELECTION", "PANEL_LEVELSELECTION", "PANEL_AVATARSELECTION",
-    "PANEL_SHOP", "PANEL_INGAME",       "PANEL_GAMEEND",        "PANEL_BOTTOM",
-    "PANEL_TOP"};
-}
+#define KALO_PANEL_TEXT(name) names::k##name,
+constexpr std::array<std::string_view, UIManager::kPanelCount> kPanelNames = {KALO_PANELS(KALO_PANEL_TEXT)};
+#undef KALO_PANEL_TEXT
+}  // namespace
 
 std::string_view UIManager::NameOf(PANELNAME panel) {
   auto i = static_cast<size_t>(panel);
@@ -38,7 +38,7 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnEnable() {
-  engine::Object* root = engine().Find("Canvas");
+  engine::Object* root = engine().Find(names::kCanvas);
   Canvas = engine::Weak<engine::Object>(root);
   panels.clear();
   panelStack.clear();

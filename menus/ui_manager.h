@@ -8,23 +8,21 @@
 #include <vector>
 
 #include "data/car.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 
 namespace kalo {
 
+// The panels: their list (KALO_PANELS) is with the other object names, in data/object_names.h.
+
 class UIManager : public engine::Component {
  public:
-  enum class PANELNAME {
-    PANEL_MAIN = 0,
-    PANEL_CARSELECTION = 1,
-    PANEL_LEVELSELECTION = 2,
-    PANEL_AVATARSELECTION = 3,
-    PANEL_SHOP = 4,
-    PANEL_INGAME = 5,
-    PANEL_GAMEEND = 6,
-    PANEL_BOTTOM = 7,
-    PANEL_TOP = 8,
-  };
+#define KALO_PANEL_MEMBER(name) name,
+  enum class PANELNAME { KALO_PANELS(KALO_PANEL_MEMBER) };
+#undef KALO_PANEL_MEMBER
+#define KALO_PANEL_ONE(name) +1
+  static constexpr int kPanelCount = 0 KALO_PANELS(KALO_PANEL_ONE);
+#undef KALO_PANEL_ONE
   /// The member's name text, which is also the panel's object name ("PANEL_MAIN").
   static std::string_view NameOf(PANELNAME panel);
   /// The member whose name text equals name exactly, if any.

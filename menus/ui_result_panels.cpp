@@ -6,6 +6,7 @@
 
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 
 namespace kalo {
 
@@ -88,7 +89,7 @@ void UI_WinPanel::NextLevel() {
   }
   const Level& level = *data->levels[next];
   if (GAME* game = GAME::instance.Get()) game->SelectRace(next);
-  engine().LoadScene("Track" + std::to_string(level.trackNumber));
+  engine().LoadScene(names::TrackSceneName(level.trackNumber));
 }
 
 void UI_WinPanel::FacebookShare() { engine().OpenLink(kStorePageLink); }

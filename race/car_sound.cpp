@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/object_names.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 
@@ -69,7 +70,7 @@ void CarSound::OnStart() {
   s.volume = 0;
   squeal_ = &s;
   effects_ = &object().AddComponent<engine::AudioSource>();
-  listener_ = engine().Find("VehicleCamera");
+  listener_ = engine().Find(names::kVehicleCamera);
 }
 
 void CarSound::OnFrame() {

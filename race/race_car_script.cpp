@@ -1,5 +1,6 @@
 #include "race/race_car_script.h"
 
+#include "data/object_names.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
 
@@ -7,15 +8,15 @@ namespace kalo {
 
 void RaceCarScript::OnStart() {
   waypoints.clear();
-  if (engine::Object* container = engine().Find(kWaypointsContainerName))
+  if (engine::Object* container = engine().Find(names::kWaypointsContainer))
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   UpdateWaypointDistance();
-  engine::Object* manager = engine().Find("RaceManager");
+  engine::Object* manager = engine().Find(names::kRaceManager);
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
 }
 
 void RaceCarScript::WaypointEntered(engine::Object& volume) {
-  if (volume.tag() != "waypoint" || !thisCar) return;
+  if (volume.tag() != names::kWaypointTag || !thisCar) return;
   int32_t n = 0;
   if (!ReadWaypointNumber(volume.name(), n)) return;
   // Only the next waypoint or waypoint 0 counts: driving back over an old one changes nothing.

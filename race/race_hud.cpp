@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "data/object_names.h"
 #include "platform/engine/widget_builder.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
@@ -24,7 +25,7 @@ engine::Object& RaceHud::Dot(const char* name, engine::Color color, float size) 
 
 void RaceHud::BuildMap() {
   RaceManager* m = nullptr;
-  if (engine::Object* o = engine().Find("RaceManager")) m = o->GetComponent<RaceManager>();
+  if (engine::Object* o = engine().Find(names::kRaceManager)) m = o->GetComponent<RaceManager>();
   if (!m || !minimap || m->waypoints.empty() || m->raceCars.empty()) return;
   float maxX = -1e30f, maxZ = -1e30f;
   minX_ = minZ_ = 1e30f;
@@ -65,7 +66,7 @@ void RaceHud::BuildMap() {
 
 void RaceHud::OnFrame() {
   if (!manager_)
-    if (engine::Object* mo = engine().Find("RaceManager"))
+    if (engine::Object* mo = engine().Find(names::kRaceManager))
       manager_ = engine::Weak<RaceManager>(mo->GetComponent<RaceManager>());
   RaceManager* m = manager_.Get();
   RaceUI* ui = object().GetComponent<RaceUI>();

@@ -6,6 +6,7 @@
 #include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "data/player_settings.h"
 #include "race/car_sound.h"
 #include "race/race_car_script.h"
@@ -23,7 +24,7 @@ engine::CarController* ControllerOf(const Car& car) {
 
 engine::ComputerDriver& AddComputerDriver(engine::Object& car) {
   auto& driver = car.AddComponent<engine::ComputerDriver>();
-  driver.pathContainer = kWaypointsContainerName;
+  driver.pathContainer = names::kWaypointsContainer;
   return driver;
 }
 
@@ -51,14 +52,14 @@ void RaceManager::OnStart() {
       break;
     }
   FitControlsToScreen();
-  engine::Object* ui = engine().Find("RaceUI");
+  engine::Object* ui = engine().Find(names::kRaceUI);
   raceUI = ui ? ui->GetComponent<RaceUI>() : nullptr;
   if (!raceUI) engine().log().Error("The race has no RaceUI");
-  engine::Object* cam = engine().Find("VehicleCamera");
+  engine::Object* cam = engine().Find(names::kVehicleCamera);
   vehicleCamera = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
   waypoints.clear();
   racePath_ = {};
-  if (engine::Object* container = engine().Find(kWaypointsContainerName)) {
+  if (engine::Object* container = engine().Find(names::kWaypointsContainer)) {
     for (engine::Object* w : container->children()) waypoints.emplace_back(w);
   } else {
     engine().log().Error(engine().sceneName() + " has no Waypoints Container");
@@ -100,7 +101,7 @@ void RaceManager::CreateCarsAccordingToDifficulty() {
 }
 
 void RaceManager::PopulateStartPositions() {
-  if (engine::Object* slots = engine().Find("StartPositions")) {
+  if (engine::Object* slots = engine().Find(names::kStartPositions)) {
     for (engine::Object* slot : slots->children()) startPositions.emplace_back(slot);
   } else {
     engine().log().Error(engine().sceneName() + " has no StartPositions");
@@ -209,7 +210,7 @@ void RaceManager::CreateTarget(engine::Object& carObject, bool isPlayer) {
 }
 
 void RaceManager::SetCamera() {
-  engine::Object* cam = engine().Find("VehicleCamera");
+  engine::Object* cam = engine().Find(names::kVehicleCamera);
   engine::ChaseCamera* chase = cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr;
   if (!chase) {
     engine().log().Error("The race has no VehicleCamera");
@@ -226,7 +227,7 @@ void RaceManager::SetDefaultCamera() {
   vehicleCamera->lookHeight = f.lookHeight;
 }
 
-engine::Object* RaceManager::WaypointZero() const { return engine().Find("Waypoint 0"); }
+engine::Object* RaceManager::WaypointZero() const { return engine().Find(names::WaypointName(0)); }
 
 void RaceManager::FaceTowards(engine::Object& car, const engine::Object* target) {
   if (!target) return;
@@ -411,7 +412,7 @@ void RaceManager::NOS() {
 void RaceManager::NOSOn() {
   nitroLineWritten_ = false;
   engine::Object* car = playerCarObject.Get();
-  engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
+  engine::Object* nos = car ? car->FindChild(names::kNitroFlames) : nullptr;
   if (nos) {
     if (auto* flame = nos->GetComponent<NitroFlame>()) flame->push = currentNitroPower;
     nos->SetActive(true);
@@ -423,7 +424,7 @@ void RaceManager::NOSOn() {
 
 void RaceManager::NOSOff() {
   engine::Object* car = playerCarObject.Get();
-  engine::Object* nos = car ? car->FindChild("NOS") : nullptr;
+  engine::Object* nos = car ? car->FindChild(names::kNitroFlames) : nullptr;
   if (nos)
     nos->SetActive(false);
   else
@@ -438,10 +439,10 @@ void RaceManager::ResetCar() {
   int32_t cw = myCar->currentWaypoint;
   if (cw != 0 && cw != -1) {
     // Back to the last waypoint passed, facing the next one.
-    if (engine::Object* wp = engine().Find("Waypoint " + std::to_string(cw))) {
+    if (engine::Object* wp = engine().Find(names::WaypointName(cw))) {
       position = wp->Position();
       bool hasNext = cw + 1 < static_cast<int32_t>(waypoints.size());
-      face = engine().Find(hasNext ? "Waypoint " + std::to_string(cw + 1) : std::string("Waypoint 0"));
+      face = engine().Find(names::WaypointName(hasNext ? cw + 1 : 0));
     } else {
       engine().log().Error("No waypoint named Waypoint " + std::to_string(cw) + " to reset the car to");
     }

@@ -1,10 +1,14 @@
 #include "race/race_rules.h"
 
+#include "data/game_data.h"
+#include "data/object_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 namespace kalo {
 
@@ -65,20 +69,8 @@ CarValues CarValuesFor(const Car& car) {
 }
 
 float ComputerSkillForLevel(int32_t levelIndex) {
-  // Close from the first level: the computer drivers race a little under the pace of a player who drives the
-  // line, so the first races are won by a few seconds rather than alone; then a slow climb through the next
-  // twenty, and close to the cars' limits after. The levels are set one by one, since the track, the laps, the
-  // opponents' cars (the difficulty's pool) and the player's car change from level to level: the levels on
-  // Track3 (LEVEL 34, 42, 49) hold back most. Measured with the scripted player on bench/career_bench.sh
-  // (bench/README.md).
-  static constexpr float kSkill[50] = {
-      0.45f,  0.50f,  0.40f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.45f,  0.50f,   // LEVEL 1-10
-      0.45f,  0.455f, 0.461f, 0.466f, 0.471f, 0.476f, 0.482f, 0.487f, 0.492f, 0.497f,  // LEVEL 11-20
-      0.503f, 0.508f, 0.513f, 0.518f, 0.524f, 0.529f, 0.534f, 0.539f, 0.545f, 0.55f,   // LEVEL 21-30
-      0.63f,  0.71f,  0.71f,  0.39f,  0.56f,  0.62f,  0.58f,  0.64f,  0.60f,  0.68f,   // LEVEL 31-40
-      0.66f,  0.42f,  0.63f,  0.58f,  0.51f,  0.55f,  0.59f,  0.66f,  0.40f,  0.65f,   // LEVEL 41-50
-  };
-  return kSkill[std::clamp<int32_t>(levelIndex, 0, 49)];
+  std::span<const LevelSpec> levels = LevelCatalog();
+  return levels[std::clamp<int32_t>(levelIndex, 0, static_cast<int32_t>(levels.size()) - 1)].computerSkill;
 }
 
 float ComputerSkillAfterLosses(float levelSkill, int32_t losses) {
@@ -142,7 +134,7 @@ double RaceDistance(int32_t lap, int32_t lastWaypoint, engine::Vec3 position, co
 
 bool ReadWaypointNumber(std::string_view name, int32_t& number) {
   std::string rest(name);
-  static constexpr std::string_view kWord = "Waypoint";
+  constexpr std::string_view kWord = names::kWaypointWord;
   for (size_t at = rest.find(kWord); at != std::string::npos; at = rest.find(kWord, at)) rest.erase(at, kWord.size());
   auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   size_t b = 0, e = rest.size();

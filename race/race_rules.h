@@ -16,9 +16,6 @@
 
 namespace kalo {
 
-/// The track object whose children are the waypoints, in lap order.
-inline constexpr const char* kWaypointsContainerName = "Waypoints Container";
-
 // ---- opponents ----
 
 /// Catalog car ids that a difficulty fields, in pool order. Difficulties outside 0..20 get the fallback pool.
@@ -44,7 +41,7 @@ CarValues CarValuesFor(const Car& car);
 // ---- computer drivers ----
 
 /// How the computer drivers of a career level race: the share of their cars' limits they drive at
-/// (ComputerDriver::skill, 0..1), by catalog index; outside the catalog, its nearest level's.
+/// (ComputerDriver::skill, 0..1), the level row's in LevelCatalog; outside the catalog, its nearest level's.
 float ComputerSkillForLevel(int32_t levelIndex);
 
 /// After the player has lost a level `losses` times in a row its computer drivers ease off, 0.04 of skill for

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/object_names.h"
 #include "menus/ui_result_panels.h"
 #include "race/race_manager.h"
 #include "race/race_rules.h"
@@ -19,7 +20,7 @@ void Show(const engine::Weak<engine::Object>& o, bool shown) {
 }  // namespace
 
 void RaceUI::OnStart() {
-  engine::Object* manager = engine().Find("RaceManager");
+  engine::Object* manager = engine().Find(names::kRaceManager);
   raceManager = manager ? manager->GetComponent<RaceManager>() : nullptr;
   if (!raceManager) engine().log().Error("The race display found no RaceManager");
   // The race clock starts with the green light (SwitchLights), not with the countdown.
@@ -174,7 +175,7 @@ void RaceUI::NOSOff() {
 // ---- result panels, pause, leaving ----
 
 void RaceUI::ShowResultCard(engine::Object& panel, bool shown) {
-  if (engine::Object* card = panel.FindChild("Card")) card->SetActive(shown);
+  if (engine::Object* card = panel.FindChild(names::kCard)) card->SetActive(shown);
 }
 
 std::string RaceUI::Ordinal(int place) {
@@ -286,7 +287,7 @@ void RaceUI::HidePausePanel() {
 
 void LeaveRace(engine::Engine& e, int sceneIndex) {
   // The player's racer is the catalog's own record: its lap state must not reach the next race.
-  if (engine::Object* m = e.Find("RaceManager"))
+  if (engine::Object* m = e.Find(names::kRaceManager))
     if (auto* manager = m->GetComponent<RaceManager>()) manager->ResetAllCars();
   e.SetGameSpeed(1);
   e.LoadScene(sceneIndex);

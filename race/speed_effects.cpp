@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/object_names.h"
 #include "data/player_settings.h"
 
 namespace kalo {
@@ -248,7 +249,7 @@ void TyreEffects::OnFrame() {
     rewatchClock_ = 1;
   }
   if (!camera_)
-    if (engine::Object* cam = engine().Find("VehicleCamera")) camera_ = cam;
+    if (engine::Object* cam = engine().Find(names::kVehicleCamera)) camera_ = cam;
 
   if (dt > 0) {
     for (Watched& w : watched_) {

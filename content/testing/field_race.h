@@ -10,6 +10,7 @@
 
 #include "content/content.h"
 #include "data/car.h"
+#include "data/object_names.h"
 #include "platform/backends/desktop/desktop.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/settings.h"
@@ -84,9 +85,9 @@ inline FieldRaceResult RunFieldRace(const FieldRaceSettings& s) {
   e.settings().SetInt("Kalo_TrackNumber", s.track);
   e.settings().SetInt("Kalo_Difficulty", s.difficulty);
   e.settings().SetInt("Kalo_TotalLaps", 7);
-  e.LoadScene("Track" + std::to_string(s.track));
+  e.LoadScene(kalo::names::TrackSceneName(s.track));
   e.Tick(kFrame);
-  engine::Object* managerObject = e.Find("RaceManager");
+  engine::Object* managerObject = e.Find(kalo::names::kRaceManager);
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
   if (!manager || manager->raceCars.size() != 11) return out;
   out.started = true;

@@ -52,7 +52,7 @@ Button& CaptionButton(Engine& e, Object& parent, std::string name, std::string c
                       ImageLook plate, const std::vector<std::function<void()>>& actions, const Box& box,
                       Vec2 captionGrow) {
   Button& button = MakeButton(e, parent, std::move(name), std::move(plate), actions, box);
-  Text(e, button.object(), "Text", std::move(caption), text, Box::Filling(captionGrow));
+  Text(e, button.object(), kCaptionName, std::move(caption), text, Box::Filling(captionGrow));
   return button;
 }
 

@@ -54,6 +54,9 @@ Label& Text(Engine& e, Object& parent, std::string name, std::string text, const
 Button& MakeButton(Engine& e, Object& parent, std::string name, ImageLook plate,
                    const std::vector<std::function<void()>>& actions, const Box& box = {});
 
+/// The name of a caption button's caption, the child that layouts look for.
+inline constexpr const char* kCaptionName = "Text";
+
 /// The same with a caption in its child "Text" (where layouts look for it), which fills the plate but for
 /// `captionGrow`.
 Button& CaptionButton(Engine& e, Object& parent, std::string name, std::string caption, const TextLook& text,

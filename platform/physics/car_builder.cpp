@@ -84,7 +84,7 @@ Object& BuildCarObject(Engine& engine, const CarBuildSettings& in, Object* paren
   auto& car = root.AddComponent<CarController>();
   car.settings = s.controller;
 
-  Object& bodyObject = engine.CreateObject("Body", &root);
+  Object& bodyObject = engine.CreateObject(CarController::kBodyName, &root);
   if (s.bodyMesh) {
     auto& r = bodyObject.AddComponent<MeshRenderer>();
     r.mesh = s.bodyMesh;

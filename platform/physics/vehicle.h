@@ -65,6 +65,8 @@ struct CarControllerSettings {
 /// roof and nearly still for 2.5 s is set back on its wheels where it is.
 class CarController : public Component, public PhysicsAction {
  public:
+  /// The child that is seen, leaning with the car (BuildCarObject makes it).
+  static constexpr const char* kBodyName = "Body";
   static constexpr std::array<const char*, 4> kWheelNames{"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
 
   /// How the car drives; read at each step. A change of topSpeed or gearCount rebuilds the torque

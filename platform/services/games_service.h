@@ -15,6 +15,10 @@ class GamesService {
 /// Shows an overlay with a title, a short note and a close button in the current scene.
 class LocalGamesService : public GamesService {
  public:
+  /// The leaderboard overlay's root and the close button in its window, which tests and tools look for.
+  static constexpr const char* kOverlayName = "Leaderboard Overlay";
+  static constexpr const char* kCloseButtonName = "Close";
+
   explicit LocalGamesService(Engine& engine) : engine_(engine) {}
   void ShowLeaderboardUI() override;
   /// The overlay's root while it is on screen.

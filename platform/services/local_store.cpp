@@ -216,7 +216,7 @@ void LocalStore::DeliverCompleted(const std::string& productId, const std::strin
 
 void LocalStore::OpenDialog(const Product& product) {
   CloseDialog();
-  Object& window = OpenOverlayWindow(engine_, {.name = "Store Purchase Dialog"});
+  Object& window = OpenOverlayWindow(engine_, {.name = kDialogName});
   Object& root = *window.parent();
   auto label = [&](const char* name, std::string text, float y, float size) {
     OverlayLabel(engine_, window, name, std::move(text), {0, y}, {840, size * 1.6f}, size);
@@ -229,8 +229,8 @@ void LocalStore::OpenDialog(const Product& product) {
         engine_, window, name, text, {x, -170}, {380, 160}, color, [this, outcome] { Resolve(outcome); },
         outcome == PurchaseOutcome::Cancelled);
   };
-  button("Buy", "Buy", 220, {0.2f, 0.65f, 0.3f, 1}, PurchaseOutcome::Complete);
-  button("Cancel", "Cancel", -220, {0.55f, 0.2f, 0.2f, 1}, PurchaseOutcome::Cancelled);
+  button(kBuyButtonName, "Buy", 220, {0.2f, 0.65f, 0.3f, 1}, PurchaseOutcome::Complete);
+  button(kCancelButtonName, "Cancel", -220, {0.55f, 0.2f, 0.2f, 1}, PurchaseOutcome::Cancelled);
   dialog_ = Weak<Object>(&root);
   dialogOpened_ = true;
 }

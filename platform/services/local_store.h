@@ -40,6 +40,11 @@ enum class PurchaseOutcome { Complete, Cancelled, Failed };
 
 class LocalStore : public PurchasingService {
  public:
+  /// The purchase dialog's root and its window's buttons, which tests and tools look for.
+  static constexpr const char* kDialogName = "Store Purchase Dialog";
+  static constexpr const char* kBuyButtonName = "Buy";
+  static constexpr const char* kCancelButtonName = "Cancel";
+
   LocalStore(Engine& engine, LocalStoreSettings settings = {});
   ~LocalStore() override;
 

@@ -15,7 +15,7 @@ Object& OpenOverlayWindow(Engine& engine, const OverlayWindowSettings& s) {
   shadeLayout.size = {0, 0};
   shade.AddComponent<Image>().color = {0, 0, 0, s.shadeAlpha};
 
-  Object& window = engine.CreateObject("Window", &root);
+  Object& window = engine.CreateObject(kOverlayWindowName, &root);
   window.AddComponent<RectLayout>().size = s.size;
   auto& image = window.AddComponent<Image>();
   image.color = s.color;

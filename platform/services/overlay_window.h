@@ -10,6 +10,9 @@
 
 namespace engine::services {
 
+/// The name of the window under an overlay's root.
+inline constexpr const char* kOverlayWindowName = "Window";
+
 struct OverlayWindowSettings {
   std::string name;         ///< the root object's name, which tests and tools look for
   int sortOrder = 100;      ///< above every game canvas

@@ -30,7 +30,7 @@ void LocalShareDialog::ShareLink(const ShareContent& content, std::function<void
   last_ = content;
   done_ = std::move(done);
   // Drawn above everything else, in whatever scene is on.
-  Object& root = engine_.CreateObject("ShareDialogOverlay");
+  Object& root = engine_.CreateObject(kOverlayName);
   auto& canvas = root.AddComponent<Canvas>();
   canvas.sortOrder = 1000;
   // A 1080-unit square fits on every screen, portrait or landscape.
@@ -47,7 +47,7 @@ void LocalShareDialog::ShareLink(const ShareContent& content, std::function<void
   Text(engine_, "Text_Description", panel, 50, content.description, 30);
   Text(engine_, "Text_Link", panel, -30, content.contentLink, 28);
   Text(engine_, "Text_Picture", panel, -90, content.pictureLink, 24);
-  Object& close = Widget(engine_, "Button_Close", panel, {0.5f, 0}, {0.5f, 0}, {0, 100}, {320, 150});
+  Object& close = Widget(engine_, kCloseButtonName, panel, {0.5f, 0}, {0.5f, 0}, {0, 100}, {320, 150});
   auto& ci = close.AddComponent<Image>();
   ci.color = {0.2f, 0.45f, 0.9f, 1};
   ci.cornerRadius = 24;

@@ -31,6 +31,10 @@ class ShareDialog {
 /// answers Cancelled. Nothing leaves the machine.
 class LocalShareDialog : public ShareDialog {
  public:
+  /// The dialog's root and its close button, which tests and tools look for.
+  static constexpr const char* kOverlayName = "ShareDialogOverlay";
+  static constexpr const char* kCloseButtonName = "Button_Close";
+
   explicit LocalShareDialog(Engine& engine) : engine_(engine) {}
   void Start() override { ++starts_; }
   bool started() const override { return starts_ > 0; }

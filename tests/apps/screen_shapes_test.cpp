@@ -2,6 +2,7 @@
 // layout audit of each screen on the tour, and a short career played by pressing the real buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,9 @@
 #include "platform/engine/layout_audit.h"
 #include "platform/physics/physics.h"
 #include "platform/services/ads.h"
+#include "platform/services/games_service.h"
+#include "platform/services/local_store.h"
+#include "platform/services/share_dialog.h"
 #include "race/race_manager.h"
 
 namespace app {
@@ -95,7 +99,9 @@ std::vector<std::string> SmallText(engine::Engine& e, const std::string& screen)
     // The local stand-ins of the outside services (the leaderboard, the store's purchase dialog) are not the
     // game's: on a phone the service draws its own.
     const std::string path = engine::ObjectPath(label->object());
-    if (path.rfind("Leaderboard Overlay/", 0) == 0 || path.rfind("Store Purchase Dialog/", 0) == 0) continue;
+    if (path.rfind(std::string(engine::services::LocalGamesService::kOverlayName) + "/", 0) == 0 ||
+        path.rfind(std::string(engine::services::LocalStore::kDialogName) + "/", 0) == 0)
+      continue;
     // Known and left: on a square window the settings' two columns leave "TILT SENSITIVITY" too narrow a box.
     if (e.screenWidth() == e.screenHeight() && path == "Settings/Window/Row_Sensitivity/Text_Caption") continue;
     const engine::Canvas* canvas = nullptr;
@@ -167,6 +173,39 @@ TEST(Autoplay, AFinishDuringATapStillLeavesByTheResultPanel) {
   ASSERT_EQ(player.races().size(), 2u) << player.stopReason();
   EXPECT_EQ(player.races()[0].level, 1);
   EXPECT_EQ(player.races()[1].level, 2) << "the second race is the next level, not the first one read again";
+}
+
+// A service's window over the menus (a leaderboard opened by hand, a share dialog) is closed by its own button
+// before the scripted player goes on to the race.
+TEST(Autoplay, ClosesAServicesWindowOverTheMenusAndGoesOn) {
+  using engine::services::LocalGamesService;
+  struct Case {
+    const char* overlay;
+    std::function<void(engine::Engine&)> open;
+  };
+  const Case cases[] = {
+      {LocalGamesService::kOverlayName,
+       [](engine::Engine& e) { e.Service<engine::services::GamesService>()->ShowLeaderboardUI(); }},
+      {engine::LocalShareDialog::kOverlayName,
+       [](engine::Engine& e) { e.Service<engine::ShareDialog>()->ShareLink({}, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    auto e = GameOn(kScreens[1]);
+    e->Tick(1.0f / 60);
+    c.open(*e);
+    ASSERT_NE(e->Find(c.overlay), nullptr) << c.overlay;
+    AutoplaySettings settings;
+    settings.levels = {0};
+    AutoPlayer player(*e, settings);
+    bool raced = false;
+    for (int frame = 0; frame < 60 * 20 && !raced; ++frame) {
+      player.BeforeFrame();
+      e->Tick(1.0f / 60);
+      raced = e->FindComponent<kalo::RaceManager>() != nullptr;
+    }
+    EXPECT_EQ(e->Find(c.overlay), nullptr) << c.overlay << " is still open";
+    EXPECT_TRUE(raced) << c.overlay << ": " << player.stopReason();
+  }
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Screen>& info) { return "At" + Name(info.param); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/testing/field_race.h"
+#include "data/object_names.h"
 #include "platform/engine/layout_audit.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(CloseButtons, EveryWindowClosesByTheSameButton) {
     SCOPED_TRACE(path);
     ++seen;
     const auto* plate = b->object().GetComponent<engine::Image>();
-    const engine::Object* icon = b->object().FindChild("Icon");
+    const engine::Object* icon = b->object().FindChild(kalo::names::kIcon);
     ASSERT_TRUE(plate && icon);
     EXPECT_EQ(icon->GetComponent<engine::Image>()->picture, "UI/Close");
     EXPECT_TRUE(b->cancel) << "the back key closes it";

@@ -7,7 +7,10 @@
 #include "content/content.h"
 #include "content/pictures.h"
 #include "content/sounds.h"
+#include "content/track_files.h"
+#include "data/car_catalog.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -23,7 +26,8 @@ class ContentAssets : public ::testing::Test {
 
 TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
   std::set<std::pair<int, int>> shapes;
-  for (int id = 0; id < 10; ++id) {
+  for (const kalo::CarSpec& spec : kalo::CarCatalog()) {
+    const int id = spec.id;
     engine::Object* car = e.Instantiate("Cars/" + std::to_string(id));
     ASSERT_NE(car, nullptr) << id;
     // The showroom names a model after its template with "(Clone)" removed: that is the id.
@@ -37,10 +41,10 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     EXPECT_NE(car->GetComponent<engine::RigidBody>(), nullptr);
     EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
     for (const char* wheel : engine::CarController::kWheelNames) EXPECT_NE(car->FindChild(wheel), nullptr) << wheel;
-    engine::Object* shown = body->FindChild("Display Wheels");
+    engine::Object* shown = body->FindChild(kalo::names::kDisplayWheels);
     ASSERT_NE(shown, nullptr) << "the garage's model, the body alone, keeps a set of wheels";
     EXPECT_EQ(shown->childCount(), 4);
-    engine::Object* nos = car->FindChild("NOS");
+    engine::Object* nos = car->FindChild(kalo::names::kNitroFlames);
     ASSERT_NE(nos, nullptr);
     EXPECT_FALSE(nos->activeSelf()) << "nitro flames stay hidden until nitro burns";
     // A flame out of each exhaust, stretched by the push.
@@ -53,7 +57,7 @@ TEST_F(ContentAssets, EveryCarTemplateIsNamedByItsIdAndCarriesWhatTheRaceUses) {
     EXPECT_LT(mesh->triangleCount(), 1500) << "low-poly";
     e.Destroy(*car);
   }
-  EXPECT_EQ(shapes.size(), 10u) << "ten visibly different cars";
+  EXPECT_EQ(shapes.size(), kalo::CarCatalog().size()) << "every car looks different";
 }
 
 TEST_F(ContentAssets, EveryCatalogRowReachesTheGarageAndItsTemplate) {
@@ -116,21 +120,22 @@ TEST_F(ContentAssets, OnlyRivalsAreMarkedAndOnlyWhileFarFromTheCamera) {
 
 TEST_F(ContentAssets, PicturesAreRegisteredByPathAndDistinct) {
   std::set<std::vector<uint8_t>> avatars;
-  for (int id = 0; id < 20; ++id) {
+  const int avatarCount = static_cast<int>(kalo::AvatarPrices().size());
+  for (int id = 0; id < avatarCount; ++id) {
     auto pic = e.resources().GetPicture("Avatars/" + std::to_string(id));
     ASSERT_NE(pic, nullptr) << id;
     EXPECT_EQ(pic->rgba.size(), static_cast<size_t>(pic->width * pic->height * 4));
     avatars.insert(pic->rgba);
   }
-  EXPECT_EQ(avatars.size(), 20u);
+  EXPECT_EQ(avatars.size(), kalo::AvatarPrices().size());
   std::set<std::vector<uint8_t>> thumbs;
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 0; n < content::TrackCount(); ++n) {
     auto pic = e.resources().GetPicture("TrackThumbnails/" + std::to_string(n));
     ASSERT_NE(pic, nullptr) << n;
     thumbs.insert(pic->rgba);
   }
-  EXPECT_EQ(thumbs.size(), 8u);
-  EXPECT_EQ(e.resources().GetPicture("Avatars/20"), nullptr);
+  EXPECT_EQ(thumbs.size(), static_cast<size_t>(content::TrackCount()));
+  EXPECT_EQ(e.resources().GetPicture("Avatars/" + std::to_string(avatarCount)), nullptr);
   for (const char* path :
        {"UI/Button", "UI/Lock", "UI/BarBack", "UI/BarFill", "UI/Coin", "UI/SoundOn", "UI/SoundOff", "UI/Nitro"}) {
     auto pic = e.resources().GetPicture(path);
@@ -177,8 +182,9 @@ TEST(CarTemplates, TheBodyAloneShowsItsOwnWheelsAndOnTheCarHidesThem) {
   body->SetParent(&stand);
   e.Destroy(*shown);
   e.Tick(1.0f / 60);
-  EXPECT_TRUE(body->FindChild("Display Wheels")->activeSelf());
-  EXPECT_FALSE(raced->GetComponent<engine::CarController>()->bodyObject->FindChild("Display Wheels")->activeSelf());
+  EXPECT_TRUE(body->FindChild(kalo::names::kDisplayWheels)->activeSelf());
+  EXPECT_FALSE(
+      raced->GetComponent<engine::CarController>()->bodyObject->FindChild(kalo::names::kDisplayWheels)->activeSelf());
 }
 
 }  // namespace

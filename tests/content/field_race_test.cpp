@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/testing/field_race.h"
+#include "content/track_files.h"
 
 namespace {
 
@@ -27,6 +28,6 @@ TEST_P(FullField, ElevenComputerCarsCompleteTwoLapsWithoutGettingStuck) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, FullField, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Tracks, FullField, ::testing::Range(0, content::TrackCount()));
 
 }  // namespace

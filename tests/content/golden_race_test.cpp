@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "content/testing/field_race.h"
+#include "data/object_names.h"
 #include "platform/physics/testing/scenarios.h"
 
 namespace {
@@ -20,7 +21,7 @@ uint64_t FixedRace(int track, double seconds, uint64_t seed) {
   e.settings().SetInt("Kalo_TotalLaps", 3);
   e.LoadScene("Track" + std::to_string(track));
   e.Tick(1.0f / 60);
-  engine::Object* managerObject = e.Find("RaceManager");
+  engine::Object* managerObject = e.Find(kalo::names::kRaceManager);
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;
   if (!manager || manager->raceCars.size() != 11) return 0;
   if (engine::Object* player = manager->playerCarObject.Get()) kalo::AddComputerDriver(*player);

@@ -1,4 +1,5 @@
 #include "content/music.h"
+#include "content/track_files.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(Music, StingersEndQuietlyAndRacePiecesTakeTurnsByTrack) {
     EXPECT_LT(tail, 0.01f) << name << " is cut off";
   }
   std::set<std::string> pieces;
-  for (int track = 0; track < 8; ++track) {
+  for (int track = 0; track < content::TrackCount(); ++track) {
     std::string piece = RacePieceForTrack(track);
     EXPECT_TRUE(DescribeMusic(piece).loops) << track;
     pieces.insert(piece);

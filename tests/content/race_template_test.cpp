@@ -6,6 +6,7 @@
 
 #include "../race/race_test_world.h"
 #include "content/testing/field_race.h"
+#include "data/object_names.h"
 
 namespace kalo::testing {
 namespace {
@@ -59,14 +60,15 @@ TEST(RaceContents, PanelsStartHiddenAndTheLightsOff) {
   ASSERT_EQ(ui.lights.size(), 3u);
   for (auto& l : ui.lights) EXPECT_FALSE(l->activeSelf());
   EXPECT_EQ(w.e.gameSpeed(), 1);
-  EXPECT_TRUE(w.e.Find("VehicleCamera")->GetComponent<engine::Camera>());
+  EXPECT_TRUE(w.e.Find(kalo::names::kVehicleCamera)->GetComponent<engine::Camera>());
   EXPECT_TRUE(w.e.FindComponents<engine::Light>().empty()) << "the track's own sun is the only light";
 }
 
 TEST(RaceContents, TheLapClockStandsAtZeroUntilTheGreenLight) {
   RaceTestWorld w;
   w.StartRace();
-  engine::Object* o = w.e.Find("Race/RaceUI/IngamePanel/Text_LapTimes");
+  engine::Object* o = w.e.Find(
+      kalo::names::Path({kalo::names::kRace, kalo::names::kRaceUI, kalo::names::kIngamePanel, "Text_LapTimes"}));
   ASSERT_TRUE(o);
   auto* label = o->GetComponent<engine::Label>();
   ASSERT_TRUE(label);
@@ -183,7 +185,7 @@ namespace {
 // Where the player's car shows on the screen: the box of its collision shape's corners seen by the race's
 // camera, in pixels from the bottom-left.
 engine::Rect CarOnScreen(engine::Engine& e, const engine::Object& car) {
-  const engine::Object* camObject = e.Find("Race/VehicleCamera");
+  const engine::Object* camObject = e.Find(kalo::names::Path({kalo::names::kRace, kalo::names::kVehicleCamera}));
   const auto* cam = camObject ? camObject->GetComponent<engine::Camera>() : nullptr;
   const auto* box = car.GetComponentInChildren<engine::BoxCollider>();
   if (!cam || !box) return {};

@@ -14,7 +14,7 @@ TEST(ScreenLayout, PutButtonFitsTheCaptionOfACaptionButtonLessItsMargin) {
   root.AddComponent<engine::Canvas>();
   engine::Button& b = engine::CaptionButton(e, root, "Button", "A CAPTION FAR TOO LONG FOR ITS BUTTON",
                                             {.fontSize = 60, .bold = true}, {}, {});
-  engine::Object* text = b.object().FindChild("Text");
+  engine::Object* text = b.object().FindChild(engine::kCaptionName);
   ASSERT_TRUE(text);
   auto* label = text->GetComponent<engine::Label>();
   ASSERT_TRUE(label);

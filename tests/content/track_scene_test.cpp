@@ -7,6 +7,8 @@
 #include "content/testing/field_race.h"
 #include "content/track_files.h"
 #include "content/track_scene.h"
+#include "data/game_data.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -25,16 +27,18 @@ const content::TrackSample& Nearest(const content::TrackPath& path, Vec3 p) {
   return *best;
 }
 
-TEST(TrackFiles, EightTracksAreEmbedded) {
-  ASSERT_EQ(content::EmbeddedTrackFiles().size(), 8u);
-  for (int n = 0; n < 8; ++n) EXPECT_NE(content::FindTrackFile(n), nullptr) << n;
+TEST(TrackFiles, EveryEmbeddedFileIsATrackNumberedWithoutGaps) {
+  ASSERT_GE(content::TrackCount(), 1);
+  EXPECT_EQ(content::EmbeddedTrackFiles().size(), static_cast<size_t>(content::TrackCount()));
+  for (const kalo::LevelSpec& level : kalo::LevelCatalog())
+    EXPECT_LT(level.trackNumber, content::TrackCount()) << "a level races a track that has no file";
 }
 
 TEST(TrackScenes, FollowTheMenuInTheSceneOrder) {
   engine::Engine e;
   content::RegisterGame(e);
-  ASSERT_EQ(e.sceneCount(), 9);
-  for (int n = 0; n < 8; ++n) EXPECT_EQ(e.SceneNameAt(n + 1), "Track" + std::to_string(n));
+  ASSERT_EQ(e.sceneCount(), 1 + content::TrackCount());
+  for (int n = 0; n < content::TrackCount(); ++n) EXPECT_EQ(e.SceneNameAt(n + 1), "Track" + std::to_string(n));
 }
 
 class EveryTrack : public ::testing::TestWithParam<int> {};
@@ -52,13 +56,13 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   auto game = content::testing::MakeGame();
   engine::Engine& e = *game;
   engine::LogCapture log(e.log());
-  ASSERT_TRUE(e.LoadScene(content::TrackSceneName(n)));
+  ASSERT_TRUE(e.LoadScene(kalo::names::TrackSceneName(n)));
   e.Tick(1.0f / 60);
   for (auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
   EXPECT_EQ(e.sceneName(), "Track" + std::to_string(n));
 
   // Waypoints: named by their index, tagged, each a trigger across the whole road, in driving order.
-  engine::Object* container = e.Find("Waypoints Container");
+  engine::Object* container = e.Find(kalo::names::kWaypointsContainer);
   ASSERT_NE(container, nullptr);
   const int count = container->childCount();
   ASSERT_GE(count, 8);
@@ -83,13 +87,13 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
     }
     previous = along;
   }
-  EXPECT_EQ(e.FindAllWithTag("waypoint").size(), static_cast<size_t>(count));
+  EXPECT_EQ(e.FindAllWithTag(kalo::names::kWaypointTag).size(), static_cast<size_t>(count));
 
   // The grid: at least 11 slots on the road, behind waypoint 0, looking at it, none on top of another.
-  engine::Object* grid = e.Find("StartPositions");
+  engine::Object* grid = e.Find(kalo::names::kStartPositions);
   ASSERT_NE(grid, nullptr);
   ASSERT_GE(grid->childCount(), 11);
-  Vec3 line = e.Find("Waypoint 0")->Position();
+  Vec3 line = e.Find(kalo::names::WaypointName(0))->Position();
   const content::TrackSample& lineSample = Nearest(path, line);
   for (int i = 0; i < grid->childCount(); ++i) {
     Vec3 p = grid->child(i)->Position();
@@ -135,7 +139,7 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   }
   // What the race's dust and sparks learn of a point: on the asphalt no dust and the walls at their distance,
   // beyond the kerbs dust, at a wall's face no gap.
-  auto* ground = e.Find("Track")->GetComponent<content::TrackGround>();
+  auto* ground = e.Find(kalo::names::kTrack)->GetComponent<content::TrackGround>();
   ASSERT_NE(ground, nullptr);
   for (size_t k = 0; k < path.samples.size(); k += 37) {
     const content::TrackSample& s = path.samples[k];
@@ -157,16 +161,16 @@ TEST_P(EveryTrack, BuildsWithTheObjectsTheRaceLooksFor) {
   EXPECT_NE(e.Find("Ground")->GetComponent<engine::BoxCollider>(), nullptr);
   EXPECT_NE(e.Find("Scenery"), nullptr);
   EXPECT_NE(e.FindComponent<engine::Light>(), nullptr);
-  EXPECT_NE(e.Find("RaceLoader"), nullptr);
+  EXPECT_NE(e.Find(kalo::names::kRaceLoader), nullptr);
   // The loader comes last of the track's own objects, after everything the race looks up.
-  int loaderAt = e.Find("RaceLoader")->SiblingIndex();
+  int loaderAt = e.Find(kalo::names::kRaceLoader)->SiblingIndex();
   for (const char* name : {"Track", "Sun", "Waypoints Container", "StartPositions"})
     EXPECT_LT(e.Find(name)->SiblingIndex(), loaderAt) << name;
-  EXPECT_NE(e.Find("RaceManager"), nullptr) << "the loader brought the race in";
+  EXPECT_NE(e.Find(kalo::names::kRaceManager), nullptr) << "the loader brought the race in";
   EXPECT_EQ(e.environment().fogEnd, track.fogEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, content::TrackCount()));
 
 // Triangles the renderers under an object draw.
 size_t Triangles(engine::Object& root) {
@@ -190,7 +194,7 @@ TEST(TrackScenes, TheLowPresetLeavesOutTheCloudsAndDrawsPlainerCarsAndCrowds) {
     auto cars = e.FindComponents<engine::CarController>();
     EXPECT_FALSE(cars.empty());
     return Built{e.Find("Clouds") != nullptr, Triangles(*e.Find("Scenery")),
-                 cars.empty() ? 0 : Triangles(*cars[0]->object().FindChild("Body"))};
+                 cars.empty() ? 0 : Triangles(*cars[0]->object().FindChild(engine::CarController::kBodyName))};
   };
   Built low = build(0), medium = build(1), high = build(2);
   EXPECT_FALSE(low.clouds) << "the low preset's sky is one draw";

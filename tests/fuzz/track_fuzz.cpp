@@ -6,6 +6,7 @@
 
 #include "content/track_data.h"
 #include "content/track_scene.h"
+#include "data/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e.RegisterScene("Fuzz", [&](engine::Engine& en) { content::BuildTrack(en, *parsed.track); });
   e.LoadScene(0);
   e.Tick(1.0f / 60);
-  if (!e.Find("Waypoints Container") || !e.Find("StartPositions")) std::abort();
+  if (!e.Find(kalo::names::kWaypointsContainer) || !e.Find(kalo::names::kStartPositions)) std::abort();
   return 0;
 }

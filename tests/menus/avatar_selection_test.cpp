@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/object_names.h"
 #include "menus/widget_place.h"
 #include "tests/menus/menu_test_world.h"
 
@@ -14,9 +15,12 @@ struct AvatarWorld : MenuWorld {
   explicit AvatarWorld(MenuWorldOptions o = {}) : MenuWorld(std::move(o)) { Press("Canvas/PANEL_TOP/Button_Avatar"); }
   UI_AvatarSelection& panel() const { return *e.FindComponent<UI_AvatarSelection>(); }
   engine::Object* item(int id) const { return At(kGrid + std::to_string(id)); }
-  bool badge(int id) const { return item(id)->FindChild("Image_Status")->activeSelf(); }
+  bool badge(int id) const { return item(id)->FindChild(kalo::names::kImageStatus)->activeSelf(); }
   std::string price(int id) const {
-    return item(id)->FindChild("Image_Status/Text_Price")->GetComponent<engine::Label>()->text;
+    return item(id)
+        ->FindChild(kalo::names::Path({kalo::names::kImageStatus, kalo::names::kTextPrice}))
+        ->GetComponent<engine::Label>()
+        ->text;
   }
   engine::Object& highlight() const { return *panel().imageSelected.Get(); }
   /// Frames until the highlight settles (or a cap).
@@ -41,9 +45,9 @@ MenuWorldOptions Save(std::string avatars, int current, int coins) {
 
 TEST(AvatarSelection, ShowsEveryAvatarWithBadgesOnLockedOnes) {
   AvatarWorld w(Save("0,3,", 3, 100));
-  auto items = w.e.FindAllWithTag("AvatarItem");
-  ASSERT_EQ(items.size(), 20u);
-  for (int id = 0; id < 20; ++id) {
+  auto items = w.e.FindAllWithTag(kalo::names::kAvatarItemTag);
+  ASSERT_EQ(items.size(), AvatarPrices().size());
+  for (int id = 0; id < static_cast<int>(items.size()); ++id) {
     ASSERT_NE(w.item(id), nullptr) << id;
     EXPECT_EQ(w.item(id)->GetComponent<engine::Image>()->picture, "Avatars/" + std::to_string(id));
   }
@@ -52,7 +56,7 @@ TEST(AvatarSelection, ShowsEveryAvatarWithBadgesOnLockedOnes) {
   EXPECT_TRUE(w.badge(1));
   EXPECT_EQ(w.price(1), "1,000");
   EXPECT_EQ(w.price(19), "75,000");
-  EXPECT_EQ(w.item(1)->FindChild("Image_Status")->GetComponent<engine::Image>()->picture, "UI/Lock");
+  EXPECT_EQ(w.item(1)->FindChild(kalo::names::kImageStatus)->GetComponent<engine::Image>()->picture, "UI/Lock");
   // The template stays out of it: inactive, untagged, not named by an id.
   EXPECT_FALSE(w.panel().itemAvatar->activeSelf());
   EXPECT_EQ(w.panel().itemAvatar->tag(), "Untagged");
@@ -60,7 +64,7 @@ TEST(AvatarSelection, ShowsEveryAvatarWithBadgesOnLockedOnes) {
   w.Press("Canvas/PANEL_AVATARSELECTION/Window/Button_Close");
   w.Press("Canvas/PANEL_TOP/Button_Avatar");
   w.Frames(1);
-  EXPECT_EQ(w.e.FindAllWithTag("AvatarItem").size(), 20u);
+  EXPECT_EQ(w.e.FindAllWithTag(kalo::names::kAvatarItemTag).size(), 20u);
 }
 
 TEST(AvatarSelection, HighlightGlidesToTheCurrentAvatarAndSettlesOnIt) {
@@ -108,7 +112,7 @@ TEST(AvatarSelection, BuyingWithExactlyThePriceOwnsAndPicksIt) {
   EXPECT_EQ(w.e.settings().GetInt("Kalo_Avatar", -1), 3);
   EXPECT_EQ(w.top().textCoins->text, "0");
   w.Frames(1);  // the old items go at the end of the frame
-  EXPECT_EQ(w.e.FindAllWithTag("AvatarItem").size(), 20u);
+  EXPECT_EQ(w.e.FindAllWithTag(kalo::names::kAvatarItemTag).size(), 20u);
   EXPECT_FALSE(w.badge(3));
   EXPECT_EQ(w.price(3), "");
   w.Settle();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/menu_scene.h"
+#include "content/track_files.h"
 #include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
@@ -78,7 +79,7 @@ class MenuWorld {
     if (options.config) e.SetService(std::make_unique<GameConfig>(*options.config));
     RegisterTestCars(e, options.cars);
     e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < content::TrackCount(); ++t)
       e.RegisterScene("Track" + std::to_string(t), [](engine::Engine& eng) { eng.CreateObject("Track"); });
     e.LoadScene(0);
     Frames(2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/object_names.h"
 #include "tests/menus/menu_test_world.h"
 
 namespace kalo::testing {
@@ -9,9 +10,9 @@ namespace {
 
 TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
   MenuWorld w;
-  engine::Object* canvas = w.At("Canvas");
+  engine::Object* canvas = w.At(names::kCanvas);
   ASSERT_NE(canvas, nullptr);
-  for (int i = 0; i <= 8; ++i) {
+  for (int i = 0; i < UIManager::kPanelCount; ++i) {
     auto panel = static_cast<PANELNAME>(i);
     engine::Object* o = canvas->FindChild(UIManager::NameOf(panel));
     ASSERT_NE(o, nullptr) << UIManager::NameOf(panel);
@@ -20,7 +21,8 @@ TEST(MenuScene, EveryPanelSitsUnderCanvasWithOnlyMainAndBarsShown) {
     EXPECT_EQ(o->activeSelf(), shown) << o->name();
     EXPECT_EQ(w.ui().GetPanel(panel), o);
   }
-  EXPECT_EQ(w.ui().panels.size(), 9u);
+  EXPECT_EQ(w.ui().panels.size(), static_cast<size_t>(UIManager::kPanelCount))
+      << "every child of the canvas is a panel";
   EXPECT_EQ(w.ui().panelStack.size(), 1u);
   EXPECT_EQ(w.current(), PANELNAME::PANEL_MAIN);
   // The persistent objects, in start-up order, ahead of the menu's own.
@@ -36,7 +38,7 @@ TEST(MenuScene, EveryButtonSpeaksByAnIconOrByACaptionNeverBoth) {
   MenuWorld w;
   int icons = 0;
   for (auto* b : w.At("Canvas")->GetComponentsInChildren<engine::Button>()) {
-    engine::Object* icon = b->object().FindChild("Icon");
+    engine::Object* icon = b->object().FindChild(kalo::names::kIcon);
     if (!icon) continue;
     ++icons;
     EXPECT_TRUE(b->object().GetComponentsInChildren<engine::Label>().empty()) << b->object().name();

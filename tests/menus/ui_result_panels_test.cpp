@@ -1,5 +1,6 @@
 #include "menus/ui_result_panels.h"
 
+#include "data/object_names.h"
 #include "menus/ui_car_selection.h"
 #include "platform/services/games_service.h"
 #include "services/social_manager.h"
@@ -168,7 +169,7 @@ TEST(ResultPanels, AFinishMomentWithTheStandingsComesBeforeTheCardButThePayDoesN
   // Paid at once: leaving (or closing the game) during the moment keeps the coins.
   EXPECT_EQ(w.game().user.coins, coins + 50);
   EXPECT_TRUE(ui.lostPanel->activeSelf());
-  EXPECT_FALSE(ui.lostPanel->FindChild("Card")->activeSelf());
+  EXPECT_FALSE(ui.lostPanel->FindChild(kalo::names::kCard)->activeSelf());
   ASSERT_TRUE(ui.finishBanner->activeSelf());
   EXPECT_EQ(ui.textFinish->text, "FINISHED 3RD");
   std::vector<std::string> shown;
@@ -182,7 +183,7 @@ TEST(ResultPanels, AFinishMomentWithTheStandingsComesBeforeTheCardButThePayDoesN
   EXPECT_TRUE(ui.finishBanner->activeSelf());
   w.RunSeconds(0.3);
   EXPECT_FALSE(ui.finishBanner->activeSelf());
-  EXPECT_TRUE(ui.lostPanel->FindChild("Card")->activeSelf());
+  EXPECT_TRUE(ui.lostPanel->FindChild(kalo::names::kCard)->activeSelf());
   EXPECT_EQ(w.game().user.coins, coins + 50) << "paid once";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/object_names.h"
 #include "race_test_world.h"
 #include "tests/platform/backends/sdl/offscreen_window.h"
 #include "tests/testing/sdl_events.h"
@@ -92,7 +93,8 @@ TEST_F(RaceControlsThroughTheWindow, EveryControlOnEveryDevice) {
   const Effect right{"steer right", [&] { return car.steering; }, [](float, float after) { return after > 0.1f; }};
   const Effect nitro{"nitro", [&] { return ui.isNOSOn ? 1.0f : 0.0f; },
                      [&](float before, float after) {
-                       return before == 0 && after == 1 && m.playerCarObject->FindChild("NOS")->activeSelf();
+                       return before == 0 && after == 1 &&
+                              m.playerCarObject->FindChild(kalo::names::kNitroFlames)->activeSelf();
                      }};
   const Effect camera{
       "camera", [&] { return static_cast<float>(m.currentCamera); },

@@ -1,5 +1,6 @@
 #include "race/race_manager.h"
 #include "data/car_catalog.h"
+#include "data/object_names.h"
 #include "data/player_settings.h"
 #include "menus/ui_settings.h"
 
@@ -42,7 +43,7 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_EQ(m.raceCars[0], m.myCar);
   EXPECT_EQ(m.myCar->carType, Car::UserType::PLAYER);
 
-  Vec3 wp0 = w.e.Find("Waypoint 0")->Position();
+  Vec3 wp0 = w.e.Find(kalo::names::WaypointName(0))->Position();
   std::set<std::pair<float, float>> spots;
   std::set<Car*> records;
   for (const CarRef& c : m.raceCars) {
@@ -91,6 +92,32 @@ TEST(RaceSetUp, FullFieldTakesEverySlotAndFacesWaypointZero) {
   EXPECT_EQ(m.halfX, 960);
   EXPECT_EQ(m.halfY, 360);
   EXPECT_TRUE(m.raceUI);
+}
+
+// Every level of the career, including one added later, fields its opponent count of computer cars on the
+// grid, each a separate clone of a car of its difficulty's pool and built from that car's template.
+TEST(RaceSetUp, EveryLevelFieldsItsOpponentsFromItsPool) {
+  const size_t levels = LevelCatalog().size();
+  for (size_t i = 0; i < levels; ++i) {
+    RaceTestWorld w;
+    w.Select(static_cast<int>(i));
+    w.StartRace();
+    RaceManager& m = w.manager();
+    const Level& level = *w.data().levels[i];
+    SCOPED_TRACE(level.title);
+    const std::vector<int32_t> pool = RosterForDifficulty(level.difficulty);
+    ASSERT_EQ(m.raceCars.size(), static_cast<size_t>(level.opponentCars) + 1);
+    std::set<Car*> records;
+    for (const CarRef& c : m.raceCars) {
+      records.insert(c.get());
+      if (c->carType == Car::UserType::PLAYER) continue;
+      EXPECT_NE(std::find(pool.begin(), pool.end(), c->id), pool.end()) << "car " << c->id;
+      EXPECT_NE(c, w.data().GetCarById(c->id)) << "a computer car races a clone";
+      ASSERT_TRUE(c->thisCarObject);
+      EXPECT_EQ(c->thisCarObject->name(), "Car" + std::to_string(c->id)) << "built from its own template";
+    }
+    EXPECT_EQ(records.size(), m.raceCars.size());
+  }
 }
 
 TEST(RaceSetUp, NothingStoredRacesLevelThreeOpponentsTwoLapsDifficultyZero) {
@@ -159,7 +186,7 @@ TEST(RaceSetUp, ACarTheCatalogDoesNotKnowGivesWayToTheFirstOwnedOne) {
   w.backend.Frame();
   for (int lap = 0; lap <= m.totalLaps; ++lap)
     for (int k = 0; k < w.track.waypoints && m.raceWinners.empty(); ++k)
-      m.myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
+      m.myCar->thisCarObject->SendTriggerEnter(*w.e.Find(kalo::names::WaypointName(k)));
   EXPECT_FALSE(m.raceWinners.empty());
 }
 
@@ -203,7 +230,7 @@ struct Entry {
 };
 
 void Enter(RaceTestWorld& w, const CarRef& car, int waypoint) {
-  car->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(waypoint)));
+  car->thisCarObject->SendTriggerEnter(*w.e.Find(kalo::names::WaypointName(waypoint)));
 }
 
 // Drives a car cleanly through laps: waypoint 0 after the start, then every waypoint of each lap.
@@ -577,16 +604,17 @@ TEST(ResetCar, LiftsAtTheStartAndPutsBackAtTheLastWaypoint) {
 
   for (int k = 0; k < 8; ++k) Enter(w, m.myCar, k);
   m.ResetCar();
-  Vec3 wp7 = w.e.Find("Waypoint 7")->Position();
+  Vec3 wp7 = w.e.Find(kalo::names::WaypointName(7))->Position();
   EXPECT_NEAR(engine::Distance(car.Position(), wp7 + Vec3{0, 3, 0}), 0, 1e-4f);
-  EXPECT_TRUE(FacesTowards(car, w.e.Find("Waypoint 0")->Position()));
+  EXPECT_TRUE(FacesTowards(car, w.e.Find(kalo::names::WaypointName(0))->Position()));
 
   // A new lap up to waypoint 3: back there, facing waypoint 4.
   for (int k = 0; k <= 3; ++k) Enter(w, m.myCar, k);
   ASSERT_EQ(m.myCar->currentWaypoint, 3);
   m.ResetCar();
-  EXPECT_NEAR(engine::Distance(car.Position(), w.e.Find("Waypoint 3")->Position() + Vec3{0, 3, 0}), 0, 1e-4f);
-  EXPECT_TRUE(FacesTowards(car, w.e.Find("Waypoint 4")->Position()));
+  EXPECT_NEAR(engine::Distance(car.Position(), w.e.Find(kalo::names::WaypointName(3))->Position() + Vec3{0, 3, 0}), 0,
+              1e-4f);
+  EXPECT_TRUE(FacesTowards(car, w.e.Find(kalo::names::WaypointName(4))->Position()));
 }
 
 TEST(Cameras, ThreePressesReturnToTheStartingFraming) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <map>
+#include <set>
+#include <span>
 
 #include "data/car_catalog.h"
 #include "data/game_data.h"
@@ -13,6 +15,8 @@
 namespace kalo {
 namespace {
 
+// The design's balance table, row by row: a changed pool or a changed order (which car a random index
+// picks) is a change of the game's balance and must be made here too.
 TEST(Roster, PoolsFollowTheDifficultyTable) {
   struct Row {
     int difficulty;
@@ -45,6 +49,22 @@ TEST(Roster, PoolsFollowTheDifficultyTable) {
       {1000, {0, 1, 2, 3, 4, 5}},
   };
   for (const Row& r : rows) EXPECT_EQ(RosterForDifficulty(r.difficulty), r.pool) << "difficulty " << r.difficulty;
+}
+
+// What the table cannot see: every level of the career, including one added later, races a pool of cars
+// that exist in the catalog, each at most once (a repeat would weigh the draw towards that car).
+TEST(Roster, EveryLevelRacesAPoolOfDistinctCatalogCars) {
+  std::span<const LevelSpec> levels = LevelCatalog();
+  for (size_t i = 0; i < levels.size(); ++i) {
+    std::vector<int32_t> pool = RosterForDifficulty(levels[i].difficulty);
+    SCOPED_TRACE("LEVEL " + std::to_string(i + 1));
+    EXPECT_FALSE(pool.empty());
+    std::set<int32_t> seen;
+    for (int32_t id : pool) {
+      EXPECT_TRUE(id >= 0 && static_cast<size_t>(id) < CarCatalog().size()) << "car " << id;
+      EXPECT_TRUE(seen.insert(id).second) << "car " << id << " twice";
+    }
+  }
 }
 
 // The catalog's cars driven by the player, against the tuning table of the game's design.

@@ -11,8 +11,11 @@
 #include <string>
 
 #include "content/race_template.h"
+#include "content/track_files.h"
+#include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -50,7 +53,7 @@ inline engine::Object& BuildStillCar(engine::Engine& e, int id) {
   engine::Object& car = e.CreateObject("Car" + std::to_string(id));
   car.AddComponent<engine::CarController>();
   e.CreateObject("Body", &car);
-  e.CreateObject("NOS", &car).SetActive(false);
+  e.CreateObject(kalo::names::kNitroFlames, &car).SetActive(false);
   return car;
 }
 
@@ -118,14 +121,15 @@ inline engine::Vec3 WaypointPosition(const TrackLayout& layout, int k) {
 inline void BuildDrivableTrack(engine::Engine& e, const TrackLayout& layout) {
   engine::testing::LoopTrackSettings loop;
   loop.waypoints = layout.waypoints;
-  engine::testing::BuildLoopTrack(e, loop);
-  engine::Object& slots = e.CreateObject("StartPositions");
+  // The kit's loop names its path neutrally; the race finds it by the game's name.
+  engine::testing::BuildLoopTrack(e, loop).SetName(kalo::names::kWaypointsContainer);
+  engine::Object& slots = e.CreateObject(kalo::names::kStartPositions);
   for (int n = 0; n < layout.startSlots; ++n) {
     float side = (n % 2 == 0) ? -2.5f : 2.5f;
     e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {loop.radius + side, 0.3f,
                                                                           -4.0f - 5.0f * (n / 2)};
   }
-  e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
+  e.CreateObject(kalo::names::kRaceLoader).AddComponent<RaceLoader>();
 }
 
 /// A driving car from the vehicle kit, with the hidden "NOS" flame.
@@ -133,7 +137,7 @@ inline engine::Object& BuildDrivingCar(engine::Engine& e, int id) {
   engine::CarBuildSettings s;
   s.name = "Car" + std::to_string(id);
   engine::Object& car = engine::BuildCarObject(e, s);
-  e.CreateObject("NOS", &car).SetActive(false);
+  e.CreateObject(kalo::names::kNitroFlames, &car).SetActive(false);
   return car;
 }
 
@@ -143,10 +147,10 @@ inline void BuildTestTrack(engine::Engine& e, const TrackLayout& layout) {
     BuildDrivableTrack(e, layout);
     return;
   }
-  engine::Object& container = e.CreateObject("Waypoints Container");
+  engine::Object& container = e.CreateObject(kalo::names::kWaypointsContainer);
   for (int k = 0; k < layout.waypoints; ++k) {
-    engine::Object& w = e.CreateObject("Waypoint " + std::to_string(k), &container);
-    w.SetTag("waypoint");
+    engine::Object& w = e.CreateObject(kalo::names::WaypointName(k), &container);
+    w.SetTag(kalo::names::kWaypointTag);
     float a = 2 * std::numbers::pi_v<float> * k / layout.waypoints;
     w.localPosition = WaypointPosition(layout, k);
     // Facing along the loop (angles growing), the volume spanning the road.
@@ -156,7 +160,7 @@ inline void BuildTestTrack(engine::Engine& e, const TrackLayout& layout) {
     trigger.center = {0, 2, 0};
   }
   // The grid: two columns on the arc behind waypoint 0, the first row 6 degrees before the line.
-  engine::Object& slots = e.CreateObject("StartPositions");
+  engine::Object& slots = e.CreateObject(kalo::names::kStartPositions);
   for (int n = 0; n < layout.startSlots; ++n) {
     int row = n / 2;
     float side = (n % 2 == 0) ? -2.5f : 2.5f;
@@ -164,7 +168,7 @@ inline void BuildTestTrack(engine::Engine& e, const TrackLayout& layout) {
     float r = layout.radius + side;
     e.CreateObject("Start " + std::to_string(n), &slots).localPosition = {r * std::cos(a), 0.6f, r * std::sin(a)};
   }
-  e.CreateObject("RaceLoader").AddComponent<RaceLoader>();
+  e.CreateObject(kalo::names::kRaceLoader).AddComponent<RaceLoader>();
 }
 
 inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physics, uint64_t seed)
@@ -178,9 +182,10 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
   ads = &static_cast<adservice::LocalAdService&>(
       e.SetService<adservice::AdService>(std::make_unique<adservice::LocalAdService>(e)));
   content::RegisterRaceTemplate(e);
-  for (int id = 0; id < 10; ++id)
-    e.resources().RegisterTemplate("Cars/" + std::to_string(id),
-                                   [this, id](engine::Engine& en) -> engine::Object& { return cars_(en, id); });
+  for (const CarSpec& spec : CarCatalog())
+    e.resources().RegisterTemplate(
+        "Cars/" + std::to_string(spec.id),
+        [this, id = spec.id](engine::Engine& en) -> engine::Object& { return cars_(en, id); });
   e.resources().RegisterTemplate("Misc/BlueTarget",
                                  [](engine::Engine& en) -> engine::Object& { return en.CreateObject("BlueTarget"); });
   e.resources().RegisterTemplate("Misc/RedTarget",
@@ -197,7 +202,7 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
     sfx.AddComponent<engine::AudioSource>();
     en.CreateObject("AdmobReq").AddComponent<AdmobReq>(ads);
   });
-  for (int n = 0; n < 8; ++n)
+  for (int n = 0; n < content::TrackCount(); ++n)
     e.RegisterScene("Track" + std::to_string(n), [this](engine::Engine& en) { BuildTestTrack(en, track); });
   e.LoadScene(0);
   backend.Frame();
@@ -221,7 +226,7 @@ inline void RaceTestWorld::StartRace() {
   backend.Frame();
 }
 
-inline RaceManager& RaceTestWorld::manager() { return *e.Find("RaceManager")->GetComponent<RaceManager>(); }
-inline RaceUI& RaceTestWorld::ui() { return *e.Find("RaceUI")->GetComponent<RaceUI>(); }
+inline RaceManager& RaceTestWorld::manager() { return *e.Find(kalo::names::kRaceManager)->GetComponent<RaceManager>(); }
+inline RaceUI& RaceTestWorld::ui() { return *e.Find(kalo::names::kRaceUI)->GetComponent<RaceUI>(); }
 
 }  // namespace kalo::testing

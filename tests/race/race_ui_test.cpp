@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/object_names.h"
 #include "menus/ui_result_panels.h"
 #include "platform/services/games_service.h"
 #include "race/race_rules.h"
@@ -153,9 +154,9 @@ TEST(RaceFlow, RestartFromPauseInLapTwoStartsAtLapOne) {
   w.StartRace();
   w.backend.Frame();
   RaceManager* m = &w.manager();
-  for (int k = 0; k < 8; ++k) m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint " + std::to_string(k)));
-  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint 0"));
-  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find("Waypoint 1"));
+  for (int k = 0; k < 8; ++k) m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find(kalo::names::WaypointName(k)));
+  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find(kalo::names::WaypointName(0)));
+  m->myCar->thisCarObject->SendTriggerEnter(*w.e.Find(kalo::names::WaypointName(1)));
   ASSERT_EQ(m->myCar->currentLap, 1);
   CarRef record = m->myCar;
   w.ui().ShowPausePanel();
@@ -215,7 +216,7 @@ TEST(Nitro, NeedsMoreThanATenthOfChargeAndBurnsWithSoundAndFlame) {
   w.StartRace();
   RaceUI& ui = w.ui();
   RaceManager& m = w.manager();
-  engine::Object* nos = m.playerCarObject->FindChild("NOS");
+  engine::Object* nos = m.playerCarObject->FindChild(kalo::names::kNitroFlames);
   ui.nosValue = 0.1f;
   ui.NOSOn();
   EXPECT_FALSE(ui.isNOSOn);
@@ -263,7 +264,7 @@ TEST(Nitro, ACarWithoutNitroShowsItGreyedAndNothingFires) {
   w.e.input().ReleaseKey("n");
   w.RunSeconds(0.5);
   EXPECT_FALSE(ui.isNOSOn);
-  EXPECT_FALSE(m.playerCarObject->FindChild("NOS")->activeSelf());
+  EXPECT_FALSE(m.playerCarObject->FindChild(kalo::names::kNitroFlames)->activeSelf());
   EXPECT_EQ(w.e.audio().history().size(), sounds);
   EXPECT_EQ(log.Count("Adding nitro power"), 0);
   EXPECT_TRUE(ui.buttonNOS->object().activeSelf());

@@ -8,7 +8,9 @@
 #include <numeric>
 
 #include "content/content.h"
+#include "content/track_files.h"
 #include "data/game.h"
+#include "data/object_names.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/physics/physics.h"
 #include "race/race_manager.h"
@@ -55,10 +57,10 @@ TEST(LongSession, TwoHundredRacesLeaveNothingBehind) {
   for (int cycle = 0; cycle < cycles; ++cycle) {
     // The level selection's choice, then its race button's scene load.
     e.settings().SetInt("Kalo_Level", 0);
-    e.settings().SetInt("Kalo_TrackNumber", cycle % 8);
+    e.settings().SetInt("Kalo_TrackNumber", cycle % content::TrackCount());
     e.settings().SetInt("Kalo_Difficulty", 1);
     e.settings().SetInt("Kalo_TotalLaps", 2);
-    ASSERT_TRUE(e.LoadScene("Track" + std::to_string(cycle % 8)));
+    ASSERT_TRUE(e.LoadScene("Track" + std::to_string(cycle % content::TrackCount())));
     backend.RunFrames(3);
     auto* rm = e.FindComponent<kalo::RaceManager>();
     ASSERT_NE(rm, nullptr) << "cycle " << cycle;
@@ -68,7 +70,7 @@ TEST(LongSession, TwoHundredRacesLeaveNothingBehind) {
     backend.RunFrames(3);
     kalo::RaceUI* ui = rm->raceUI.Get();
     ASSERT_TRUE(ui && ui->wonPanel && ui->wonPanel->activeInHierarchy()) << "cycle " << cycle;
-    engine::Object* home = ui->wonPanel->FindChild("Card/Button_Home");
+    engine::Object* home = ui->wonPanel->FindChild(kalo::names::Path({kalo::names::kCard, kalo::names::kButtonHome}));
     if (!home)
       for (auto* b : ui->wonPanel->GetComponentsInChildren<engine::Button>())
         if (b->object().name() == "Button_Home") home = &b->object();

@@ -111,7 +111,7 @@ inline std::shared_ptr<Mesh> MakeLoopMesh(const LoopTrackSettings& s) {
 }
 
 /// The loop track's path object, for a computer driver's pathContainer.
-inline constexpr const char* kLoopPathName = "Waypoints Container";
+inline constexpr const char* kLoopPathName = "Loop Path";
 
 /// Builds "Track" (mesh collider) and kLoopPathName with "Waypoint 0".. children, each tagged
 /// "waypoint" with a trigger volume across the road. Returns the container.
