@@ -8,7 +8,7 @@
 // Gamepad: the left stick tilts; the buttons A, B, X, Y are the keys "gamepad_a" .. "gamepad_y" (held while
 // down, released when let go), the triggers the held keys "gamepad_right_trigger" and "gamepad_left_trigger";
 // Start and Back are released as "escape".
-// Links are the desktop services' business (they drain the requests during the frame), not the window's.
+// Links go to the LinkOpener service that the desktop or the browser installs (Backend::OpenLink).
 #pragma once
 
 #include <chrono>
