@@ -23,11 +23,15 @@ bool Backend::Frame() {
   if (!BeginFrame(seconds)) return false;
   if (beforeTick) beforeTick(engine_);
 
-  double cpu0 = ThreadCpuMs();
-  auto t0 = std::chrono::steady_clock::now();
-  engine_.Tick(seconds);
-  lastTick_ = {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
-               ThreadCpuMs() - cpu0};
+  if (timeTicks_) {
+    double cpu0 = ThreadCpuMs();
+    auto t0 = std::chrono::steady_clock::now();
+    engine_.Tick(seconds);
+    lastTick_ = {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                 ThreadCpuMs() - cpu0};
+  } else {
+    engine_.Tick(seconds);
+  }
 
   PlayAudio();
   DeliverLinks(engine_, [this](const std::string& url) { OpenLink(url); });

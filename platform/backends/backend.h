@@ -5,7 +5,7 @@
 //   1. BeginFrame(seconds)   the backend: the frame's real time, the screen's size, the platform's input
 //                            (false: no frame: Frame() returns false before anything ticks)
 //   2. beforeTick(engine)    the caller's hook: a scripted player sets its input over the platform's
-//   3. Engine::Tick(seconds) the game's frame (its wall and CPU time are kept: lastTick())
+//   3. Engine::Tick(seconds) the game's frame (its wall and CPU time kept in lastTick(), when asked)
 //   4. PlayAudio()           the backend: the frame's sounds go to the device, or are dropped
 //   5. links                 every link the game asked for is checked (DeliverLinks) and handed to OpenLink()
 //   6. Draw()                the backend: the frame is drawn (nothing without a screen)
@@ -43,7 +43,10 @@ struct TickTime {
 
 class Backend {
  public:
-  explicit Backend(Engine& engine, FrameLimits limits = {}) : engine_(engine), limits_(limits) {}
+  /// With timeTicks, every tick's wall and CPU time is measured for lastTick() (a few clock reads a frame,
+  /// which a run as fast as the machine goes does without).
+  explicit Backend(Engine& engine, FrameLimits limits = {}, bool timeTicks = false)
+      : engine_(engine), limits_(limits), timeTicks_(timeTicks) {}
   virtual ~Backend() = default;
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
@@ -61,6 +64,7 @@ class Backend {
   std::function<void(Engine&)> beforeTick;
 
   const FrameLimits& limits() const { return limits_; }
+  /// Zero unless the backend was made with timeTicks.
   const TickTime& lastTick() const { return lastTick_; }
 
  protected:
@@ -92,6 +96,7 @@ class Backend {
   void AnswerScreenRequests();
 
   FrameLimits limits_;
+  bool timeTicks_;
   TickTime lastTick_;
   int exitStatus_ = 0;
 };

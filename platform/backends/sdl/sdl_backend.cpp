@@ -62,7 +62,9 @@ void AudioCallback(void* user, Uint8* stream, int bytes) {
 }  // namespace
 
 SdlBackend::SdlBackend(Engine& engine, WindowSettings settings)
-    : Backend(engine, settings.limits), settings_(std::move(settings)), fullscreen_(settings_.fullscreen) {}
+    : Backend(engine, settings.limits, /*timeTicks=*/true),
+      settings_(std::move(settings)),
+      fullscreen_(settings_.fullscreen) {}
 
 SdlBackend::~SdlBackend() {
   screenshots_.reset();  // finishes files still being written
