@@ -264,7 +264,7 @@ int PlayAutoplay(Game& game, const std::function<void(std::function<void()>)>& i
 int RunHeadless(Game& game) {
   engine::HeadlessBackend backend(*game.engine);
   const Options& o = game.options;
-  auto hook = [&](std::function<void()> h) { backend.beforeFrame = [h](engine::Engine&) { h(); }; };
+  auto hook = [&](std::function<void()> h) { backend.beforeTick = [h](engine::Engine&) { h(); }; };
   auto frame = [&] {
     backend.Frame();
     return true;
@@ -273,7 +273,7 @@ int RunHeadless(Game& game) {
   if (!o.tour.empty()) return PlayTour(game, hook, frame, "");
   if (!o.autoplay.empty())
     return PlayAutoplay(
-        game, [&](std::function<void()> hook) { backend.beforeFrame = [hook](engine::Engine&) { hook(); }; },
+        game, [&](std::function<void()> hook) { backend.beforeTick = [hook](engine::Engine&) { hook(); }; },
         [&] {
           backend.Frame();
           return true;

@@ -27,8 +27,8 @@ int RunWindow(app::Game& game) {
     ws.screenshotAfter = *o.screenshotAfter;
     ws.screenshotFile = o.screenshotFile;
   }
-  if (o.frames) ws.frameLimit = *o.frames;
-  if (o.seconds) ws.gameSecondsLimit = *o.seconds;
+  if (o.frames) ws.limits.frames = *o.frames;
+  if (o.seconds) ws.limits.gameSeconds = *o.seconds;
   app::QualityKeeper quality(*game.engine, o.quality);
   ws.renderer = engine::WithQuality(ws.renderer, quality.current());
   ws.finishEachFrame = quality.measuring();

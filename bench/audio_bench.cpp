@@ -47,7 +47,7 @@ int PitchBySpeed(const std::string& seed) {
   engine::HeadlessBackend backend(e);
   auto run = app::AutoplayRun::Start(*game);
   if (!run) return 2;
-  backend.beforeFrame = [&](engine::Engine&) { run->BeforeFrame(); };
+  backend.beforeTick = [&](engine::Engine&) { run->BeforeFrame(); };
   struct Band {
     float from, to;
     std::vector<float> now, old;

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     e.settings().SetInt("Kalo_TotalLaps", laps);
     e.LoadScene("Track" + std::to_string(track));
     app::AutoPlayer player(e, {.levels = {kFullField}, .tries = 1});
-    backend.beforeFrame = [&](engine::Engine&) { player.BeforeFrame(); };
+    backend.beforeTick = [&](engine::Engine&) { player.BeforeFrame(); };
     std::vector<double> frameMs;
     double start = e.clock().gameTime;
     while (!player.done() && frameMs.size() < 60 * 60 * 12) {

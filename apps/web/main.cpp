@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
   // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
   ws.width = options.windowWidth;
   ws.height = options.windowHeight;
-  if (options.frames) ws.frameLimit = *options.frames;
-  if (options.seconds) ws.gameSecondsLimit = *options.seconds;
+  if (options.frames) ws.limits.frames = *options.frames;
+  if (options.seconds) ws.limits.gameSeconds = *options.seconds;
   // The picture's quality: the address's, else the stored choice, else low. A phone's first frames are the
   // menu's, which cost far less than a race, so they cannot tell how much a race may ask; the player raises
   // the quality in the settings panel.

@@ -17,4 +17,12 @@ bool IsWebAddress(std::string_view url);
 /// address gets one error line instead.
 void DeliverLinks(Engine& engine, const std::function<void(const std::string&)>& open);
 
+/// The platform's way out for links (a desktop's opener, a browser's new tab), installed as the engine's
+/// service; a backend hands it every link that passed DeliverLinks.
+class LinkOpener {
+ public:
+  virtual ~LinkOpener() = default;
+  virtual void Open(const std::string& url) = 0;
+};
+
 }  // namespace engine

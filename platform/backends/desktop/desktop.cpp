@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/backends/desktop/font_measure.h"
-#include "platform/services/links.h"
 
 extern char** environ;
 
@@ -129,9 +128,7 @@ void InstallDesktopServices(Engine& engine, bool openLinks) {
     engine.SetService<TextMeasure>(std::move(measure));
   }
   if (!openLinks) return;
-  auto& opener = engine.SetService(std::make_unique<DesktopLinkOpener>(engine.log()));
-  engine.AddFrameListener(
-      [&engine, &opener] { DeliverLinks(engine, [&](const std::string& url) { opener.Open(url); }); });
+  engine.SetService<LinkOpener>(std::make_unique<DesktopLinkOpener>(engine.log()));
 }
 
 }  // namespace engine

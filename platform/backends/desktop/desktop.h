@@ -9,15 +9,16 @@
 
 #include "platform/backends/desktop/background_jobs.h"
 #include "platform/engine/engine.h"
+#include "platform/services/links.h"
 
 namespace engine {
 
 /// Opens a web address with the desktop's opener (xdg-open), as one argument, without a shell; does not wait.
-class DesktopLinkOpener {
+class DesktopLinkOpener : public LinkOpener {
  public:
   explicit DesktopLinkOpener(Log& log) : log_(log) {}
-  ~DesktopLinkOpener();
-  void Open(const std::string& url);
+  ~DesktopLinkOpener() override;
+  void Open(const std::string& url) override;
   /// Collects openers that have finished.
   void Reap();
 
@@ -69,8 +70,8 @@ class DataFolderLock {
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
 /// Installs the encoder as the engine's PngEncoder service (delivering each frame), a TextMeasure of the
-/// game's font files (unless one is installed) and, with openLinks, hands the game's links to the desktop's
-/// opener each frame.
+/// game's font files (unless one is installed) and, with openLinks, the desktop's opener as the LinkOpener
+/// that the backend hands the game's links to.
 void InstallDesktopServices(Engine& engine, bool openLinks);
 
 }  // namespace engine

@@ -1,22 +1,6 @@
 #include "platform/backends/headless/headless.h"
 
-#include "platform/services/links.h"
-
 namespace engine {
-
-void HeadlessBackend::Frame() {
-  if (beforeFrame) beforeFrame(engine_);
-  engine_.Tick(settings_.frameSeconds);
-  engine_.audio().Discard();
-  auto& req = engine_.requests();
-  // Nothing leaves a headless game: links are checked and logged, and there is no screen to capture.
-  DeliverLinks(engine_, [&](const std::string& link) { engine_.log().Info("Would open link " + link); });
-  req.screenshots.clear();
-  auto captures = std::move(req.captures);
-  req.captures.clear();
-  for (auto& answer : captures)
-    if (answer) answer(nullptr);
-}
 
 uint64_t HeadlessBackend::RunFrames(uint64_t frames, const std::function<bool()>& until) {
   uint64_t n = 0;

@@ -3,35 +3,47 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "platform/backends/backend.h"
 #include "platform/engine/engine.h"
 
 namespace engine {
 
 struct HeadlessSettings {
   float frameSeconds = 1.0f / 60.0f;  ///< real time per frame
+  FrameLimits limits;                 ///< where Frame() and Run() stop
 };
 
-class HeadlessBackend {
+/// Nothing leaves a headless game: sounds are dropped, links are checked and logged (unless a LinkOpener is
+/// installed), screenshots are not written and captures are answered with null.
+class HeadlessBackend : public Backend {
  public:
   /// Nothing is drawn: the engine is told so (Engine::drawsFrames).
-  explicit HeadlessBackend(Engine& engine, HeadlessSettings settings = {}) : engine_(engine), settings_(settings) {
+  explicit HeadlessBackend(Engine& engine, HeadlessSettings settings = {})
+      : Backend(engine, settings.limits), settings_(settings) {
     engine.SetDrawsFrames(false);
   }
 
-  /// One frame: what a backend does around Engine::Tick (here: drop audio, forget links and screenshots).
-  void Frame();
   /// Runs frames until the count is reached, the game asks to quit, or `until` returns true.
   /// Returns the frames run.
   uint64_t RunFrames(uint64_t frames, const std::function<bool()>& until = {});
   /// Runs until this much game time has passed (or the game quits, or `until` returns true).
   uint64_t RunGameSeconds(double seconds, const std::function<bool()>& until = {});
 
-  /// Called before each frame's tick; a scripted player sets input here.
-  std::function<void(Engine&)> beforeFrame;
+ protected:
+  bool BeginFrame(float& seconds) override {
+    seconds = settings_.frameSeconds;
+    return true;
+  }
+  void PlayAudio() override { engine_.audio().Discard(); }
+  void Draw() override {}
+  std::shared_ptr<const Picture> ReadScreen() override { return nullptr; }
+  void SaveScreenshot(const std::string&, std::shared_ptr<const Picture>) override {}
+  bool Present() override { return true; }
 
  private:
-  Engine& engine_;
   HeadlessSettings settings_;
 };
 

@@ -62,7 +62,9 @@ void AudioCallback(void* user, Uint8* stream, int bytes) {
 }  // namespace
 
 SdlBackend::SdlBackend(Engine& engine, WindowSettings settings)
-    : engine_(engine), settings_(std::move(settings)), fullscreen_(settings_.fullscreen) {}
+    : Backend(engine, settings.limits, /*timeTicks=*/true),
+      settings_(std::move(settings)),
+      fullscreen_(settings_.fullscreen) {}
 
 SdlBackend::~SdlBackend() {
   screenshots_.reset();  // finishes files still being written
@@ -425,7 +427,7 @@ void SdlBackend::ReportScreenshots() {
       engine_.log().Info("Saved screenshot " + r.path);
     } else {
       engine_.log().Error("Could not write screenshot " + r.path + ": " + r.error);
-      if (r.path == settings_.screenshotFile) exitStatus_ = 1;
+      if (r.path == settings_.screenshotFile) SetExitStatus(1);
     }
   }
 }
@@ -448,16 +450,16 @@ bool SdlBackend::RecreateRenderer() {
   return false;
 }
 
-bool SdlBackend::Frame() {
+bool SdlBackend::BeginFrame(float& seconds) {
   if (!window_ || !renderer_) return false;
-  uint64_t start = SDL_GetPerformanceCounter();
-  const double periodMs = Ms(lastCounter_, start);
-  float seconds = settings_.fixedFrameSeconds > 0
-                      ? settings_.fixedFrameSeconds
-                      : static_cast<float>(std::min<double>(periodMs / 1000.0, settings_.maxFrameSeconds));
-  lastCounter_ = start;
+  frameStart_ = SDL_GetPerformanceCounter();
+  periodMs_ = Ms(lastCounter_, frameStart_);
+  seconds = settings_.fixedFrameSeconds > 0
+                ? settings_.fixedFrameSeconds
+                : static_cast<float>(std::min<double>(periodMs_ / 1000.0, settings_.maxFrameSeconds));
+  lastCounter_ = frameStart_;
   // The frame before's whole time, the browser's or the window system's part included, sets the 3D scale.
-  if (settings_.adaptiveScale && governor_.AfterFrame(periodMs)) renderer_->SetAdaptiveScale(governor_.scale());
+  if (settings_.adaptiveScale && governor_.AfterFrame(periodMs_)) renderer_->SetAdaptiveScale(governor_.scale());
 
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   if (drawableSize) drawableSize(width_, height_);
@@ -476,43 +478,48 @@ bool SdlBackend::Frame() {
   HandleEvents();
   if (quitEvent_) return false;
   UpdateTilt(seconds);
-  if (beforeTick) beforeTick(engine_);
+  return true;
+}
 
-  double cpu0 = ThreadCpuMs();
-  uint64_t t0 = SDL_GetPerformanceCounter();
-  engine_.Tick(seconds);
-  uint64_t t1 = SDL_GetPerformanceCounter();
+void SdlBackend::PlayAudio() {
+  tickEnd_ = SDL_GetPerformanceCounter();
+  drawCpuStart_ = ThreadCpuMs();
   FeedAudio();
+}
 
+void SdlBackend::Draw() {
   renderer_->Render(width_, height_);
-  uint64_t t2 = SDL_GetPerformanceCounter();
-  double cpu2 = ThreadCpuMs();
-
+  drawEnd_ = SDL_GetPerformanceCounter();
+  drawCpuEnd_ = ThreadCpuMs();
   // The frame asked for by --screenshot-after, and any the game asked for, are read before the overlay.
-  bool timedShot = settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
-                   engine_.clock().realTime + 1e-9 >= settings_.screenshotAfter;
   PlatformRequests& req = engine_.requests();
-  std::vector<CaptureCallback> captures;
-  captures.swap(req.captures);
-  if (captureNext_ || timedShot || !req.screenshots.empty() || !captures.empty()) {
-    auto screen = std::make_shared<Picture>();
-    screen->width = width_;
-    screen->height = height_;
-    screen->rgba = renderer_->ReadPixels(width_, height_);
-    screen->version = engine_.clock().frame;
-    for (auto& path : req.screenshots) screenshots_->Write(path, screen);
-    req.screenshots.clear();
-    if (timedShot) {
-      screenshotTaken_ = true;
-      screenshots_->Write(settings_.screenshotFile, screen);
-    }
-    if (captureNext_) {
-      capture_ = screen->rgba;
-      captureNext_ = false;
-    }
-    for (auto& answer : captures)
-      if (answer) answer(screen);
+  if (settings_.screenshotAfter >= 0 && !screenshotTaken_ &&
+      engine_.clock().realTime + 1e-9 >= settings_.screenshotAfter) {
+    screenshotTaken_ = true;
+    req.screenshots.push_back(settings_.screenshotFile);
   }
+  if (captureNext_) {
+    captureNext_ = false;
+    req.captures.push_back([this](std::shared_ptr<const Picture> screen) {
+      if (screen) capture_ = screen->rgba;
+    });
+  }
+}
+
+std::shared_ptr<const Picture> SdlBackend::ReadScreen() {
+  auto screen = std::make_shared<Picture>();
+  screen->width = width_;
+  screen->height = height_;
+  screen->rgba = renderer_->ReadPixels(width_, height_);
+  screen->version = engine_.clock().frame;
+  return screen;
+}
+
+void SdlBackend::SaveScreenshot(const std::string& path, std::shared_ptr<const Picture> screen) {
+  screenshots_->Write(path, std::move(screen));
+}
+
+bool SdlBackend::Present() {
   if (settings_.showOverlay) renderer_->DrawOverlay(OverlayLines(), width_, height_);
   double gpuWait = -1;
   if (settings_.finishEachFrame || settings_.showOverlay) {
@@ -530,9 +537,12 @@ bool SdlBackend::Frame() {
     engine_.log().Debug(line);
   }
 
-  times_ = {Ms(t0, t1), Ms(t1, t2), cpu2 - cpu0, Ms(start, end), periodMs, gpuWait};
+  const TickTime& tick = lastTick();
+  times_ = {
+      tick.wallMs, Ms(tickEnd_, drawEnd_), tick.cpuMs + (drawCpuEnd_ - drawCpuStart_), Ms(frameStart_, end), periodMs_,
+      gpuWait};
   // Start to start: what the player sees, whoever spent it (a browser's compositor, a swap's wait).
-  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? periodMs : smoothedFrameMs_ * 0.9 + periodMs * 0.1;
+  smoothedFrameMs_ = smoothedFrameMs_ <= 0 ? periodMs_ : smoothedFrameMs_ * 0.9 + periodMs_ * 0.1;
   if (screenshotTaken_) {
     // The one frame the run was for: wait for its file, say how it went, and stop.
     screenshots_->WaitIdle();
@@ -540,9 +550,7 @@ bool SdlBackend::Frame() {
     return false;
   }
   ReportScreenshots();
-  if (settings_.frameLimit && engine_.clock().frame >= settings_.frameLimit) return false;
-  if (settings_.gameSecondsLimit >= 0 && engine_.clock().gameTime + 1e-9 >= settings_.gameSecondsLimit) return false;
-  return !req.quit;
+  return true;
 }
 
 void SdlBackend::SetAdaptiveScale(bool on) {
@@ -550,12 +558,6 @@ void SdlBackend::SetAdaptiveScale(bool on) {
   settings_.adaptiveScale = on;
   governor_.Reset();
   if (renderer_) renderer_->SetAdaptiveScale(governor_.scale());
-}
-
-int SdlBackend::Run() {
-  while (Frame()) {
-  }
-  return exitStatus_;
 }
 
 }  // namespace engine

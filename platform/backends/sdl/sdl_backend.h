@@ -1,13 +1,14 @@
 // The desktop backend: an SDL2 window with an OpenGL ES 3.0 context, the mouse and every finger as pointers,
 // tilt from an accelerometer, the keyboard or a gamepad, SDL audio through the mixer, PNG screenshots.
-// One Frame() call is one frame of the game, so that a browser can own the loop instead of Run().
+// One Frame() call is one frame of the game (the steps of Backend, platform/backends/backend.h), so that a
+// browser can own the loop instead of Run().
 //
 // Window focus: losing it mutes the audio and reports the key "focus_lost" in Input::keysReleased for
 // that frame (the game pauses a race on it); held keys and the held pointer are let go without a click.
 // Gamepad: the left stick tilts; the buttons A, B, X, Y are the keys "gamepad_a" .. "gamepad_y" (held while
 // down, released when let go), the triggers the held keys "gamepad_right_trigger" and "gamepad_left_trigger";
 // Start and Back are released as "escape".
-// Links are the desktop services' business (they drain the requests during the frame), not the window's.
+// Links go to the LinkOpener service that the desktop or the browser installs (Backend::OpenLink).
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/backend.h"
 #include "platform/backends/sdl/mixer.h"
 #include "platform/backends/sdl/screenshot_writer.h"
 #include "platform/engine/engine.h"
@@ -38,9 +40,8 @@ struct WindowSettings {
   /// Save the frame drawn once this much frame time has passed to screenshotFile, then stop; < 0: never.
   double screenshotAfter = -1;  ///< seconds
   std::string screenshotFile;
-  /// Stop after this many frames of the engine (0: no limit) or this much game time (< 0: no limit).
-  uint64_t frameLimit = 0;
-  double gameSecondsLimit = -1;  ///< seconds
+  /// Where Frame() and Run() stop by themselves.
+  FrameLimits limits;
   /// Real time per frame given to the game; 0 measures the clock (clamped to maxFrameSeconds).
   float fixedFrameSeconds = 0;
   float maxFrameSeconds = 0.1f;
@@ -84,17 +85,12 @@ struct FrameTimes {
   double gpuWaitMs = -1;
 };
 
-class SdlBackend {
+class SdlBackend : public Backend {
  public:
   explicit SdlBackend(Engine& engine, WindowSettings settings = {});
-  ~SdlBackend();
-  SdlBackend(const SdlBackend&) = delete;
-  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
 
   OpenResult Open();
-  /// Called every frame after the window's own input and before the game's tick (a scripted player sets
-  /// its input here).
-  std::function<void(Engine&)> beforeTick;
   /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
   /// reading. Used when SDL has no accelerometer.
   std::function<bool(Vec3&)> motionSensor;
@@ -106,12 +102,9 @@ class SdlBackend {
   /// Why Open() did not give a window.
   const std::string& problem() const { return problem_; }
 
-  /// One frame: events and input, the game's Tick, audio, drawing, screenshots, swap. False once the
-  /// game should stop (window closed, quit requested, the --screenshot-after frame saved).
-  bool Frame();
-  /// Frames until Frame() returns false; returns the exit status.
-  int Run();
-  int exitStatus() const { return exitStatus_; }
+  // Frame() (Backend's): events and input, the game's Tick, audio, drawing, screenshots, swap. False once
+  // the game should stop (window closed, quit requested, a limit reached, the --screenshot-after frame
+  // saved). exitStatus() is 1 when that frame's file could not be written.
 
   /// Keeps the pixels of the next drawn frame (RGBA8, rows from the top) for capture().
   void CaptureNextFrame() { captureNext_ = true; }
@@ -140,6 +133,15 @@ class SdlBackend {
   static void PushFocus(bool gained);
   Mixer& mixer() { return mixer_; }
 
+ protected:
+  /// Before the window is open, or with no renderer: no frame.
+  bool BeginFrame(float& seconds) override;
+  void PlayAudio() override;
+  void Draw() override;
+  std::shared_ptr<const Picture> ReadScreen() override;
+  void SaveScreenshot(const std::string& path, std::shared_ptr<const Picture> screen) override;
+  bool Present() override;
+
  private:
   void HandleEvents();
   void LoseFocus();
@@ -159,7 +161,6 @@ class SdlBackend {
   std::vector<std::string> OverlayLines() const;
 
  private:
-  Engine& engine_;
   WindowSettings settings_;
   std::string problem_;
   SDL_Window* window_ = nullptr;
@@ -183,7 +184,9 @@ class SdlBackend {
   std::vector<uint8_t> capture_;
   bool screenshotTaken_ = false;
   bool firstFrameShown_ = false;
-  int exitStatus_ = 0;
+  // The current frame's marks, for times_.
+  uint64_t frameStart_ = 0, tickEnd_ = 0, drawEnd_ = 0;
+  double periodMs_ = 0, drawCpuStart_ = 0, drawCpuEnd_ = 0;
   FrameTimes times_;
   double smoothedFrameMs_ = 0;
   RenderScaleGovernor governor_;

@@ -141,6 +141,19 @@ class InlinePngEncoder : public PngEncoder {
   std::vector<std::pair<std::vector<uint8_t>, std::function<void(std::vector<uint8_t>)>>> ready_;
 };
 
+/// Opens each link in a new tab.
+class TabLinkOpener : public LinkOpener {
+ public:
+  explicit TabLinkOpener(Log& log) : log_(log) {}
+  void Open(const std::string& url) override {
+    log_.Info("Opening link " + url);
+    kalo_open_link(url.c_str());
+  }
+
+ private:
+  Log& log_;
+};
+
 }  // namespace
 
 bool StorageAvailable(std::string* why) {
@@ -169,12 +182,7 @@ void InstallWebServices(Engine& engine, bool openLinks) {
   auto* encoder = static_cast<InlinePngEncoder*>(&engine.SetService<PngEncoder>(std::make_unique<InlinePngEncoder>()));
   engine.AddFrameListener([encoder] { encoder->Deliver(); });
   if (!openLinks) return;
-  engine.AddFrameListener([&engine] {
-    DeliverLinks(engine, [&engine](const std::string& url) {
-      engine.log().Info("Opening link " + url);
-      kalo_open_link(url.c_str());
-    });
-  });
+  engine.SetService<LinkOpener>(std::make_unique<TabLinkOpener>(engine.log()));
 }
 
 bool ReadTilt(Vec3& gravity) {
