@@ -13,6 +13,7 @@
 
 #include "apps/autoplay.h"
 #include "content/content.h"
+#include "data/object_names.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/testing/scenarios.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     e.settings().SetInt("Kalo_TrackNumber", track);
     e.settings().SetInt("Kalo_Difficulty", 19);
     e.settings().SetInt("Kalo_TotalLaps", laps);
-    e.LoadScene("Track" + std::to_string(track));
+    e.LoadScene(kalo::names::TrackSceneName(track));
     app::AutoPlayer player(e, {.levels = {kFullField}, .tries = 1});
     backend.beforeTick = [&](engine::Engine&) { player.BeforeFrame(); };
     std::vector<double> frameMs;

@@ -204,7 +204,7 @@ int Race(int frames, std::optional<engine::Quality> quality, std::string shot) {
   e.settings().SetInt("Kalo_TrackNumber", options.track);
   e.settings().SetInt("Kalo_Difficulty", 19);
   e.settings().SetInt("Kalo_TotalLaps", 3);
-  e.LoadScene("Track" + std::to_string(options.track));
+  e.LoadScene(kalo::names::TrackSceneName(options.track));
   backend.Frame();
   engine::Object* managerObject = e.Find(kalo::names::kRaceManager);
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;

@@ -19,7 +19,7 @@ uint64_t FixedRace(int track, double seconds, uint64_t seed) {
   e.settings().SetInt("Kalo_TrackNumber", track);
   e.settings().SetInt("Kalo_Difficulty", 19);
   e.settings().SetInt("Kalo_TotalLaps", 3);
-  e.LoadScene("Track" + std::to_string(track));
+  e.LoadScene(kalo::names::TrackSceneName(track));
   e.Tick(1.0f / 60);
   engine::Object* managerObject = e.Find(kalo::names::kRaceManager);
   auto* manager = managerObject ? managerObject->GetComponent<kalo::RaceManager>() : nullptr;

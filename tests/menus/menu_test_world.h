@@ -14,6 +14,7 @@
 #include "data/car_catalog.h"
 #include "data/game.h"
 #include "data/game_data.h"
+#include "data/object_names.h"
 #include "menus/gi_garage.h"
 #include "menus/ui_bottom_bar.h"
 #include "menus/ui_manager.h"
@@ -80,7 +81,7 @@ class MenuWorld {
     RegisterTestCars(e, options.cars);
     e.RegisterScene(content::kMenuSceneName, content::BuildMenuScene);
     for (int t = 0; t < content::TrackCount(); ++t)
-      e.RegisterScene("Track" + std::to_string(t), [](engine::Engine& eng) { eng.CreateObject("Track"); });
+      e.RegisterScene(kalo::names::TrackSceneName(t), [](engine::Engine& eng) { eng.CreateObject("Track"); });
     e.LoadScene(0);
     Frames(2);
   }

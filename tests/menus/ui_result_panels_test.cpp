@@ -97,7 +97,7 @@ TEST(WinPanel, NextLevelStoresTheSelectionAndLoadsItsTrack) {
   EXPECT_EQ(w.e.settings().GetInt("Kalo_Difficulty"), next.difficulty);
   EXPECT_EQ(w.e.settings().GetInt("Kalo_TotalLaps"), next.totalLaps);
   w.backend.Frame();
-  EXPECT_EQ(w.e.sceneName(), "Track" + std::to_string(next.trackNumber));
+  EXPECT_EQ(w.e.sceneName(), kalo::names::TrackSceneName(next.trackNumber));
 }
 
 TEST(WinPanel, CoinsSaturateInsteadOfWrapping) {

@@ -203,7 +203,7 @@ inline RaceTestWorld::RaceTestWorld(TrackLayout t, CarTemplate cars, bool physic
     en.CreateObject("AdmobReq").AddComponent<AdmobReq>(ads);
   });
   for (int n = 0; n < content::TrackCount(); ++n)
-    e.RegisterScene("Track" + std::to_string(n), [this](engine::Engine& en) { BuildTestTrack(en, track); });
+    e.RegisterScene(kalo::names::TrackSceneName(n), [this](engine::Engine& en) { BuildTestTrack(en, track); });
   e.LoadScene(0);
   backend.Frame();
 }

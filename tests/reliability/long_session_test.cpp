@@ -60,7 +60,7 @@ TEST(LongSession, TwoHundredRacesLeaveNothingBehind) {
     e.settings().SetInt("Kalo_TrackNumber", cycle % content::TrackCount());
     e.settings().SetInt("Kalo_Difficulty", 1);
     e.settings().SetInt("Kalo_TotalLaps", 2);
-    ASSERT_TRUE(e.LoadScene("Track" + std::to_string(cycle % content::TrackCount())));
+    ASSERT_TRUE(e.LoadScene(kalo::names::TrackSceneName(cycle % content::TrackCount())));
     backend.RunFrames(3);
     auto* rm = e.FindComponent<kalo::RaceManager>();
     ASSERT_NE(rm, nullptr) << "cycle " << cycle;
