@@ -20,7 +20,9 @@ for extra in "$@"; do
     # A machine may have Node.js from elsewhere (with its own npm): then Debian's is not needed.
     browser)
       # WebKit and Firefox draw WebGL with Mesa's software GL on an Xvfb display; Chromium brings its own.
-      PACKAGES+=(chromium webkit2gtk-driver firefox-esr xvfb xauth libgl1-mesa-dri libegl-mesa0 libglx-mesa0)
+      # pulseaudio: a silent sound server for the tests, without which Firefox plays no sound at all.
+      PACKAGES+=(chromium webkit2gtk-driver firefox-esr xvfb xauth libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+        pulseaudio)
       command -v node >/dev/null || PACKAGES+=(nodejs)
       command -v npm >/dev/null || PACKAGES+=(npm)
       ;;

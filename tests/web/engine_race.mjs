@@ -72,6 +72,37 @@ export async function startDisplay(screen) {
   };
 }
 
+/// A sound server of the test's own with one silent output, where Debian's pulseaudio is installed: a machine
+/// without a sound card or server gives a browser no output at all, and Firefox then keeps every
+/// AudioContext suspended whatever the page does. Null without pulseaudio (the sound check then says so).
+export async function startSound() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalo-sound-'));
+  const socket = path.join(dir, 'native');
+  const env = { ...process.env, XDG_RUNTIME_DIR: dir, HOME: dir, PULSE_RUNTIME_PATH: dir };
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=no',
+    '-L', 'module-null-sink sink_name=silent', '-L', 'module-native-protocol-unix auth-anonymous=1 socket=' + socket,
+    '--log-target=stderr', '--log-level=error'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const started = await new Promise((resolve) => {
+    server.on('error', () => resolve(false));
+    server.on('exit', () => resolve(false));
+    const since = Date.now();
+    const look = () => (fs.existsSync(socket) ? resolve(true) : Date.now() - since > 10000 ? resolve(false) : setTimeout(look, 100));
+    look();
+  });
+  if (!started) {
+    server.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+    return null;
+  }
+  return {
+    env: { PULSE_SERVER: 'unix:' + socket },
+    stop() {
+      server.kill();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 /// What a frame holds: how many colours (4 bits a channel), the share of the commonest, the spread of brightness.
 export function frameStats(png) {
   const image = PNG.sync.read(png);
@@ -148,6 +179,7 @@ const middle = (b) => ({ x: Math.round(b.x + b.w / 2), y: Math.round(b.y + b.h /
 ///
 export function raceTests(engine, open) {
   let display;
+  let sound;
   let server;
   let b;
   const state = () => b.run('return window.kalo && window.kalo.state ? window.kalo.state() : null');
@@ -164,13 +196,15 @@ export function raceTests(engine, open) {
     assert.ok(fs.existsSync(path.join(site, 'kalo.wasm')), 'no browser build in ' + site + ' (run scripts/web.sh --build)');
     server = await serveSite(site);
     display = await startDisplay(SCREEN);
-    b = await open({ env: display.env });
+    sound = await startSound();
+    b = await open({ env: { ...display.env, ...(sound ? sound.env : {}) } });
   });
 
   after(async () => {
     if (b) await b.close().catch(() => {});
     if (server) server.close();
     if (display) display.stop();
+    if (sound) sound.stop();
   });
 
   test(engine + ': the page starts the game and draws its menu with WebGL 2', async (t) => {
@@ -278,7 +312,9 @@ export function raceTests(engine, open) {
     assert.equal(now.activated, true, 'the taps were real user activations');
     if (now.state !== 'running') {
       // Gecko keeps every AudioContext suspended on a machine with no sound output (no sound card, no sound
-      // server), whatever the page does: a context of the test's own, started after the taps, tells.
+      // server), whatever the page does. The tests bring a silent sound server where pulseaudio is installed
+      // (setup.sh's browser part installs it); without one, a context of the test's own, started after the
+      // taps, tells the machine's fault from the page's.
       await b.run('window.kaloTestSound = new AudioContext(); window.kaloTestSound.resume().catch(() => {}); return null;');
       await sleep(1500);
       const own = await b.run('const s = window.kaloTestSound.state; window.kaloTestSound.close(); return s;');
