@@ -71,7 +71,7 @@ void ArrangeSettings(const SettingsWidgets& w, const ScreenFrame& f) {
   const int cols = head + n * (t + gap) + pad <= f.safe.height ? 1 : 2;
   const int perCol = (n + cols - 1) / cols;
   const float colW = std::min(900.0f, (f.safe.width - 2 * pad - (cols - 1) * colGap) / cols);
-  const float valueW = 130, controlW = 2 * t + valueW;
+  const float valueW = 110, controlW = 2 * t + valueW;
   const float captionW = std::max(0.0f, colW - controlW - gap);
   const float width = cols * colW + (cols - 1) * colGap + 2 * pad;
   const float height = std::min(f.safe.height, head + perCol * (t + gap) - gap + pad);
@@ -145,7 +145,7 @@ kalo::UI_Settings& BuildSettingsPanel(engine::Engine& e) {
   switchRow("Sound", "SOUND", &S::ButtonSound, settings.textSound);
   switchRow("Music", "MUSIC", &S::ButtonMusic, settings.textMusic);
   switchRow("Steering", "STEERING", &S::ButtonSteerMode, settings.textSteerMode);
-  stepperRow("Sensitivity", "TILT SENSITIVITY", &S::ButtonSensitivityDown, &S::ButtonSensitivityUp,
+  stepperRow("Sensitivity", "TILT RESPONSE", &S::ButtonSensitivityDown, &S::ButtonSensitivityUp,
              settings.textSensitivity);
   stepperRow("Deadzone", "DEAD ZONE", &S::ButtonDeadzoneDown, &S::ButtonDeadzoneUp, settings.textDeadzone);
   switchRow("Calibrate", "STRAIGHT AHEAD", &S::ButtonCalibrate, settings.textCalibration);

@@ -102,8 +102,6 @@ std::vector<std::string> SmallText(engine::Engine& e, const std::string& screen)
     if (path.rfind(std::string(engine::services::LocalGamesService::kOverlayName) + "/", 0) == 0 ||
         path.rfind(std::string(engine::services::LocalStore::kDialogName) + "/", 0) == 0)
       continue;
-    // Known and left: on a square window the settings' two columns leave "TILT SENSITIVITY" too narrow a box.
-    if (e.screenWidth() == e.screenHeight() && path == "Settings/Window/Row_Sensitivity/Text_Caption") continue;
     const engine::Canvas* canvas = nullptr;
     for (const engine::Object* o = &label->object(); o && !canvas; o = o->parent())
       canvas = o->GetComponent<engine::Canvas>();
