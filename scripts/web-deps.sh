@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 deps="$root/build/web-deps"
 prefix="$deps/prefix"
-stamp="$prefix/.built-v2"
+stamp="$prefix/.built-v3"
 [ -f "$stamp" ] && exit 0
 
 export NODE_PATH=/usr/share/nodejs
@@ -52,14 +52,19 @@ sdl_src="$deps/src/$(fetch libsdl2 'libsdl2-2*/')"
 bullet_src="$deps/src/$(fetch bullet 'bullet-3*/')"
 sqlite_src="$deps/src/$(fetch sqlite3 'sqlite3-3*/')"
 
-# SDL2: video, events, audio and touch through the browser.
-if [ ! -f "$prefix/lib/libSDL2.a" ]; then
+# SDL2: video, events, audio, touch, game controllers and sensors through the browser. The game draws with
+# WebGL alone, so SDL's software surfaces keep no blitters (SDL_LEAN_AND_MEAN) and its 2D renderer, haptics,
+# power and locale parts are left out; built for size, as it does little work per frame.
+if [ ! -f "$prefix/lib/libSDL2.a" ] || [ ! -f "$prefix/lib/.sdl-lean" ]; then
   rm -rf "$deps/sdl2-build"
-  emcmake cmake -S "$sdl_src" -B "$deps/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$sdl_src" -B "$deps/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 -DSDL_RENDER=OFF -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF >/dev/null
   cmake --build "$deps/sdl2-build" -j "$jobs" >/dev/null
+  rm -f "$prefix/lib/libSDL2.a"
   cmake --install "$deps/sdl2-build" >/dev/null
+  touch "$prefix/lib/.sdl-lean"
 fi
 
 # Bullet: the three libraries the game uses, single precision like Debian's.
@@ -79,18 +84,34 @@ fi
 
 # SQLite: the amalgamation made from the source tree, compiled as one file. One page holds the database
 # alone, so it keeps the write-ahead log's index in its own memory (exclusive locking) instead of in shared
-# memory, which the browser does not have.
-if [ ! -f "$prefix/lib/libsqlite3.a" ] || [ ! -f "$prefix/lib/.sqlite-exclusive" ]; then
+# memory, which the browser does not have. The save is one table read and written with plain statements
+# (an upsert, a CHECK with IN, LIKE, the pragmas of sqlite_settings.cpp and the backup API), so the SQL the
+# game never writes is left out; the parser and keyword table are made without it too (configure passes
+# the SQLITE_OMIT flags in CFLAGS on to them). Built for size: the game reads and writes the save rarely.
+sqlite_omit="-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE \
+  -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_BETWEEN_OPTIMIZATION \
+  -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_CTE \
+  -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_DESERIALIZE \
+  -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_FLAG_PRAGMAS -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GENERATED_COLUMNS \
+  -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_JSON \
+  -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_OR_OPTIMIZATION \
+  -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_SHARED_CACHE \
+  -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_UTF16 \
+  -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT -DSQLITE_UNTESTABLE"
+if [ ! -f "$prefix/lib/libsqlite3.a" ] || [ ! -f "$prefix/lib/.sqlite-lean" ]; then
   rm -rf "$deps/sqlite-build"
   mkdir -p "$deps/sqlite-build"
-  (cd "$deps/sqlite-build" && "$sqlite_src/configure" >/dev/null && make sqlite3.c >/dev/null)
-  emcc -O2 -c "$deps/sqlite-build/sqlite3.c" -o "$deps/sqlite-build/sqlite3.o" \
-    -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1
+  (cd "$deps/sqlite-build" && CFLAGS="-O2 $sqlite_omit" "$sqlite_src/configure" --disable-math --disable-json >/dev/null &&
+    make sqlite3.c >/dev/null)
+  # Without ALTER TABLE, IN_RENAME_OBJECT is 0 and the calls behind it name functions that are not built.
+  # shellcheck disable=SC2086
+  emcc -Os -Wno-undefined-internal -c "$deps/sqlite-build/sqlite3.c" -o "$deps/sqlite-build/sqlite3.o" \
+    -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 $sqlite_omit
   rm -f "$prefix/lib/libsqlite3.a"
   emar rcs "$prefix/lib/libsqlite3.a" "$deps/sqlite-build/sqlite3.o"
   mkdir -p "$prefix/include"
   cp "$deps/sqlite-build/sqlite3.h" "$deps/sqlite-build/sqlite3ext.h" "$prefix/include/"
-  touch "$prefix/lib/.sqlite-exclusive"
+  touch "$prefix/lib/.sqlite-lean"
 fi
 
 touch "$stamp"
