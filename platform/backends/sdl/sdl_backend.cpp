@@ -79,6 +79,16 @@ SdlBackend::~SdlBackend() {
 }
 
 OpenResult SdlBackend::Open() {
+  OpenResult result = OpenWindow();
+  if (result == OpenResult::Opened) result = OpenContext();
+  if (result != OpenResult::Opened) return result;
+  StartRenderer();
+  result = FinishRenderer();
+  if (result == OpenResult::Opened) OpenDevices();
+  return result;
+}
+
+OpenResult SdlBackend::OpenWindow() {
   Log& log = engine_.log();
   bool asked = DriverAsked();
   auto noWindow = [&](const std::string& what) {
@@ -116,6 +126,15 @@ OpenResult SdlBackend::Open() {
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(settings_.width, 64), std::max(settings_.height, 64), flags);
   if (!window_) return noWindow("no window can be opened");
+  return OpenResult::Opened;
+}
+
+OpenResult SdlBackend::OpenContext() {
+  Log& log = engine_.log();
+  if (!window_) {
+    problem_ = "No OpenGL ES 3.0 context can be made without a window";
+    return OpenResult::Failed;
+  }
   glContext_ = SDL_GL_CreateContext(window_);
   if (!glContext_) {
     problem_ = std::string("No OpenGL ES 3.0 context can be made: ") + SDL_GetError();
@@ -127,9 +146,17 @@ OpenResult SdlBackend::Open() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   log.Debug(std::string("Drawing with ") + (version ? version : "?") + " on " + (gpu ? gpu : "?"));
+  return OpenResult::Opened;
+}
 
+void SdlBackend::StartRenderer() {
   renderer_ = std::make_unique<Renderer>(engine_, settings_.renderer);
-  if (!renderer_->Init()) {
+  renderer_->Start();
+}
+
+OpenResult SdlBackend::FinishRenderer() {
+  Log& log = engine_.log();
+  if (!renderer_ || !renderer_->Finish()) {
     problem_ = "The renderer cannot start on this OpenGL ES context";
     log.Error(problem_);
     return OpenResult::Failed;
@@ -137,7 +164,10 @@ OpenResult SdlBackend::Open() {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   engine_.SetScreenSize(width_, height_);
   screenshots_ = std::make_unique<ScreenshotWriter>();
+  return OpenResult::Opened;
+}
 
+void SdlBackend::OpenDevices() {
   for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
     if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
   for (int i = 0; i < SDL_NumJoysticks() && !gamepad_; ++i)
@@ -145,7 +175,6 @@ OpenResult SdlBackend::Open() {
 
   OpenAudio();
   lastCounter_ = SDL_GetPerformanceCounter();
-  return OpenResult::Opened;
 }
 
 void SdlBackend::OpenAudio() {
