@@ -26,6 +26,11 @@ struct Session {
   std::unique_ptr<app::AutoplayRun> autoplay;
   std::unique_ptr<app::QualityKeeper> quality;
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
+  app::Options options;
+  /// The start's step that the next browser frame runs (StartStep); Running once the game's frames run.
+  enum class Step { Window, Context, Scene, Renderer, Devices, Running } step = Step::Window;
+  /// Browser frames spent waiting on the renderer's shaders (given up on after a while: read regardless).
+  int shaderWaits = 0;
   bool drewFirstFrame = false;
   /// The browser took the drawing context away: no frames until it gives it back.
   bool contextLost = false;
@@ -35,14 +40,70 @@ struct Session {
 
 Session* session = nullptr;
 
+/// Browser frames the start waits at most for the renderer's shaders before it reads them anyway.
+constexpr int kShaderWaitFrames = 60;
+
 void Stop(int status) {
   emscripten_cancel_main_loop();
   std::printf("kalo: stopped with status %d\n", status);
   std::fflush(stdout);
 }
 
+bool OpenWindow();
+bool OpenContext();
+void WatchFrames();
+bool FinishRenderer();
+bool OpenDevices();
+
+/// The start runs a step a browser frame, so that no task holds the page up for long (the browser paints
+/// the loading screen and answers in between): main() starts the game; then the window; the drawing
+/// context, with the renderer's shaders asked for; the menu's scene, while the shaders are built elsewhere;
+/// the shaders read once built; the sound and the other devices; then the game's frames. False while
+/// starting.
+bool StartStep() {
+  Session& s = *session;
+  using Step = Session::Step;
+  bool ok = true;
+  switch (s.step) {
+    case Step::Window:
+      ok = OpenWindow();
+      s.step = Step::Context;
+      break;
+    case Step::Context:
+      ok = OpenContext();
+      s.step = Step::Scene;
+      break;
+    case Step::Scene: {
+      engine::Engine& e = *s.game->engine;
+      if (e.sceneCount() > 0) e.LoadScene(0);
+      WatchFrames();
+      s.step = Step::Renderer;
+      break;
+    }
+    case Step::Renderer:
+      if (!s.backend->RendererStarted() && ++s.shaderWaits < kShaderWaitFrames) return false;
+      ok = FinishRenderer();
+      s.step = Step::Devices;
+      break;
+    case Step::Devices:
+      ok = OpenDevices();
+      s.step = Step::Running;
+      break;
+    case Step::Running:
+      return true;
+  }
+  if (!ok) {
+    emscripten_cancel_main_loop();
+    engine::web::ReportStartFailed();
+    return false;
+  }
+  engine::web::ReportStartProgress(static_cast<double>(s.step) / static_cast<double>(Step::Running));
+  return false;
+}
+
 void Frame() {
   Session& s = *session;
+  if (s.step != Session::Step::Running && !StartStep()) return;
   if (s.contextLost) {
     // Drawing into a lost context does nothing; the game runs only the frame that hears the pause.
     if (s.framesWhileLost <= 0) return;
@@ -174,6 +235,91 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
 
 }  // extern "C"
 
+namespace {
+
+bool OpenWindow() {
+  engine::Engine& e = *session->game->engine;
+  const app::Options& options = session->options;
+  engine::WindowSettings ws;
+  // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
+  ws.width = options.windowWidth;
+  ws.height = options.windowHeight;
+  if (options.frames) ws.limits.frames = *options.frames;
+  if (options.seconds) ws.limits.gameSeconds = *options.seconds;
+  // The picture's quality: the address's, else the stored choice, else low. A phone's first frames are the
+  // menu's, which cost far less than a race, so they cannot tell how much a race may ask; the player raises
+  // the quality in the settings panel.
+  std::string quality = options.quality;
+  if (quality.empty() && !e.settings().HasKey(app::kQualityKey)) quality = "low";
+  session->quality = std::make_unique<app::QualityKeeper>(e, quality);
+  ws.renderer = engine::WithQuality(ws.renderer, session->quality->current());
+  ws.finishEachFrame = session->quality->measuring();
+  ws.adaptiveScale = !session->quality->measuring();  // canvas sizing
+  session->backend = std::make_unique<engine::SdlBackend>(e, ws);
+  session->backend->motionSensor = engine::web::ReadTilt;
+  session->backend->safeInsets = engine::web::SafeInsets;
+  if (session->backend->OpenWindow() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return false;
+  }
+  return true;
+}
+
+/// The drawing context, and the renderer's shaders asked for.
+bool OpenContext() {
+  if (session->backend->OpenContext() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return false;
+  }
+  session->backend->StartRenderer();
+  return true;
+}
+
+/// What the page does after each of the game's frames: the quality's measurement, the canvas's sizing,
+/// the sound's state.
+void WatchFrames() {
+  session->game->engine->AddFrameListener([] {
+    engine::SdlBackend& backend = *session->backend;
+    app::QualityKeeper& quality = *session->quality;
+    const engine::FrameTimes& t = backend.times();
+    bool wasMeasuring = quality.measuring();
+    auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
+    if (wasMeasuring && !quality.measuring()) {
+      backend.SetFinishEachFrame(false);
+      backend.SetAdaptiveScale(true);  // canvas sizing
+    }
+    if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
+    if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
+    session->game->engine->audio().blocked = engine::web::SoundBlocked();
+  });
+}
+
+bool FinishRenderer() {
+  if (session->backend->FinishRenderer() == engine::OpenResult::Opened) return true;
+  std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+  return false;
+}
+
+/// The sensors, the gamepad and the sound; the scripted player; the state the page's tools read.
+bool OpenDevices() {
+  engine::Engine& e = *session->game->engine;
+  session->backend->OpenDevices();
+  session->speed = std::make_unique<app::RendererSpeedKeeper>(e, RendererName());  // canvas sizing
+  session->backend->drawableSize = FitCanvas;                                      // canvas sizing
+  if (!session->options.autoplay.empty()) {
+    session->autoplay = app::AutoplayRun::Start(*session->game);
+    if (!session->autoplay) return false;
+    // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
+    session->backend->beforeTick = [](engine::Engine&) {
+      if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
+    };
+  }
+  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, RenderFactsNow()); });
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::ParseOptions(args);
@@ -191,6 +337,7 @@ int main(int argc, char** argv) {
   hooks.lockDataFolder = false;  // the page keeps a second tab away
   hooks.openStore = OpenBrowserStore;
   hooks.installServices = engine::web::InstallWebServices;
+  hooks.loadFirstScene = false;  // a step of the start of its own (StartStep)
 
   session = new Session();  // lives as long as the page
   app::StartRefusal refusal;
@@ -200,59 +347,7 @@ int main(int argc, char** argv) {
     engine::web::ReportStartFailed();
     return refusal.status;
   }
-  engine::Engine& e = *session->game->engine;
-
-  engine::WindowSettings ws;
-  // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
-  ws.width = options.windowWidth;
-  ws.height = options.windowHeight;
-  if (options.frames) ws.limits.frames = *options.frames;
-  if (options.seconds) ws.limits.gameSeconds = *options.seconds;
-  // The picture's quality: the address's, else the stored choice, else low. A phone's first frames are the
-  // menu's, which cost far less than a race, so they cannot tell how much a race may ask; the player raises
-  // the quality in the settings panel.
-  std::string quality = options.quality;
-  if (quality.empty() && !e.settings().HasKey(app::kQualityKey)) quality = "low";
-  session->quality = std::make_unique<app::QualityKeeper>(e, quality);
-  ws.renderer = engine::WithQuality(ws.renderer, session->quality->current());
-  ws.finishEachFrame = session->quality->measuring();
-  ws.adaptiveScale = !session->quality->measuring();  // canvas sizing
-  session->backend = std::make_unique<engine::SdlBackend>(e, ws);
-  e.AddFrameListener([] {
-    engine::SdlBackend& backend = *session->backend;
-    app::QualityKeeper& quality = *session->quality;
-    const engine::FrameTimes& t = backend.times();
-    bool wasMeasuring = quality.measuring();
-    auto change = quality.AfterFrame(t.tickMs + t.submitMs + std::max(0.0, t.gpuWaitMs));
-    if (wasMeasuring && !quality.measuring()) {
-      backend.SetFinishEachFrame(false);
-      backend.SetAdaptiveScale(true);  // canvas sizing
-    }
-    if (change) backend.renderer().SetSettings(engine::WithQuality(backend.renderer().settings(), *change));
-    if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
-    session->game->engine->audio().blocked = engine::web::SoundBlocked();
-  });
-  session->backend->motionSensor = engine::web::ReadTilt;
-  session->backend->safeInsets = engine::web::SafeInsets;
-  if (session->backend->Open() != engine::OpenResult::Opened) {
-    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
-    engine::web::ReportStartFailed();
-    return 1;
-  }
-  session->speed = std::make_unique<app::RendererSpeedKeeper>(e, RendererName());  // canvas sizing
-  session->backend->drawableSize = FitCanvas;                                      // canvas sizing
-  if (!options.autoplay.empty()) {
-    session->autoplay = app::AutoplayRun::Start(*session->game);
-    if (!session->autoplay) {
-      engine::web::ReportStartFailed();
-      return 2;
-    }
-    // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
-    session->backend->beforeTick = [](engine::Engine&) {
-      if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
-    };
-  }
-  engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, RenderFactsNow()); });
+  session->options = options;
   emscripten_set_main_loop(Frame, 0, 1);
   return 0;
 }

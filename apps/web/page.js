@@ -35,7 +35,15 @@
     fail('This browser cannot run WebAssembly, which Kalo Racing needs. Try a current Chrome, Firefox or Safari.');
     return;
   }
-  if (!document.createElement('canvas').getContext('webgl2')) {
+  // The check for WebGL 2 makes the game's own drawing context, with the attributes the game asks for: a
+  // canvas keeps its first context, which the game's later request gets back, so the browser's long set-up
+  // of a context is done once, here, before the loading screen is first painted. The extensions the game's
+  // GL layer turns on are turned on here too, for the same reason.
+  const gl = $('canvas').getContext('webgl2', { alpha: false, depth: true, stencil: false, antialias: false });
+  if (gl) {
+    for (const name of gl.getSupportedExtensions() || [])
+      if (!name.includes('lose_context') && !name.includes('debug')) gl.getExtension(name);
+  } else {
     fail('This browser or device offers no WebGL 2, which Kalo Racing needs to draw the race. ' +
          'Try a current browser, or turn on hardware acceleration.');
     return;
@@ -392,6 +400,8 @@
       ],
       onAbort: (what) => fail('The game stopped: ' + what),
     };
+    // The game's own start after the download, a step a frame, fills the bar's last part.
+    page.onStartProgress = (fraction) => progress(0.92 + 0.08 * Math.max(0, Math.min(1, fraction)), 'Starting…');
     page.onFirstFrame = () => {
       progress(1, '');
       $('loading').hidden = true;
