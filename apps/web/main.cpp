@@ -28,7 +28,7 @@ struct Session {
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
   app::Options options;
   /// The start's step that the next browser frame runs (StartStep); Running once the game's frames run.
-  enum class Step { Window, Context, Scene, Renderer, Devices, Running } step = Step::Window;
+  enum class Step { Window, Context, Scene, Renderer, Devices, Sound, Running } step = Step::Window;
   /// Browser frames spent waiting on the renderer's shaders (given up on after a while: read regardless).
   int shaderWaits = 0;
   bool drewFirstFrame = false;
@@ -42,12 +42,23 @@ Session* session = nullptr;
 
 /// Browser frames the start waits at most for the renderer's shaders before it reads them anyway.
 constexpr int kShaderWaitFrames = 60;
+/// The renderer's programs waited for in one browser frame once the driver is through with its queue.
+constexpr int kProgramsAFrame = 3;
 
 void Stop(int status) {
   emscripten_cancel_main_loop();
   std::printf("kalo: stopped with status %d\n", status);
   std::fflush(stdout);
 }
+
+// A mark in the browser's performance timeline at each step of the start (seen in its traces).
+// clang-format off
+EM_JS(void, kalo_mark, (const char* name), {
+  if (typeof performance !== "undefined" && performance.mark) performance.mark("kalo " + UTF8ToString(name));
+});
+// clang-format on
+
+void MarkStart(const char* step) { kalo_mark(step); }
 
 bool OpenWindow();
 bool OpenContext();
@@ -58,11 +69,13 @@ bool OpenDevices();
 /// The start runs a step a browser frame, so that no task holds the page up for long (the browser paints
 /// the loading screen and answers in between): main() starts the game; then the window; the drawing
 /// context, with the renderer's shaders asked for; the menu's scene, while the shaders are built elsewhere;
-/// the shaders read once built; the sound and the other devices; then the game's frames. False while
+/// the shaders read once built; the sensors and the gamepad; the sound; then the game's frames. False while
 /// starting.
 bool StartStep() {
   Session& s = *session;
   using Step = Session::Step;
+  static const char* const kStepNames[] = {"window", "context", "scene", "renderer", "devices", "sound", "running"};
+  MarkStart(kStepNames[static_cast<int>(s.step)]);
   bool ok = true;
   switch (s.step) {
     case Step::Window:
@@ -82,11 +95,17 @@ bool StartStep() {
     }
     case Step::Renderer:
       if (!s.backend->RendererStarted() && ++s.shaderWaits < kShaderWaitFrames) return false;
+      // A driver may link only when asked: a few programs a frame.
+      if (!s.backend->renderer().WaitForStarted(kProgramsAFrame)) return false;
       ok = FinishRenderer();
       s.step = Step::Devices;
       break;
     case Step::Devices:
       ok = OpenDevices();
+      s.step = Step::Sound;
+      break;
+    case Step::Sound:
+      s.backend->OpenAudio();  // the browser's audio context: a long call of its own
       s.step = Step::Running;
       break;
     case Step::Running:
@@ -109,6 +128,7 @@ void Frame() {
     if (s.framesWhileLost <= 0) return;
     --s.framesWhileLost;
   }
+  if (!s.drewFirstFrame) MarkStart("first frame");
   bool going = s.backend->Frame();
   if (!s.drewFirstFrame) {
     s.drewFirstFrame = true;
@@ -300,7 +320,7 @@ bool FinishRenderer() {
   return false;
 }
 
-/// The sensors, the gamepad and the sound; the scripted player; the state the page's tools read.
+/// The sensors and the gamepad; the scripted player; the state the page's tools read.
 bool OpenDevices() {
   engine::Engine& e = *session->game->engine;
   session->backend->OpenDevices();
@@ -321,6 +341,7 @@ bool OpenDevices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  MarkStart("main");
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::ParseOptions(args);
   if (!parsed.ok()) {

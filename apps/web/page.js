@@ -35,19 +35,45 @@
     fail('This browser cannot run WebAssembly, which Kalo Racing needs. Try a current Chrome, Firefox or Safari.');
     return;
   }
-  // The check for WebGL 2 makes the game's own drawing context, with the attributes the game asks for: a
-  // canvas keeps its first context, which the game's later request gets back, so the browser's long set-up
-  // of a context is done once, here, before the loading screen is first painted. The extensions the game's
-  // GL layer turns on are turned on here too, for the same reason.
-  const gl = $('canvas').getContext('webgl2', { alpha: false, depth: true, stencil: false, antialias: false });
-  if (gl) {
-    for (const name of gl.getSupportedExtensions() || [])
-      if (!name.includes('lose_context') && !name.includes('debug')) gl.getExtension(name);
-  } else {
-    fail('This browser or device offers no WebGL 2, which Kalo Racing needs to draw the race. ' +
-         'Try a current browser, or turn on hardware acceleration.');
-    return;
+  // A page's first WebGL context makes the browser set up its side of the GPU, a wait long enough to hold
+  // the page up: a worker makes a throwaway context first, off the page's thread, while the loading screen
+  // shows and the game downloads. The check for WebGL 2 comes after it, quick by then, and makes the game's
+  // own context with the attributes the game asks for (a canvas keeps its first context, which the game's
+  // request gets back).
+  function warmUpGpu() {
+    return new Promise((resolve) => {
+      if (typeof Worker !== 'function' || typeof OffscreenCanvas !== 'function' || typeof Blob !== 'function') return resolve();
+      const source = "try { new OffscreenCanvas(1, 1).getContext('webgl2'); } catch (e) { /* the page checks */ } postMessage(0);";
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      let worker = null;
+      try {
+        worker = new Worker(url);
+      } catch (e) {
+        URL.revokeObjectURL(url);
+        return resolve();
+      }
+      const done = () => {
+        clearTimeout(timer);
+        URL.revokeObjectURL(url);
+        resolve(worker);
+      };
+      const timer = setTimeout(done, 3000); // a worker that never answers holds nothing up
+      worker.onmessage = worker.onerror = done;
+      return undefined;
+    });
   }
+  function checkWebGL2(worker) {
+    const gl = $('canvas').getContext('webgl2', { alpha: false, depth: true, stencil: false, antialias: false });
+    if (worker) worker.terminate();
+    if (!gl) {
+      page.noWebGL2 = true;
+      fail('This browser or device offers no WebGL 2, which Kalo Racing needs to draw the race. ' +
+           'Try a current browser, or turn on hardware acceleration.');
+      return false;
+    }
+    return true;
+  }
+  const webgl2 = warmUpGpu().then(checkWebGL2);
 
   // The address's parameters are the command line: ?autoplay=1-5&seed=3&tries=1.
   const PARAMETERS = { autoplay: true, seed: true, tries: true, frames: true, seconds: true, quality: true, verbose: false };
@@ -354,6 +380,7 @@
   }
 
   function start() {
+    if (page.noWebGL2) return;
     const cantDownload = (e) => fail('The game could not be downloaded (' + e.message + '). Check the connection and reload the page.');
     const wasm = fetchCounted(0);
     const fonts = Promise.all([1, 2].map((i) => fetchCounted(i).then((r) => r.arrayBuffer())));
@@ -396,6 +423,9 @@
           }, cantDownload);
           Module.addRunDependency('saves');
           openSaves(FS, () => Module.removeRunDependency('saves'));
+          // Without WebGL 2 the page says so and the game never starts.
+          Module.addRunDependency('webgl2');
+          webgl2.then((ok) => ok && setTimeout(() => Module.removeRunDependency('webgl2'))); // a task of its own
         },
       ],
       onAbort: (what) => fail('The game stopped: ' + what),

@@ -68,6 +68,13 @@ bool ProgramDone(const PendingProgram& p) {
   return done != 0;
 }
 
+void WaitForProgram(PendingProgram& p) {
+  if (!p.program || p.waited) return;
+  GLint ok = 0;
+  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  p.waited = true;
+}
+
 GLuint FinishProgram(PendingProgram& p, Log& log) {
   GLuint program = p.program;
   GLuint shaders[2] = {p.vertex, p.fragment};

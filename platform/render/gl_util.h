@@ -14,6 +14,7 @@ namespace engine {
 struct PendingProgram {
   GLuint program = 0, vertex = 0, fragment = 0;
   std::string name;
+  bool waited = false;  ///< WaitForProgram ran: FinishProgram will not wait
 };
 
 /// Compiles and links without waiting for either.
@@ -21,6 +22,9 @@ PendingProgram StartProgram(const char* vertexSource, const char* fragmentSource
 /// False while the driver can tell that the link is still going (KHR_parallel_shader_compile); true once
 /// it is done, or when the driver cannot tell without waiting.
 bool ProgramDone(const PendingProgram& pending);
+/// Waits for the link's result without taking it yet, so that a caller can spread the waits over several
+/// frames before FinishProgram.
+void WaitForProgram(PendingProgram& pending);
 /// The linked program, or 0 (and one error line with the compiler's words) when it failed; waits for
 /// the result when it is not there yet. Clears `pending`.
 GLuint FinishProgram(PendingProgram& pending, Log& log);

@@ -586,6 +586,15 @@ bool Renderer::StartDone() {
   return !painter_ || painter_->StartDone();
 }
 
+bool Renderer::WaitForStarted(int count) {
+  for (PendingProgram& p : starting_) {
+    if (!p.program || p.waited) continue;
+    if (count-- <= 0) return false;
+    WaitForProgram(p);
+  }
+  return !painter_ || painter_->WaitForStarted(count);
+}
+
 bool Renderer::Finish() {
   Log& log = engine_.log();
   if (startFence_) glDeleteSync(startFence_);

@@ -67,6 +67,9 @@ class Renderer {
   /// False while the driver says a program asked for by Start is still being built; true once all are,
   /// or when it cannot tell without waiting.
   bool StartDone();
+  /// Waits for at most `count` more of Start's programs, to spread the waits over frames; true once
+  /// Finish has none left to wait for.
+  bool WaitForStarted(int count);
   bool Finish();
   /// One frame into the current framebuffer: the scene through the deepest enabled camera, then widgets.
   void Render(int width, int height);

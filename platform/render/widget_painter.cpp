@@ -130,6 +130,15 @@ bool WidgetPainter::StartDone() const {
   return true;
 }
 
+bool WidgetPainter::WaitForStarted(int count) {
+  for (PendingProgram& p : pending_) {
+    if (!p.program || p.waited) continue;
+    if (count-- <= 0) return false;
+    WaitForProgram(p);
+  }
+  return true;
+}
+
 bool WidgetPainter::Finish() {
   for (int k = 0; k < kKinds; ++k) programs_[k] = FinishProgram(pending_[k], log_);
   for (int k = 0; k < kKinds; ++k) {

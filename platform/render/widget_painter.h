@@ -47,6 +47,8 @@ class WidgetPainter {
   void Start();
   /// False while a program's link is known to be still going.
   bool StartDone() const;
+  /// Waits for at most `count` of the programs (Renderer::WaitForStarted); true once none is left.
+  bool WaitForStarted(int count);
   bool Finish();
   /// Every shown widget of the engine's canvases, back to front.
   void DrawWidgets(Engine& engine, int width, int height, RenderStats& stats);

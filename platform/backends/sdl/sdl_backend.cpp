@@ -84,7 +84,10 @@ OpenResult SdlBackend::Open() {
   if (result != OpenResult::Opened) return result;
   StartRenderer();
   result = FinishRenderer();
-  if (result == OpenResult::Opened) OpenDevices();
+  if (result != OpenResult::Opened) return result;
+  OpenDevices();
+  OpenAudio();
+  lastCounter_ = SDL_GetPerformanceCounter();
   return result;
 }
 
@@ -172,8 +175,6 @@ void SdlBackend::OpenDevices() {
     if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
   for (int i = 0; i < SDL_NumJoysticks() && !gamepad_; ++i)
     if (SDL_IsGameController(i)) gamepad_ = SDL_GameControllerOpen(i);
-
-  OpenAudio();
   lastCounter_ = SDL_GetPerformanceCounter();
 }
 
