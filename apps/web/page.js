@@ -36,8 +36,8 @@
     return;
   }
   // A page's first WebGL context makes the browser set up its side of the GPU, a wait long enough to hold
-  // the page up: a worker makes a throwaway context first, off the page's thread, while the loading screen
-  // shows and the game downloads. The check for WebGL 2 comes after it, quick by then, and makes the game's
+  // the page up: a worker makes a throwaway context first, off the page's thread, once the loading screen
+  // shows and while the game downloads. The check for WebGL 2 comes after it, quick by then, and makes the game's
   // own context with the attributes the game asks for (a canvas keeps its first context, which the game's
   // request gets back).
   function warmUpGpu() {
@@ -73,7 +73,7 @@
     }
     return true;
   }
-  const webgl2 = warmUpGpu().then(checkWebGL2);
+  let webgl2 = null; // the check's answer, asked for after the first paint
 
   // The address's parameters are the command line: ?autoplay=1-5&seed=3&tries=1.
   const PARAMETERS = { autoplay: true, seed: true, tries: true, frames: true, seconds: true, quality: true, verbose: false };
@@ -586,7 +586,11 @@
   page.keepOfflineCopy = () => {
     if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
   };
-  // The loading screen is painted before the downloads begin, so that it shows at once on a slow link.
+  // The loading screen is painted before the downloads and the GPU's warm-up begin, so that it shows at once on a
+  // slow link and neither is on its paint's path.
   const afterFirstPaint = (run) => requestAnimationFrame(() => requestAnimationFrame(run));
-  afterFirstPaint(() => newerCopyFirst(() => whenAlone(start)));
+  afterFirstPaint(() => {
+    webgl2 = warmUpGpu().then(checkWebGL2);
+    newerCopyFirst(() => whenAlone(start));
+  });
 })();
