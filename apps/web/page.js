@@ -71,6 +71,11 @@
            'Try a current browser, or turn on hardware acceleration.');
       return false;
     }
+    // The game draws with WebGL 2 itself and one extension at most (to hear when a shader is built); its GL
+    // layer would turn on every extension the browser offers, each a wait on the GPU side, so this context
+    // offers it only that one.
+    const offered = gl.getSupportedExtensions.bind(gl);
+    gl.getSupportedExtensions = () => (offered() || []).filter((name) => name === 'KHR_parallel_shader_compile');
     return true;
   }
   let webgl2 = null; // the check's answer, asked for after the first paint
@@ -329,9 +334,9 @@
   // ---- downloads with a progress bar that counts the bytes as they come (decoded, as the page reads them).
   function progress(fraction, text) {
     const pct = Math.round(Math.max(0, Math.min(1, fraction)) * 100);
-    $('fill').style.width = pct + '%';
+    $('fill').style.transform = 'scaleX(' + pct / 100 + ')';
     $('bar').setAttribute('aria-valuenow', String(pct));
-    if (text) $('status').textContent = text;
+    if (text && $('status').textContent !== text) $('status').textContent = text;
   }
 
   const FILES = [
@@ -587,8 +592,28 @@
     if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
   };
   // The loading screen is painted before the downloads and the GPU's warm-up begin, so that it shows at once on a
-  // slow link and neither is on its paint's path.
-  const afterFirstPaint = (run) => requestAnimationFrame(() => requestAnimationFrame(run));
+  // slow link and neither is on its paint's path. They wait for the browser to report that paint: its time is
+  // when the screen showed it, which can be well after the frame's own callbacks. A browser that reports no
+  // paints waits two frames and a moment.
+  function afterFirstPaint(run) {
+    let ran = false;
+    const go = () => {
+      if (!ran) {
+        ran = true;
+        run();
+      }
+    };
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(go, 500)));
+    const types = (typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes) || [];
+    if (!types.includes('paint')) return;
+    const painted = (entries) => entries.some((e) => e.name === 'first-contentful-paint');
+    const observer = new PerformanceObserver((list) => {
+      if (!painted(list.getEntries())) return;
+      observer.disconnect();
+      setTimeout(go);
+    });
+    observer.observe({ type: 'paint', buffered: true });
+  }
   afterFirstPaint(() => {
     webgl2 = warmUpGpu().then(checkWebGL2);
     newerCopyFirst(() => whenAlone(start));
