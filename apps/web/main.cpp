@@ -28,7 +28,7 @@ struct Session {
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
   app::Options options;
   /// The start's step that the next browser frame runs (StartStep); Running once the game's frames run.
-  enum class Step { Window, Context, Scene, Renderer, Devices, Sound, Running } step = Step::Window;
+  enum class Step { Sdl, Window, Context, Scene, Renderer, Devices, Sound, Running } step = Step::Sdl;
   /// Browser frames spent waiting on the renderer's shaders (given up on after a while: read regardless).
   int shaderWaits = 0;
   bool drewFirstFrame = false;
@@ -60,6 +60,7 @@ EM_JS(void, kalo_mark, (const char* name), {
 
 void MarkStart(const char* step) { kalo_mark(step); }
 
+bool StartSdl();
 bool OpenWindow();
 bool OpenContext();
 void WatchFrames();
@@ -67,17 +68,22 @@ bool FinishRenderer();
 bool OpenDevices();
 
 /// The start runs a step a browser frame, so that no task holds the page up for long (the browser paints
-/// the loading screen and answers in between): main() starts the game; then the window; the drawing
+/// the loading screen and answers in between): main() starts the game; then SDL; the window; the drawing
 /// context, with the renderer's shaders asked for; the menu's scene, while the shaders are built elsewhere;
 /// the shaders read once built; the sensors and the gamepad; the sound; then the game's frames. False while
 /// starting.
 bool StartStep() {
   Session& s = *session;
   using Step = Session::Step;
-  static const char* const kStepNames[] = {"window", "context", "scene", "renderer", "devices", "sound", "running"};
+  static const char* const kStepNames[] = {"sdl",      "window",  "context", "scene",
+                                           "renderer", "devices", "sound",   "running"};
   MarkStart(kStepNames[static_cast<int>(s.step)]);
   bool ok = true;
   switch (s.step) {
+    case Step::Sdl:
+      ok = StartSdl();
+      s.step = Step::Window;
+      break;
     case Step::Window:
       ok = OpenWindow();
       s.step = Step::Context;
@@ -257,7 +263,8 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
 
 namespace {
 
-bool OpenWindow() {
+/// The backend, made with the run's window settings, and SDL started.
+bool StartSdl() {
   engine::Engine& e = *session->game->engine;
   const app::Options& options = session->options;
   engine::WindowSettings ws;
@@ -278,11 +285,17 @@ bool OpenWindow() {
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
   session->backend->motionSensor = engine::web::ReadTilt;
   session->backend->safeInsets = engine::web::SafeInsets;
-  if (session->backend->OpenWindow() != engine::OpenResult::Opened) {
+  if (session->backend->StartSdl() != engine::OpenResult::Opened) {
     std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
     return false;
   }
   return true;
+}
+
+bool OpenWindow() {
+  if (session->backend->OpenWindow() == engine::OpenResult::Opened) return true;
+  std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+  return false;
 }
 
 /// The drawing context, and the renderer's shaders asked for.

@@ -79,7 +79,8 @@ SdlBackend::~SdlBackend() {
 }
 
 OpenResult SdlBackend::Open() {
-  OpenResult result = OpenWindow();
+  OpenResult result = StartSdl();
+  if (result == OpenResult::Opened) result = OpenWindow();
   if (result == OpenResult::Opened) result = OpenContext();
   if (result != OpenResult::Opened) return result;
   StartRenderer();
@@ -91,21 +92,28 @@ OpenResult SdlBackend::Open() {
   return result;
 }
 
-OpenResult SdlBackend::OpenWindow() {
+namespace {
+
+/// What opening a window without success means: no display to ask for (the caller may run headless)
+/// unless a driver was asked for by name.
+OpenResult NoWindow(Log& log, std::string& problem, const std::string& what) {
+  problem = what + " (" + SDL_GetError() + ")";
+  if (!DriverAsked()) return OpenResult::NoDisplay;
+  log.Error(problem);
+  return OpenResult::Failed;
+}
+
+}  // namespace
+
+OpenResult SdlBackend::StartSdl() {
   Log& log = engine_.log();
   bool asked = DriverAsked();
-  auto noWindow = [&](const std::string& what) {
-    problem_ = what + " (" + SDL_GetError() + ")";
-    if (!asked) return OpenResult::NoDisplay;
-    log.Error(problem_);
-    return OpenResult::Failed;
-  };
 #if defined(__linux__) && !defined(__ANDROID__)
   // Without a Wayland session, asking Wayland only prints a complaint of its own.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
 #endif
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("no display");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoWindow(log, problem_, "no display");
   sdlStarted_ = true;
   // Left to itself SDL falls back to drivers that show nothing; only one asked for by name is wanted.
   const char* chosen = SDL_GetCurrentVideoDriver();
@@ -124,11 +132,19 @@ OpenResult SdlBackend::OpenWindow() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  return OpenResult::Opened;
+}
+
+OpenResult SdlBackend::OpenWindow() {
+  if (!sdlStarted_) {
+    problem_ = "no window can be opened before SDL is started";
+    return OpenResult::Failed;
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(settings_.width, 64), std::max(settings_.height, 64), flags);
-  if (!window_) return noWindow("no window can be opened");
+  if (!window_) return NoWindow(engine_.log(), problem_, "no window can be opened");
   return OpenResult::Opened;
 }
 

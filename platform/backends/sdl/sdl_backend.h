@@ -92,10 +92,11 @@ class SdlBackend : public Backend {
 
   OpenResult Open();
   /// Open() in steps, for a platform that must not be held up for long at a time (a browser's page, which
-  /// gets to answer in between): OpenWindow (SDL and the window), OpenContext (the GL context), StartRenderer
+  /// gets to answer in between): StartSdl, OpenWindow, OpenContext (the GL context), StartRenderer
   /// (asks for the renderer's shaders without waiting), then, once RendererStarted() or a frame later,
   /// FinishRenderer (the shaders read, the screen's size), OpenDevices (sensors, gamepad) and OpenAudio.
   /// Open() runs them one after the other; each step runs only when the one before succeeded.
+  OpenResult StartSdl();
   OpenResult OpenWindow();
   OpenResult OpenContext();
   void StartRenderer();
