@@ -163,7 +163,7 @@ std::unique_ptr<Game> StartGame(const Options& options, StartRefusal* refusal, c
   else
     engine::InstallDesktopServices(e, /*openLinks=*/!options.headless);
   content::RegisterGame(e);
-  if (e.sceneCount() > 0) e.LoadScene(0);
+  if (hooks.loadFirstScene && e.sceneCount() > 0) e.LoadScene(0);
   return game;
 }
 

@@ -52,6 +52,9 @@ struct StartHooks {
   std::function<std::unique_ptr<engine::SettingsStore>(const std::string& dataDir, engine::Log& log)> openStore;
   /// Installs the platform's services (PNG encoding, opening links). Default: the desktop's.
   std::function<void(engine::Engine& engine, bool openLinks)> installServices;
+  /// Whether StartGame loads the first scene; a caller that does not loads it itself (scene 0) before the
+  /// first frame (a browser's page does, in a task of its own).
+  bool loadFirstScene = true;
 };
 
 /// A seed for a launch without --seed: different on every launch.

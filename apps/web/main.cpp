@@ -26,6 +26,11 @@ struct Session {
   std::unique_ptr<app::AutoplayRun> autoplay;
   std::unique_ptr<app::QualityKeeper> quality;
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
+  app::Options options;
+  /// The start's step that the next browser frame runs (StartStep); Running once the game's frames run.
+  enum class Step { Sdl, Window, Context, Scene, Renderer, Devices, Sound, Running } step = Step::Sdl;
+  /// Browser frames spent waiting on the renderer's shaders (given up on after a while: read regardless).
+  int shaderWaits = 0;
   bool drewFirstFrame = false;
   /// The browser took the drawing context away: no frames until it gives it back.
   bool contextLost = false;
@@ -35,19 +40,101 @@ struct Session {
 
 Session* session = nullptr;
 
+/// Browser frames the start waits at most for the renderer's shaders before it reads them anyway.
+constexpr int kShaderWaitFrames = 60;
+/// The renderer's programs waited for in one browser frame once the driver is through with its queue.
+constexpr int kProgramsAFrame = 3;
+
 void Stop(int status) {
   emscripten_cancel_main_loop();
   std::printf("kalo: stopped with status %d\n", status);
   std::fflush(stdout);
 }
 
+// A mark in the browser's performance timeline at each step of the start (seen in its traces).
+// clang-format off
+EM_JS(void, kalo_mark, (const char* name), {
+  if (typeof performance !== "undefined" && performance.mark) performance.mark("kalo " + UTF8ToString(name));
+});
+// clang-format on
+
+void MarkStart(const char* step) { kalo_mark(step); }
+
+bool StartSdl();
+bool OpenWindow();
+bool OpenContext();
+void WatchFrames();
+bool FinishRenderer();
+bool OpenDevices();
+
+/// The start runs a step a browser frame, so that no task holds the page up for long (the browser paints
+/// the loading screen and answers in between): main() starts the game; then SDL; the window; the drawing
+/// context, with the renderer's shaders asked for; the menu's scene, while the shaders are built elsewhere;
+/// the shaders read once built; the sensors and the gamepad; the sound; then the game's frames. False while
+/// starting.
+bool StartStep() {
+  Session& s = *session;
+  using Step = Session::Step;
+  static const char* const kStepNames[] = {"sdl",      "window",  "context", "scene",
+                                           "renderer", "devices", "sound",   "running"};
+  MarkStart(kStepNames[static_cast<int>(s.step)]);
+  bool ok = true;
+  switch (s.step) {
+    case Step::Sdl:
+      ok = StartSdl();
+      s.step = Step::Window;
+      break;
+    case Step::Window:
+      ok = OpenWindow();
+      s.step = Step::Context;
+      break;
+    case Step::Context:
+      ok = OpenContext();
+      s.step = Step::Scene;
+      break;
+    case Step::Scene: {
+      engine::Engine& e = *s.game->engine;
+      if (e.sceneCount() > 0) e.LoadScene(0);
+      WatchFrames();
+      s.step = Step::Renderer;
+      break;
+    }
+    case Step::Renderer:
+      if (!s.backend->RendererStarted() && ++s.shaderWaits < kShaderWaitFrames) return false;
+      // A driver may link only when asked: a few programs a frame.
+      if (!s.backend->renderer().WaitForStarted(kProgramsAFrame)) return false;
+      ok = FinishRenderer();
+      s.step = Step::Devices;
+      break;
+    case Step::Devices:
+      ok = OpenDevices();
+      s.step = Step::Sound;
+      break;
+    case Step::Sound:
+      s.backend->OpenAudio();  // the browser's audio context: a long call of its own
+      s.step = Step::Running;
+      break;
+    case Step::Running:
+      return true;
+  }
+  if (!ok) {
+    emscripten_cancel_main_loop();
+    engine::web::ReportStartFailed();
+    return false;
+  }
+  engine::web::ReportStartProgress(static_cast<double>(s.step) / static_cast<double>(Step::Running));
+  return false;
+}
+
 void Frame() {
   Session& s = *session;
+  if (s.step != Session::Step::Running && !StartStep()) return;
   if (s.contextLost) {
     // Drawing into a lost context does nothing; the game runs only the frame that hears the pause.
     if (s.framesWhileLost <= 0) return;
     --s.framesWhileLost;
   }
+  if (!s.drewFirstFrame) MarkStart("first frame");
   bool going = s.backend->Frame();
   if (!s.drewFirstFrame) {
     s.drewFirstFrame = true;
@@ -174,34 +261,12 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
 
 }  // extern "C"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  app::ParseResult parsed = app::ParseOptions(args);
-  if (!parsed.ok()) {
-    std::fprintf(stderr, "kalo: %s\n", parsed.error.c_str());
-    engine::web::ReportStartFailed();
-    return 2;
-  }
-  app::Options options = parsed.options;
-  options.headless = false;
-  options.dataDir = engine::web::kSaveFolder;
+namespace {
 
-  app::StartHooks hooks;
-  hooks.logFile = false;         // the browser's console has the log
-  hooks.lockDataFolder = false;  // the page keeps a second tab away
-  hooks.openStore = OpenBrowserStore;
-  hooks.installServices = engine::web::InstallWebServices;
-
-  session = new Session();  // lives as long as the page
-  app::StartRefusal refusal;
-  session->game = app::StartGame(options, &refusal, hooks);
-  if (!session->game) {
-    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
-    engine::web::ReportStartFailed();
-    return refusal.status;
-  }
+/// The backend, made with the run's window settings, and SDL started.
+bool StartSdl() {
   engine::Engine& e = *session->game->engine;
-
+  const app::Options& options = session->options;
   engine::WindowSettings ws;
   // The canvas fills the page; SDL follows its CSS size at the device pixel ratio.
   ws.width = options.windowWidth;
@@ -218,7 +283,35 @@ int main(int argc, char** argv) {
   ws.finishEachFrame = session->quality->measuring();
   ws.adaptiveScale = !session->quality->measuring();  // canvas sizing
   session->backend = std::make_unique<engine::SdlBackend>(e, ws);
-  e.AddFrameListener([] {
+  session->backend->motionSensor = engine::web::ReadTilt;
+  session->backend->safeInsets = engine::web::SafeInsets;
+  if (session->backend->StartSdl() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool OpenWindow() {
+  if (session->backend->OpenWindow() == engine::OpenResult::Opened) return true;
+  std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+  return false;
+}
+
+/// The drawing context, and the renderer's shaders asked for.
+bool OpenContext() {
+  if (session->backend->OpenContext() != engine::OpenResult::Opened) {
+    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+    return false;
+  }
+  session->backend->StartRenderer();
+  return true;
+}
+
+/// What the page does after each of the game's frames: the quality's measurement, the canvas's sizing,
+/// the sound's state.
+void WatchFrames() {
+  session->game->engine->AddFrameListener([] {
     engine::SdlBackend& backend = *session->backend;
     app::QualityKeeper& quality = *session->quality;
     const engine::FrameTimes& t = backend.times();
@@ -232,27 +325,63 @@ int main(int argc, char** argv) {
     if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
     session->game->engine->audio().blocked = engine::web::SoundBlocked();
   });
-  session->backend->motionSensor = engine::web::ReadTilt;
-  session->backend->safeInsets = engine::web::SafeInsets;
-  if (session->backend->Open() != engine::OpenResult::Opened) {
-    std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
-    engine::web::ReportStartFailed();
-    return 1;
-  }
+}
+
+bool FinishRenderer() {
+  if (session->backend->FinishRenderer() == engine::OpenResult::Opened) return true;
+  std::fprintf(stderr, "kalo: %s\n", session->backend->problem().c_str());
+  return false;
+}
+
+/// The sensors and the gamepad; the scripted player; the state the page's tools read.
+bool OpenDevices() {
+  engine::Engine& e = *session->game->engine;
+  session->backend->OpenDevices();
   session->speed = std::make_unique<app::RendererSpeedKeeper>(e, RendererName());  // canvas sizing
   session->backend->drawableSize = FitCanvas;                                      // canvas sizing
-  if (!options.autoplay.empty()) {
+  if (!session->options.autoplay.empty()) {
     session->autoplay = app::AutoplayRun::Start(*session->game);
-    if (!session->autoplay) {
-      engine::web::ReportStartFailed();
-      return 2;
-    }
+    if (!session->autoplay) return false;
     // The scripted player's input goes in after the page's own (touch, tilt), just before the tick.
     session->backend->beforeTick = [](engine::Engine&) {
       if (session->autoplay && !session->autoplay->done()) session->autoplay->BeforeFrame();
     };
   }
   engine::web::PublishState([] { return app::GameStateJson(*session->game->engine, RenderFactsNow()); });
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MarkStart("main");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::ParseResult parsed = app::ParseOptions(args);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "kalo: %s\n", parsed.error.c_str());
+    engine::web::ReportStartFailed();
+    return 2;
+  }
+  app::Options options = parsed.options;
+  options.headless = false;
+  options.dataDir = engine::web::kSaveFolder;
+
+  app::StartHooks hooks;
+  hooks.logFile = false;         // the browser's console has the log
+  hooks.lockDataFolder = false;  // the page keeps a second tab away
+  hooks.openStore = OpenBrowserStore;
+  hooks.installServices = engine::web::InstallWebServices;
+  hooks.loadFirstScene = false;  // a step of the start of its own (StartStep)
+
+  session = new Session();  // lives as long as the page
+  app::StartRefusal refusal;
+  session->game = app::StartGame(options, &refusal, hooks);
+  if (!session->game) {
+    std::fprintf(stderr, "kalo: %s\n", refusal.message.c_str());
+    engine::web::ReportStartFailed();
+    return refusal.status;
+  }
+  session->options = options;
   emscripten_set_main_loop(Frame, 0, 1);
   return 0;
 }

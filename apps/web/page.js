@@ -35,11 +35,50 @@
     fail('This browser cannot run WebAssembly, which Kalo Racing needs. Try a current Chrome, Firefox or Safari.');
     return;
   }
-  if (!document.createElement('canvas').getContext('webgl2')) {
-    fail('This browser or device offers no WebGL 2, which Kalo Racing needs to draw the race. ' +
-         'Try a current browser, or turn on hardware acceleration.');
-    return;
+  // A page's first WebGL context makes the browser set up its side of the GPU, a wait long enough to hold
+  // the page up: a worker makes a throwaway context first, off the page's thread, once the loading screen
+  // shows and while the game downloads. The check for WebGL 2 comes after it, quick by then, and makes the game's
+  // own context with the attributes the game asks for (a canvas keeps its first context, which the game's
+  // request gets back).
+  function warmUpGpu() {
+    return new Promise((resolve) => {
+      if (typeof Worker !== 'function' || typeof OffscreenCanvas !== 'function' || typeof Blob !== 'function') return resolve();
+      const source = "try { new OffscreenCanvas(1, 1).getContext('webgl2'); } catch (e) { /* the page checks */ } postMessage(0);";
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      let worker = null;
+      try {
+        worker = new Worker(url);
+      } catch (e) {
+        URL.revokeObjectURL(url);
+        return resolve();
+      }
+      const done = () => {
+        clearTimeout(timer);
+        URL.revokeObjectURL(url);
+        resolve(worker);
+      };
+      const timer = setTimeout(done, 3000); // a worker that never answers holds nothing up
+      worker.onmessage = worker.onerror = done;
+      return undefined;
+    });
   }
+  function checkWebGL2(worker) {
+    const gl = $('canvas').getContext('webgl2', { alpha: false, depth: true, stencil: false, antialias: false });
+    if (worker) worker.terminate();
+    if (!gl) {
+      page.noWebGL2 = true;
+      fail('This browser or device offers no WebGL 2, which Kalo Racing needs to draw the race. ' +
+           'Try a current browser, or turn on hardware acceleration.');
+      return false;
+    }
+    // The game draws with WebGL 2 itself and one extension at most (to hear when a shader is built); its GL
+    // layer would turn on every extension the browser offers, each a wait on the GPU side, so this context
+    // offers it only that one.
+    const offered = gl.getSupportedExtensions.bind(gl);
+    gl.getSupportedExtensions = () => (offered() || []).filter((name) => name === 'KHR_parallel_shader_compile');
+    return true;
+  }
+  let webgl2 = null; // the check's answer, asked for after the first paint
 
   // The address's parameters are the command line: ?autoplay=1-5&seed=3&tries=1.
   const PARAMETERS = { autoplay: true, seed: true, tries: true, frames: true, seconds: true, quality: true, verbose: false };
@@ -295,9 +334,9 @@
   // ---- downloads with a progress bar that counts the bytes as they come (decoded, as the page reads them).
   function progress(fraction, text) {
     const pct = Math.round(Math.max(0, Math.min(1, fraction)) * 100);
-    $('fill').style.width = pct + '%';
+    $('fill').style.transform = 'scaleX(' + pct / 100 + ')';
     $('bar').setAttribute('aria-valuenow', String(pct));
-    if (text) $('status').textContent = text;
+    if (text && $('status').textContent !== text) $('status').textContent = text;
   }
 
   const FILES = [
@@ -346,6 +385,7 @@
   }
 
   function start() {
+    if (page.noWebGL2) return;
     const cantDownload = (e) => fail('The game could not be downloaded (' + e.message + '). Check the connection and reload the page.');
     const wasm = fetchCounted(0);
     const fonts = Promise.all([1, 2].map((i) => fetchCounted(i).then((r) => r.arrayBuffer())));
@@ -388,10 +428,15 @@
           }, cantDownload);
           Module.addRunDependency('saves');
           openSaves(FS, () => Module.removeRunDependency('saves'));
+          // Without WebGL 2 the page says so and the game never starts.
+          Module.addRunDependency('webgl2');
+          webgl2.then((ok) => ok && setTimeout(() => Module.removeRunDependency('webgl2'))); // a task of its own
         },
       ],
       onAbort: (what) => fail('The game stopped: ' + what),
     };
+    // The game's own start after the download, a step a frame, fills the bar's last part.
+    page.onStartProgress = (fraction) => progress(0.92 + 0.08 * Math.max(0, Math.min(1, fraction)), 'Starting…');
     page.onFirstFrame = () => {
       progress(1, '');
       $('loading').hidden = true;
@@ -546,7 +591,31 @@
   page.keepOfflineCopy = () => {
     if (offline) navigator.serviceWorker.register('sw.js').catch((e) => console.log('kalo: no offline copy (' + e.message + ')'));
   };
-  // The loading screen is painted before the downloads begin, so that it shows at once on a slow link.
-  const afterFirstPaint = (run) => requestAnimationFrame(() => requestAnimationFrame(run));
-  afterFirstPaint(() => newerCopyFirst(() => whenAlone(start)));
+  // The loading screen is painted before the downloads and the GPU's warm-up begin, so that it shows at once on a
+  // slow link and neither is on its paint's path. They wait for the browser to report that paint: its time is
+  // when the screen showed it, which can be well after the frame's own callbacks. A browser that reports no
+  // paints waits two frames and a moment.
+  function afterFirstPaint(run) {
+    let ran = false;
+    const go = () => {
+      if (!ran) {
+        ran = true;
+        run();
+      }
+    };
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(go, 500)));
+    const types = (typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes) || [];
+    if (!types.includes('paint')) return;
+    const painted = (entries) => entries.some((e) => e.name === 'first-contentful-paint');
+    const observer = new PerformanceObserver((list) => {
+      if (!painted(list.getEntries())) return;
+      observer.disconnect();
+      setTimeout(go);
+    });
+    observer.observe({ type: 'paint', buffered: true });
+  }
+  afterFirstPaint(() => {
+    webgl2 = warmUpGpu().then(checkWebGL2);
+    newerCopyFirst(() => whenAlone(start));
+  });
 })();

@@ -3,15 +3,16 @@
 # simulated), in Debian's Chromium with WebGL2 on SwiftShader; the site served by scripts/serve.py.
 # Prints the three category scores and the metrics behind performance; the reports go to build/lighthouse/.
 #   (cd bench/web && npm ci) && bash scripts/web.sh --build
-#   taskset -c 0,1 bash bench/web/lighthouse.sh [runs=3]
+#   taskset -c 0,1 bash bench/web/lighthouse.sh [runs=3]      SITE=dir: another build's site (build/web)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs="${1:-3}"
 [ -x bench/web/node_modules/.bin/lighthouse ] || { echo "lighthouse.sh: run (cd bench/web && npm ci) first" >&2; exit 2; }
-[ -f build/web/kalo.wasm ] || { echo "lighthouse.sh: no build/web (bash scripts/web.sh --build)" >&2; exit 2; }
+site="${SITE:-build/web}"
+[ -f "$site/kalo.wasm" ] || { echo "lighthouse.sh: no $site/kalo.wasm (bash scripts/web.sh --build)" >&2; exit 2; }
 out=build/lighthouse
 mkdir -p "$out"
-coproc SERVER { exec python3 scripts/serve.py build/web --port 0; }
+coproc SERVER { exec python3 scripts/serve.py "$site" --port 0; }
 trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT
 read -r line <&"${SERVER[0]}"
 url="${line##* at }"

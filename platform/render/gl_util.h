@@ -8,6 +8,28 @@
 
 namespace engine {
 
+/// A program whose compile and link were asked for and not yet looked at. Asking the driver for a result
+/// waits for it; a browser compiles in another process meanwhile, so a caller that starts all of its
+/// programs first and reads them later (after a frame, or once ProgramDone says so) waits far less.
+struct PendingProgram {
+  GLuint program = 0, vertex = 0, fragment = 0;
+  std::string name;
+  bool waited = false;  ///< WaitForProgram ran: FinishProgram will not wait
+};
+
+/// Compiles and links without waiting for either.
+PendingProgram StartProgram(const char* vertexSource, const char* fragmentSource, const char* name);
+/// False while the driver can tell that the link is still going (KHR_parallel_shader_compile); true once
+/// it is done, or when the driver cannot tell without waiting.
+bool ProgramDone(const PendingProgram& pending);
+/// Waits for the link's result without taking it yet, so that a caller can spread the waits over several
+/// frames before FinishProgram.
+void WaitForProgram(PendingProgram& pending);
+/// The linked program, or 0 (and one error line with the compiler's words) when it failed; waits for
+/// the result when it is not there yet. Clears `pending`.
+GLuint FinishProgram(PendingProgram& pending, Log& log);
+/// Deletes a program that was started and not finished (and its shaders).
+void DropProgram(PendingProgram& pending);
 /// Compiles and links a program; 0 (and one error line with the compiler's words) on failure.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, const char* name, Log& log);
 

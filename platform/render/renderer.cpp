@@ -451,6 +451,8 @@ Renderer::Renderer(Engine& engine, RendererSettings settings)
       frame_(std::make_unique<SurfaceFrame>()) {}
 
 Renderer::~Renderer() {
+  for (PendingProgram& p : starting_) DropProgram(p);
+  if (startFence_) glDeleteSync(startFence_);
   meshes_.clear();
   painter_.reset();
   for (const MeshProgram& p : surfacePrograms_)
@@ -466,9 +468,13 @@ Renderer::~Renderer() {
   if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
 }
 
-bool Renderer::MakeSkyProgram(SkyProgram& p, bool plain) {
+PendingProgram Renderer::StartSkyProgram(bool plain) {
   std::string fragment = std::string("#version 300 es\n") + (plain ? "#define PLAIN 1\n" : "") + kSkyFS;
-  p.id = BuildProgram(kSkyVS, fragment.c_str(), plain ? "plain sky" : "sky", engine_.log());
+  return StartProgram(kSkyVS, fragment.c_str(), plain ? "plain sky" : "sky");
+}
+
+bool Renderer::TakeSkyProgram(SkyProgram& p, PendingProgram& pending) {
+  p.id = FinishProgram(pending, engine_.log());
   if (!p.id) return false;
   p.invViewProj = glGetUniformLocation(p.id, "uInvViewProj");
   p.top = glGetUniformLocation(p.id, "uTop");
@@ -479,8 +485,8 @@ bool Renderer::MakeSkyProgram(SkyProgram& p, bool plain) {
   return true;
 }
 
-bool Renderer::MakeBlobProgram() {
-  blobProgram_ = BuildProgram(kBlobVS.c_str(), kBlobFS, "blob shadow", engine_.log());
+bool Renderer::TakeBlobProgram(PendingProgram& pending) {
+  blobProgram_ = FinishProgram(pending, engine_.log());
   if (!blobProgram_) return false;
   blobViewProj_ = glGetUniformLocation(blobProgram_, "uViewProj");
   // A square of side 2 on the ground, its corners at texture coordinates (+-1, +-1).
@@ -494,7 +500,7 @@ bool Renderer::MakeBlobProgram() {
   return true;
 }
 
-bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
+PendingProgram Renderer::StartMeshProgram(bool matte, unsigned features) {
   std::string defines = "#version 300 es\n";
   if (features & kVertexLightFeature) defines += "#define VERTEX_LIGHT 1\n";
   std::string fragment = defines;
@@ -504,7 +510,11 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
   fragment += kSurfaceHead;
   fragment += matte ? kMatteFS : kMeshFS;
   std::string vertex = defines + kMeshVS;
-  p.id = BuildProgram(vertex.c_str(), fragment.c_str(), matte ? "matte" : "mesh", engine_.log());
+  return StartProgram(vertex.c_str(), fragment.c_str(), matte ? "matte" : "mesh");
+}
+
+bool Renderer::TakeMeshProgram(MeshProgram& p, PendingProgram& pending) {
+  p.id = FinishProgram(pending, engine_.log());
   if (!p.id) return false;
   auto u = [&](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
   p.viewProj = u("uViewProj");
@@ -532,6 +542,11 @@ bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
   return true;
 }
 
+bool Renderer::MakeMeshProgram(MeshProgram& p, bool matte, unsigned features) {
+  PendingProgram pending = StartMeshProgram(matte, features);
+  return TakeMeshProgram(p, pending);
+}
+
 const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned features) {
   MeshProgram& p = surfacePrograms_[(matte ? kSurfaceFeatureSets : 0) + features];
   if (!p.id && !p.failed && !MakeMeshProgram(p, matte, features)) p.failed = true;
@@ -543,16 +558,55 @@ const Renderer::MeshProgram* Renderer::SurfaceProgram(bool matte, unsigned featu
   return &p;
 }
 
-bool Renderer::Init() {
-  Log& log = engine_.log();
-  shadowProgram_ = BuildProgram(kShadowVS.c_str(), kShadowFS, "shadow", log);
-  upscaleProgram_ = BuildProgram(kUpscaleVS, kUpscaleFS, "upscale", log);
+void Renderer::Start() {
   // The plainest of each surface program now, so that a context that cannot run them is known at once;
   // the others when a draw first needs them.
-  if (!MakeMeshProgram(surfacePrograms_[0], false, 0) ||
-      !MakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], true, 0) || !MakeSkyProgram(skyProgram_, false) ||
-      !MakeSkyProgram(plainSkyProgram_, true) || !MakeBlobProgram() || !shadowProgram_ || !upscaleProgram_)
-    return false;
+  starting_ = {StartProgram(kShadowVS.c_str(), kShadowFS, "shadow"),
+               StartProgram(kUpscaleVS, kUpscaleFS, "upscale"),
+               StartMeshProgram(false, 0),
+               StartMeshProgram(true, 0),
+               StartSkyProgram(false),
+               StartSkyProgram(true),
+               StartProgram(kBlobVS.c_str(), kBlobFS, "blob shadow")};
+  painter_ = std::make_unique<WidgetPainter>(engine_.log(), textures_, settings_.painter);
+  painter_->Start();
+  startFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // the driver starts on them now rather than at the next wait
+}
+
+bool Renderer::StartDone() {
+  if (startFence_) {
+    GLenum passed = glClientWaitSync(startFence_, 0, 0);
+    if (passed == GL_TIMEOUT_EXPIRED) return false;
+    glDeleteSync(startFence_);
+    startFence_ = nullptr;
+  }
+  for (const PendingProgram& p : starting_)
+    if (!ProgramDone(p)) return false;
+  return !painter_ || painter_->StartDone();
+}
+
+bool Renderer::WaitForStarted(int count) {
+  for (PendingProgram& p : starting_) {
+    if (!p.program || p.waited) continue;
+    if (count-- <= 0) return false;
+    WaitForProgram(p);
+  }
+  return !painter_ || painter_->WaitForStarted(count);
+}
+
+bool Renderer::Finish() {
+  Log& log = engine_.log();
+  if (startFence_) glDeleteSync(startFence_);
+  startFence_ = nullptr;
+  shadowProgram_ = FinishProgram(starting_[0], log);
+  upscaleProgram_ = FinishProgram(starting_[1], log);
+  bool built = TakeMeshProgram(surfacePrograms_[0], starting_[2]) &&
+               TakeMeshProgram(surfacePrograms_[kSurfaceFeatureSets], starting_[3]) &&
+               TakeSkyProgram(skyProgram_, starting_[4]) && TakeSkyProgram(plainSkyProgram_, starting_[5]) &&
+               TakeBlobProgram(starting_[6]) && shadowProgram_ && upscaleProgram_;
+  for (PendingProgram& p : starting_) DropProgram(p);  // those not taken after a failure
+  if (!built) return false;
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uViewProj");
   glUseProgram(upscaleProgram_);
   glUniform1i(glGetUniformLocation(upscaleProgram_, "uScene"), 0);
@@ -576,8 +630,7 @@ bool Renderer::Init() {
     shadowFbo_ = 0;
   }
 
-  painter_ = std::make_unique<WidgetPainter>(log, textures_, settings_.painter);
-  return painter_->Init();
+  return painter_->Finish();
 }
 
 void Renderer::AllocateShadowMap() {

@@ -56,7 +56,21 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   /// Builds shaders and buffers; false (with an error line) when the context cannot run them.
-  bool Init();
+  bool Init() {
+    Start();
+    return Finish();
+  }
+  /// Init() in two halves, for a platform where waiting on the driver holds everything up (a browser's
+  /// page): Start asks for every shader program and returns without waiting for any; Finish, a frame or
+  /// more later, reads them (waiting only for what is not done yet) and makes the rest.
+  void Start();
+  /// False while the driver says a program asked for by Start is still being built; true once all are,
+  /// or when it cannot tell without waiting.
+  bool StartDone();
+  /// Waits for at most `count` more of Start's programs, to spread the waits over frames; true once
+  /// Finish has none left to wait for.
+  bool WaitForStarted(int count);
+  bool Finish();
   /// One frame into the current framebuffer: the scene through the deepest enabled camera, then widgets.
   void Render(int width, int height);
   /// Small text lines at the top-left corner, drawn over everything (not counted in stats()).
@@ -104,12 +118,16 @@ class Renderer {
   struct ShadowPass;
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void ForgetDeadMeshes();
+  PendingProgram StartMeshProgram(bool matte, unsigned features);
+  /// The program built from `pending` with its uniforms looked up; false when it did not build.
+  bool TakeMeshProgram(MeshProgram& p, PendingProgram& pending);
   bool MakeMeshProgram(MeshProgram& p, bool matte, unsigned features);
   /// The program for a draw with these features, built on first use and given this frame's shared
   /// uniforms; nullptr when not even the plainest one builds.
   const MeshProgram* SurfaceProgram(bool matte, unsigned features);
-  bool MakeSkyProgram(SkyProgram& p, bool plain);
-  bool MakeBlobProgram();
+  PendingProgram StartSkyProgram(bool plain);
+  bool TakeSkyProgram(SkyProgram& p, PendingProgram& pending);
+  bool TakeBlobProgram(PendingProgram& pending);
   void AllocateShadowMap();
   /// The offscreen target of a scaled scene, (re)made at this size; false when it cannot be made.
   bool EnsureSceneTarget(int width, int height);
@@ -150,6 +168,12 @@ class Renderer {
 
   std::array<MeshProgram, 2 * kSurfaceFeatureSets> surfacePrograms_;  // full ones, then matte ones
   std::unique_ptr<SurfaceFrame> frame_;                               // this frame's shared uniforms
+  /// The programs Start asked for, in the order Finish takes them (kStartPrograms).
+  static constexpr int kStartPrograms = 7;
+  std::array<PendingProgram, kStartPrograms> starting_;
+  /// Passed once the driver has worked through Start's requests (a driver that cannot say when a link is
+  /// done still says when it got this far).
+  GLsync startFence_ = nullptr;
   SkyProgram skyProgram_, plainSkyProgram_;
   GLuint blobProgram_ = 0;
   GLint blobViewProj_ = -1;

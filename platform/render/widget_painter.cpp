@@ -107,6 +107,7 @@ WidgetPainter::WidgetPainter(Log& log, TextureCache& textures, PainterSettings s
     : log_(log), textures_(textures), settings_(std::move(settings)) {}
 
 WidgetPainter::~WidgetPainter() {
+  for (PendingProgram& p : pending_) DropProgram(p);
   for (GLuint p : programs_)
     if (p) glDeleteProgram(p);
   if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -115,11 +116,32 @@ WidgetPainter::~WidgetPainter() {
   if (sampler_) glDeleteSamplers(1, &sampler_);
 }
 
-bool WidgetPainter::Init() {
+void WidgetPainter::Start() {
   const char* defines[kKinds] = {"#define TEXT 1\n", "", "#define PICTURE 1\n"};
   for (int k = 0; k < kKinds; ++k) {
     std::string fragment = std::string("#version 300 es\n") + defines[k] + kWidgetFS;
-    programs_[k] = BuildProgram(kWidgetVS.c_str(), fragment.c_str(), "widgets", log_);
+    pending_[k] = StartProgram(kWidgetVS.c_str(), fragment.c_str(), "widgets");
+  }
+}
+
+bool WidgetPainter::StartDone() const {
+  for (const PendingProgram& p : pending_)
+    if (!ProgramDone(p)) return false;
+  return true;
+}
+
+bool WidgetPainter::WaitForStarted(int count) {
+  for (PendingProgram& p : pending_) {
+    if (!p.program || p.waited) continue;
+    if (count-- <= 0) return false;
+    WaitForProgram(p);
+  }
+  return true;
+}
+
+bool WidgetPainter::Finish() {
+  for (int k = 0; k < kKinds; ++k) programs_[k] = FinishProgram(pending_[k], log_);
+  for (int k = 0; k < kKinds; ++k) {
     if (!programs_[k]) return false;
     uScreen_[k] = glGetUniformLocation(programs_[k], "uScreen");
     glUseProgram(programs_[k]);

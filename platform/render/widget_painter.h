@@ -38,7 +38,18 @@ class WidgetPainter {
   WidgetPainter(const WidgetPainter&) = delete;
   WidgetPainter& operator=(const WidgetPainter&) = delete;
 
-  bool Init();
+  /// Init() in two halves (Renderer::Start): Start asks for the programs without waiting for them,
+  /// Finish reads them and makes the rest; false when a program did not build.
+  bool Init() {
+    Start();
+    return Finish();
+  }
+  void Start();
+  /// False while a program's link is known to be still going.
+  bool StartDone() const;
+  /// Waits for at most `count` of the programs (Renderer::WaitForStarted); true once none is left.
+  bool WaitForStarted(int count);
+  bool Finish();
   /// Every shown widget of the engine's canvases, back to front.
   void DrawWidgets(Engine& engine, int width, int height, RenderStats& stats);
   /// Lines of small text on a dark panel at the top-left corner.
@@ -79,6 +90,7 @@ class WidgetPainter {
   PainterSettings settings_;
   FontAtlas font_;
   std::vector<FontAtlas::Patch> fontPatches_;  // reused between uploads
+  PendingProgram pending_[kKinds];
   GLuint programs_[kKinds] = {}, vao_ = 0, vbo_ = 0, fontTexture_ = 0, sampler_ = 0;
   GLint uScreen_[kKinds] = {-1, -1, -1};
   std::vector<Vertex> vertices_;

@@ -79,20 +79,41 @@ SdlBackend::~SdlBackend() {
 }
 
 OpenResult SdlBackend::Open() {
+  OpenResult result = StartSdl();
+  if (result == OpenResult::Opened) result = OpenWindow();
+  if (result == OpenResult::Opened) result = OpenContext();
+  if (result != OpenResult::Opened) return result;
+  StartRenderer();
+  result = FinishRenderer();
+  if (result != OpenResult::Opened) return result;
+  OpenDevices();
+  OpenAudio();
+  lastCounter_ = SDL_GetPerformanceCounter();
+  return result;
+}
+
+namespace {
+
+/// What opening a window without success means: no display to ask for (the caller may run headless)
+/// unless a driver was asked for by name.
+OpenResult NoWindow(Log& log, std::string& problem, const std::string& what) {
+  problem = what + " (" + SDL_GetError() + ")";
+  if (!DriverAsked()) return OpenResult::NoDisplay;
+  log.Error(problem);
+  return OpenResult::Failed;
+}
+
+}  // namespace
+
+OpenResult SdlBackend::StartSdl() {
   Log& log = engine_.log();
   bool asked = DriverAsked();
-  auto noWindow = [&](const std::string& what) {
-    problem_ = what + " (" + SDL_GetError() + ")";
-    if (!asked) return OpenResult::NoDisplay;
-    log.Error(problem_);
-    return OpenResult::Failed;
-  };
 #if defined(__linux__) && !defined(__ANDROID__)
   // Without a Wayland session, asking Wayland only prints a complaint of its own.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (!asked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
 #endif
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noWindow("no display");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoWindow(log, problem_, "no display");
   sdlStarted_ = true;
   // Left to itself SDL falls back to drivers that show nothing; only one asked for by name is wanted.
   const char* chosen = SDL_GetCurrentVideoDriver();
@@ -111,11 +132,28 @@ OpenResult SdlBackend::Open() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  return OpenResult::Opened;
+}
+
+OpenResult SdlBackend::OpenWindow() {
+  if (!sdlStarted_) {
+    problem_ = "no window can be opened before SDL is started";
+    return OpenResult::Failed;
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(settings_.width, 64), std::max(settings_.height, 64), flags);
-  if (!window_) return noWindow("no window can be opened");
+  if (!window_) return NoWindow(engine_.log(), problem_, "no window can be opened");
+  return OpenResult::Opened;
+}
+
+OpenResult SdlBackend::OpenContext() {
+  Log& log = engine_.log();
+  if (!window_) {
+    problem_ = "No OpenGL ES 3.0 context can be made without a window";
+    return OpenResult::Failed;
+  }
   glContext_ = SDL_GL_CreateContext(window_);
   if (!glContext_) {
     problem_ = std::string("No OpenGL ES 3.0 context can be made: ") + SDL_GetError();
@@ -127,9 +165,17 @@ OpenResult SdlBackend::Open() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   log.Debug(std::string("Drawing with ") + (version ? version : "?") + " on " + (gpu ? gpu : "?"));
+  return OpenResult::Opened;
+}
 
+void SdlBackend::StartRenderer() {
   renderer_ = std::make_unique<Renderer>(engine_, settings_.renderer);
-  if (!renderer_->Init()) {
+  renderer_->Start();
+}
+
+OpenResult SdlBackend::FinishRenderer() {
+  Log& log = engine_.log();
+  if (!renderer_ || !renderer_->Finish()) {
     problem_ = "The renderer cannot start on this OpenGL ES context";
     log.Error(problem_);
     return OpenResult::Failed;
@@ -137,15 +183,15 @@ OpenResult SdlBackend::Open() {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   engine_.SetScreenSize(width_, height_);
   screenshots_ = std::make_unique<ScreenshotWriter>();
+  return OpenResult::Opened;
+}
 
+void SdlBackend::OpenDevices() {
   for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
     if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
   for (int i = 0; i < SDL_NumJoysticks() && !gamepad_; ++i)
     if (SDL_IsGameController(i)) gamepad_ = SDL_GameControllerOpen(i);
-
-  OpenAudio();
   lastCounter_ = SDL_GetPerformanceCounter();
-  return OpenResult::Opened;
 }
 
 void SdlBackend::OpenAudio() {

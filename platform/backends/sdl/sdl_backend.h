@@ -91,6 +91,21 @@ class SdlBackend : public Backend {
   ~SdlBackend() override;
 
   OpenResult Open();
+  /// Open() in steps, for a platform that must not be held up for long at a time (a browser's page, which
+  /// gets to answer in between): StartSdl, OpenWindow, OpenContext (the GL context), StartRenderer
+  /// (asks for the renderer's shaders without waiting), then, once RendererStarted() or a frame later,
+  /// FinishRenderer (the shaders read, the screen's size), OpenDevices (sensors, gamepad) and OpenAudio.
+  /// Open() runs them one after the other; each step runs only when the one before succeeded.
+  OpenResult StartSdl();
+  OpenResult OpenWindow();
+  OpenResult OpenContext();
+  void StartRenderer();
+  /// False while the driver says the renderer's shaders are still being built.
+  bool RendererStarted() { return !renderer_ || renderer_->StartDone(); }
+  OpenResult FinishRenderer();
+  void OpenDevices();
+  /// The sound device; without one the game plays on silently (said once in the log).
+  void OpenAudio();
   /// A motion sensor other than SDL's (a browser's): gravity in g along the screen's axes; false without a
   /// reading. Used when SDL has no accelerometer.
   std::function<bool(Vec3&)> motionSensor;
@@ -148,7 +163,6 @@ class SdlBackend : public Backend {
   void UpdateTilt(float seconds);
   bool ReadSensor(Vec3& gravity);
   void FeedAudio();
-  void OpenAudio();
   void ReportScreenshots();
   Vec2 WindowToPixels(float x, float y) const;
   Vec2 FingerToPixels(float x, float y) const;

@@ -70,6 +70,10 @@ EM_JS(void, kalo_start_failed, (), {
   if (window.kaloPage && window.kaloPage.onStartFailed) window.kaloPage.onStartFailed();
 });
 
+EM_JS(void, kalo_start_progress, (double fraction), {
+  if (window.kaloPage && window.kaloPage.onStartProgress) window.kaloPage.onStartProgress(fraction);
+});
+
 EM_JS(void, kalo_first_frame, (), {
   if (window.kaloPage && window.kaloPage.onFirstFrame) window.kaloPage.onFirstFrame();
 });
@@ -210,6 +214,8 @@ ScreenInsets SafeInsets() {
   kalo_safe_insets(v);
   return {v[0], v[1], v[2], v[3]};
 }
+
+void ReportStartProgress(double fraction) { kalo_start_progress(fraction); }
 
 void ReportFirstFrame() { kalo_first_frame(); }
 

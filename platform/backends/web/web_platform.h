@@ -54,6 +54,9 @@ bool SoundBlocked();
 /// The device pixel ratio: device pixels per CSS pixel.
 double PixelRatio();
 
+/// Tells the page how far the start has come before the first frame, 0..1 (its loading bar).
+void ReportStartProgress(double fraction);
+
 /// Tells the page that the game drew its first frame (the loading screen goes).
 void ReportFirstFrame();
 

@@ -564,6 +564,49 @@ TEST_P(RendererFrame, MadePicturesAreNotKeptOnceUploadedAndAreMadeAgainWhenNeede
   EXPECT_EQ(made, 3);
 }
 
+TEST_P(RendererFrame, ARendererStartedInHalvesDrawsAsOneMadeAtOnce) {
+  // A browser's start: the shaders asked for, read only once the driver is through with them.
+  const std::vector<uint8_t> source = window.Shoot();
+  engine::Renderer halves(e, window.backend->renderer().settings());
+  halves.Start();
+  for (int i = 0; i < 1000 && !halves.StartDone(); ++i) glFlush();
+  EXPECT_TRUE(halves.StartDone());
+  ASSERT_TRUE(halves.Finish());
+  halves.Render(window.backend->width(), window.backend->height());
+  EXPECT_TRUE(halves.ReadPixels(window.backend->width(), window.backend->height()) == source);
+}
+
+TEST_P(RendererFrame, AShaderThatFailsSaysWhichOneAndWhy) {
+  const char* vs = "#version 300 es\nlayout(location = 0) in vec3 aPos; void main() { gl_Position = vec4(aPos, 1.0); }";
+  const char* fs = "#version 300 es\nprecision mediump float; out vec4 o; void main() { o = vec4(1.0); }";
+  const char* broken = "#version 300 es\nprecision mediump float; out vec4 o; void main() { o = nothing; }";
+  // The fragment stage reads a varying the vertex stage never writes: both compile, the link fails.
+  const char* unmatched =
+      "#version 300 es\nprecision mediump float; in vec3 vMissing; out vec4 o; "
+      "void main() { o = vec4(vMissing, 1.0); }";
+  struct Case {
+    const char* fragment;
+    const char* said;  // empty: it builds
+  } cases[] = {
+      {fs, ""}, {broken, "Shader probe (fragment) does not compile: "}, {unmatched, "Shader probe does not link: "}};
+  for (const Case& c : cases) {
+    engine::LogCapture log(e.log());
+    engine::PendingProgram pending = engine::StartProgram(vs, c.fragment, "probe");
+    GLuint program = engine::FinishProgram(pending, e.log());
+    EXPECT_EQ(pending.program, 0u) << "finished: nothing left to drop";
+    if (!*c.said) {
+      EXPECT_NE(program, 0u);
+      EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+      glDeleteProgram(program);
+      continue;
+    }
+    EXPECT_EQ(program, 0u) << c.said;
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << c.said;
+    EXPECT_EQ(log.CountContaining(c.said), 1) << c.said;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(RendererFrame, TextLooksTheSameAfterItsAtlasIsEmptiedToMakeRoom) {
   // The atlas keeps no pixels of its own: glyphs go to its texture as patches, and when it fills up the
   // texture is zeroed and the glyphs drawn again.
