@@ -36,6 +36,8 @@ struct Session {
   bool contextLost = false;
   /// Frames still to run after the loss, so that the game hears the lost focus and pauses.
   int framesWhileLost = 0;
+  /// The sound device was asked for (once: a browser without one is said once).
+  bool soundAsked = false;
 };
 
 Session* session = nullptr;
@@ -56,10 +58,15 @@ void Stop(int status) {
 EM_JS(void, kalo_mark, (const char* name), {
   if (typeof performance !== "undefined" && performance.mark) performance.mark("kalo " + UTF8ToString(name));
 });
+// Whether the player has touched, clicked or typed on the page yet: only then may its sound start.
+EM_JS(int, kalo_page_activated, (), {
+  return (typeof navigator !== "undefined" && navigator.userActivation && navigator.userActivation.hasBeenActive) ? 1 : 0;
+});
 // clang-format on
 
 void MarkStart(const char* step) { kalo_mark(step); }
 
+void OpenSound();
 bool StartSdl();
 bool OpenWindow();
 bool OpenContext();
@@ -111,7 +118,9 @@ bool StartStep() {
       s.step = Step::Sound;
       break;
     case Step::Sound:
-      s.backend->OpenAudio();  // the browser's audio context: a long call of its own
+      // The browser's audio context is a long call, and it could not play before the player's first tap
+      // anyway: it is made in that tap (kalo_open_sound, from the page), or here if a tap came already.
+      if (kalo_page_activated()) OpenSound();
       s.step = Step::Running;
       break;
     case Step::Running:
@@ -259,6 +268,14 @@ EMSCRIPTEN_KEEPALIVE void kalo_context_restored() {
   log.Info("The drawing context is back; everything is drawn again");
 }
 
+/// The page's report of the player's tap, click or key, inside its handler: the browser lets an audio context
+/// made there start at once. False while the game's start has not reached its sound (it then opens the
+/// device itself).
+EMSCRIPTEN_KEEPALIVE int kalo_open_sound() {
+  OpenSound();
+  return session && session->backend && session->backend->audioOpen() ? 1 : 0;
+}
+
 }  // extern "C"
 
 namespace {
@@ -325,6 +342,13 @@ void WatchFrames() {
     if (session->speed) session->speed->AfterFrame(t.periodMs);  // canvas sizing
     session->game->engine->audio().blocked = engine::web::SoundBlocked();
   });
+}
+
+/// The sound device (the browser's audio context), asked for once the start has reached its sound.
+void OpenSound() {
+  if (!session || !session->backend || session->soundAsked || session->step < Session::Step::Sound) return;
+  session->soundAsked = true;
+  session->backend->OpenAudio();
 }
 
 bool FinishRenderer() {

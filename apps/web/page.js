@@ -104,6 +104,9 @@
   // (page.soundBlocked) until it runs.
   page.soundBlocked = false;
   function wakeSound(event) {
+    // The game makes its audio context in the player's first tap or key, where the browser lets it start.
+    const asked = event && event.isTrusted && ['pointerup', 'touchend', 'click', 'keydown'].includes(event.type);
+    if (asked && !audioContext() && window.Module && Module._kalo_open_sound) Module._kalo_open_sound();
     const ctx = audioContext();
     if (!ctx || ctx.state === 'running' || ctx.state === 'closed' || document.visibilityState === 'hidden') return;
     if (!ctx.kaloWatched) {
@@ -114,7 +117,6 @@
       });
     }
     // Only a refusal after the player's own tap or key counts: outside one the browser is expected to say no.
-    const asked = event && event.isTrusted && ['pointerup', 'touchend', 'click', 'keydown'].includes(event.type);
     const refused = () => {
       if (asked && ctx.state !== 'running') page.soundBlocked = true;
     };

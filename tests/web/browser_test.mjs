@@ -416,7 +416,8 @@ test('with the browser\'s own autoplay rule the sound starts on the first real t
     // Waited for without puppeteer's evaluate, whose user gesture would let the sound start.
     await until('the first frame', () => readWithoutGesture(session, '!!(window.kaloPage && window.kaloPage.firstFrameMs)'), 60000);
     const sound = () => readWithoutGesture(session, 'window.kaloPage.audioState()');
-    assert.equal(await sound(), 'suspended', 'no sound before the player touches the page');
+    // The game makes its audio context in the player's first tap (none before: the browser would hold it anyway).
+    assert.equal(await sound(), 'none', 'no sound before the player touches the page');
     const s = JSON.parse(await readWithoutGesture(session, 'JSON.stringify(window.kalo.state())'));
     // A tap on the showroom, away from every button.
     await realTap(session, { x: PHONE.width / 2, y: PHONE.height * 0.45 });
@@ -433,8 +434,9 @@ test('with the browser\'s own autoplay rule the sound starts on the first real t
 });
 
 test('sound that the browser will not start shows the sound switch off, until a later tap starts it', async () => {
-  // An iOS interruption that lasts: resume() is refused until the page lets it through.
+  // An iOS interruption that lasts: once the sound was stopped, resume() is refused until the page lets it through.
   const f = await freshPage(() => {
+    window.kaloTestLetSoundStart = true;
     const resume = AudioContext.prototype.resume;
     AudioContext.prototype.resume = function () {
       return window.kaloTestLetSoundStart ? resume.call(this) : Promise.reject(new DOMException('interrupted', 'InvalidStateError'));
@@ -445,8 +447,15 @@ test('sound that the browser will not start shows the sound switch off, until a 
     await f.page.goto(server.url);
     await until('the first frame', () => readWithoutGesture(session, '!!(window.kaloPage && window.kaloPage.firstFrameMs)'), 60000);
     const shown = () => readWithoutGesture(session, 'window.kalo.state().soundShown');
+    const audioState = () => readWithoutGesture(session, 'window.kaloPage.audioState()');
     assert.equal(await shown(), true, 'before any tap the switch shows what the player chose');
     const showroom = { x: PHONE.width / 2, y: PHONE.height * 0.45 };
+    await realTap(session, showroom);
+    await until('the sound after the first tap', async () => ((await audioState()) === 'running' ? true : null), 5000);
+    // The interruption: the sound stops and will not come back for a while.
+    await readWithoutGesture(session, 'window.kaloTestLetSoundStart = false; Module.SDL2.audioContext.suspend()');
+    await until('the sound to stop', async () => ((await audioState()) === 'suspended' ? true : null), 5000);
+    assert.equal(await shown(), true, 'an interruption alone is not a refusal');
     await realTap(session, showroom);
     await until('the switch to show off', async () => ((await shown()) === false ? true : null), 5000);
     await readWithoutGesture(session, 'window.kaloTestLetSoundStart = true');

@@ -306,8 +306,9 @@ export function raceTests(engine, open) {
 
   test(engine + ': the sound is held until the first tap, and plays after the taps', async (t) => {
     assert.ok(soundBeforeTaps, 'read before the first tap');
-    // The browser's own policy: no sound before any activation (the test's scripts lend none).
-    assert.equal(soundBeforeTaps.state, 'suspended', 'before the first tap: ' + JSON.stringify(soundBeforeTaps));
+    // The browser's own policy: no sound before any activation (the test's scripts lend none); the game makes
+    // its audio context in the first tap.
+    assert.equal(soundBeforeTaps.state, 'no audio context', 'before the first tap: ' + JSON.stringify(soundBeforeTaps));
     const now = await b.run(SOUND);
     assert.equal(now.activated, true, 'the taps were real user activations');
     if (now.state !== 'running') {

@@ -222,6 +222,8 @@ void SdlBackend::OpenAudio() {
   }
   mixer_.SetOutputRate(have.freq);
   SDL_PauseAudioDevice(audioDevice_, 0);
+  // Opened late (a browser makes its device in the player's first tap): the game is heard from now on.
+  engine_.audio().muted = false;
 }
 
 Vec2 SdlBackend::WindowToPixels(float x, float y) const {
@@ -410,7 +412,8 @@ void SdlBackend::UpdateTilt(float seconds) {
 
 void SdlBackend::FeedAudio() {
   Audio& audio = engine_.audio();
-  bool silent = audio.paused || audio.muted;
+  // No device yet (a browser's before the first tap) mixes nothing: what plays meanwhile is dropped, not kept.
+  bool silent = audio.paused || audio.muted || !audioDevice_;
   mixer_.SetPaused(silent);
   Resources& res = engine_.resources();
   auto clipAt = [&](const std::string& path) {
