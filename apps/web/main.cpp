@@ -45,7 +45,7 @@ constexpr int kShaderWaitFrames = 60;
 /// The renderer's programs waited for in one browser frame once the driver is through with its queue.
 constexpr int kProgramsAFrame = 3;
 /// The time one browser frame of the start spends making and uploading the menu's pictures and meshes.
-constexpr double kPicturesMsAFrame = 8;
+constexpr double kPicturesMsAFrame = 3;
 
 void Stop(int status) {
   emscripten_cancel_main_loop();
