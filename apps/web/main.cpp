@@ -28,7 +28,7 @@ struct Session {
   std::unique_ptr<app::RendererSpeedKeeper> speed;  // canvas sizing
   app::Options options;
   /// The start's step that the next browser frame runs (StartStep); Running once the game's frames run.
-  enum class Step { Sdl, Window, Context, Scene, Renderer, Devices, Sound, Running } step = Step::Sdl;
+  enum class Step { Sdl, Window, Context, Scene, Renderer, Starts, Pictures, Devices, Sound, Running } step = Step::Sdl;
   /// Browser frames spent waiting on the renderer's shaders (given up on after a while: read regardless).
   int shaderWaits = 0;
   bool drewFirstFrame = false;
@@ -46,6 +46,8 @@ Session* session = nullptr;
 constexpr int kShaderWaitFrames = 60;
 /// The renderer's programs waited for in one browser frame once the driver is through with its queue.
 constexpr int kProgramsAFrame = 3;
+/// The time one browser frame of the start spends making and uploading the menu's pictures and meshes.
+constexpr double kPicturesMsAFrame = 3;
 
 void Stop(int status) {
   emscripten_cancel_main_loop();
@@ -77,13 +79,13 @@ bool OpenDevices();
 /// The start runs a step a browser frame, so that no task holds the page up for long (the browser paints
 /// the loading screen and answers in between): main() starts the game; then SDL; the window; the drawing
 /// context, with the renderer's shaders asked for; the menu's scene, while the shaders are built elsewhere;
-/// the shaders read once built; the sensors and the gamepad; the sound; then the game's frames. False while
-/// starting.
+/// the shaders read once built; the scene's starts; the menu's pictures and meshes uploaded, a few a frame; the sensors
+/// and the gamepad; the sound; then the game's frames. False while starting.
 bool StartStep() {
   Session& s = *session;
   using Step = Session::Step;
-  static const char* const kStepNames[] = {"sdl",      "window",  "context", "scene",
-                                           "renderer", "devices", "sound",   "running"};
+  static const char* const kStepNames[] = {"sdl",    "window",   "context", "scene", "renderer",
+                                           "starts", "pictures", "devices", "sound", "running"};
   MarkStart(kStepNames[static_cast<int>(s.step)]);
   bool ok = true;
   switch (s.step) {
@@ -111,6 +113,16 @@ bool StartStep() {
       // A driver may link only when asked: a few programs a frame.
       if (!s.backend->renderer().WaitForStarted(kProgramsAFrame)) return false;
       ok = FinishRenderer();
+      s.step = Step::Starts;
+      break;
+    case Step::Starts:
+      // The scene's starts (the showroom's cars built among them), which would otherwise be the first frame's.
+      s.game->engine->RunStartsNow();
+      s.step = Step::Pictures;
+      break;
+    case Step::Pictures:
+      // What the first frame draws, made a few at a time rather than all in that frame.
+      if (!s.backend->renderer().PrepareScene(kPicturesMsAFrame)) return false;
       s.step = Step::Devices;
       break;
     case Step::Devices:

@@ -350,6 +350,10 @@ void Engine::RunFrameListeners() {
   std::erase_if(frameListeners_, [](const auto& l) { return !l.second; });
 }
 
+void Engine::RunStartsNow() {
+  if (!inFrame_) RunStarts();
+}
+
 void Engine::Tick(float realSeconds) {
   inFrame_ = true;
   ++clock_.frame;

@@ -218,6 +218,9 @@ class Engine {
   /// One frame of realSeconds: pointer and clicks, starts, physics steps, frame hooks, due routines,
   /// late-frame hooks, then the end of the frame (destroys, a requested scene load) and the input reset.
   void Tick(float realSeconds);
+  /// The starts that the next Tick would run, run now (outside a frame only), for a platform that spreads
+  /// its start over several frames: the first Tick then runs no more than the ones these starts queue.
+  void RunStartsNow();
   bool inFrame() const { return inFrame_; }
 
   // Routines (used through Component::StartRoutine).

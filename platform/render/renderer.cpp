@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -631,6 +632,27 @@ bool Renderer::Finish() {
   }
 
   return painter_->Finish();
+}
+
+bool Renderer::PrepareScene(double budgetMs) {
+  const auto start = std::chrono::steady_clock::now();
+  auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs;
+  };
+  for (MeshRenderer* mr : engine_.FindComponents<MeshRenderer>()) {
+    if (!mr->IsActiveAndEnabled() || !mr->mesh) continue;
+    if (spent()) return false;
+    Upload(mr->mesh);
+    if (!mr->material.texture.empty()) textures_.Get(mr->material.texture);
+  }
+  for (Image* img : engine_.FindComponents<Image>()) {
+    if (!img->IsActiveAndEnabled() || img->picture.empty()) continue;
+    if (spent()) return false;
+    textures_.Get(img->picture);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  return true;
 }
 
 void Renderer::AllocateShadowMap() {

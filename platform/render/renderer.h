@@ -71,6 +71,10 @@ class Renderer {
   /// Finish has none left to wait for.
   bool WaitForStarted(int count);
   bool Finish();
+  /// Uploads, ahead of the first frame that draws them, the meshes and pictures of what is active now (the
+  /// 3D scene's meshes and the widgets' pictures), stopping once `budgetMs` has gone by: true when nothing is
+  /// left. For a start spread over a browser's frames, so that the first frame does not make them all.
+  bool PrepareScene(double budgetMs);
   /// One frame into the current framebuffer: the scene through the deepest enabled camera, then widgets.
   void Render(int width, int height);
   /// Small text lines at the top-left corner, drawn over everything (not counted in stats()).

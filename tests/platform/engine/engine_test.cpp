@@ -68,6 +68,24 @@ TEST(ComponentHooks, RunCreateEnableStartThenFramesInThatOrder) {
   EXPECT_EQ(r.frames, 2);
 }
 
+TEST(ComponentHooks, StartsRunAheadOfTheFirstFrameRunOnceAndLaterOnesWaitForIt) {
+  std::vector<std::string> j;  // outlives the engine, whose teardown still writes to it
+  Engine e;
+  auto& a = e.CreateObject("A").AddComponent<Recorder>(&j, "A");
+  Object& b = e.CreateObject("B");
+  b.SetActive(false);
+  b.AddComponent<Recorder>(&j, "B");
+  auto& s = e.CreateObject("S").AddComponent<Recorder>(&j, "S");
+  s.journalFrames = true;
+  e.RunStartsNow();
+  EXPECT_EQ(j, (std::vector<std::string>{"A:create", "A:enable", "S:create", "S:enable", "A:start", "S:start"}));
+  b.SetActive(true);  // shown after the early starts: starts in the first frame
+  j.clear();
+  e.Tick(kFrame);
+  EXPECT_EQ(j, (std::vector<std::string>{"B:start", "S:frame"}));
+  EXPECT_EQ(a.frames, 1);
+}
+
 TEST(ComponentHooks, DisabledBeforeItsFirstFrameStartsOnlyOnceItIsBackAndThenOnce) {
   // Switched off either way between its creation and its first frame.
   const std::pair<const char*, std::function<void(Object&, Component&, bool)>> ways[] = {
