@@ -118,15 +118,16 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
       c.Polygon({{64, 16}, {104, 56}, {64, 112}, {24, 56}}, ink);
       c.Polygon({{64, 16}, {78, 56}, {64, 112}, {50, 56}}, accent);
       break;
-    case 11:  // heart
+    case 11: {  // heart
+      const std::vector<Vec2> tip{{27, 58}, {101, 58}, {64, 104}};
       c.Shape(
-          [](float x, float y) {
+          [&tip](float x, float y) {
             float a = CircleDistance(x, y, 46, 50, 21), b = CircleDistance(x, y, 82, 50, 21);
-            float tri = PolygonDistance(x, y, {{27, 58}, {101, 58}, {64, 104}});
-            return std::min({a, b, tri});
+            return std::min({a, b, PolygonDistance(x, y, tip)});
           },
           ink);
       break;
+    }
     case 12:  // chevrons
       for (int i = 0; i < 3; ++i) {
         float y = 34 + i * 22.f;
@@ -134,15 +135,13 @@ void Motif(Canvas& c, int id, Color ink, Color accent) {
                   i == 1 ? accent : ink);
       }
       break;
-    case 13:  // shield with a stripe
-      c.Polygon({{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}}, ink);
-      c.Shape(
-          [](float x, float y) {
-            return std::max(PolygonDistance(x, y, {{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}}),
-                            std::fabs(x - 64) - 9);
-          },
-          accent);
+    case 13: {  // shield with a stripe
+      const std::vector<Vec2> shield{{28, 22}, {100, 22}, {100, 60}, {64, 110}, {28, 60}};
+      c.Polygon(shield, ink);
+      c.Shape([&shield](float x, float y) { return std::max(PolygonDistance(x, y, shield), std::fabs(x - 64) - 9); },
+              accent);
       break;
+    }
     case 14:  // wings
       for (float s : {-1.f, 1.f}) {
         std::vector<Vec2> w;
@@ -278,7 +277,8 @@ Canvas Icon(const std::string& name) {
   } else if (name == "UI/Star") {
     c.Polygon(Star(m, m + 4, 56, 24, 5), kWhite);
   } else if (name == "UI/Rate") {
-    c.Shape([&](float x, float y) { return std::fabs(PolygonDistance(x, y, Star(m, m + 4, 54, 23, 5))) - 4; }, kWhite);
+    const std::vector<Vec2> star = Star(m, m + 4, 54, 23, 5);  // made once, not for every texel
+    c.Shape([&star](float x, float y) { return std::fabs(PolygonDistance(x, y, star)) - 4; }, kWhite);
   } else if (name == "UI/ArrowLeft" || name == "UI/ArrowRight") {
     bool left = name == "UI/ArrowLeft";
     auto fx = [left](float x) { return left ? x : 128 - x; };
