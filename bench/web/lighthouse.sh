@@ -20,7 +20,8 @@ url="${line##* at }"
 flags="--headless=new --use-angle=swiftshader --enable-unsafe-swiftshader --ignore-gpu-blocklist --no-first-run"
 [ "$(id -u)" -ne 0 ] || flags="$flags --no-sandbox"
 # The machine's speed at the time, for the figures' sake: a fixed loop of Python's on this CPU set, in ms
-# (about 120 on a quiet machine of this kind; a busy host shows 200 and more, and Lighthouse's figures with it).
+# (about 120 on a quiet machine of this kind, 200 and more when the host is busy). It catches a busy CPU, not
+# every slow spell: Lighthouse's figures have also dropped with it at 110-150.
 probe() { python3 -c "import time; t = time.perf_counter(); sum(i * i for i in range(3 * 10**6)); print(round((time.perf_counter() - t) * 1000))"; }
 for run in $(seq 1 "$runs"); do
   speed="$(probe)"
