@@ -4,7 +4,8 @@
 // (the sum over the tasks of 4 x duration - 50 ms where that is positive).
 //
 //   (cd tests/web && npm ci) && bash scripts/web.sh --build
-//   taskset -c 2,3 node bench/web/start_tasks.mjs [runs=3]      KALO_SITE=dir: another build's site
+//   taskset -c 2,3 node bench/web/start_tasks.mjs [runs=3]      KALO_SITE=dir: another build's site;
+//                                                               TRACE_CATEGORIES=a,b: more trace categories
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,7 +22,10 @@ for (let run = 0; run < runs; run++) {
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: PHONE.width, height: PHONE.height, deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
-    await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing'] });
+    // TRACE_CATEGORIES=cc adds the compositor's events: a task without script is then named by what it waits in
+    // (a compositor torn down, say).
+    const extra = (process.env.TRACE_CATEGORIES || '').split(',').filter(Boolean);
+    await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', ...extra] });
     await page.goto(server.url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.kaloPage && window.kaloPage.firstFrameMs, { timeout: 120000 });
     await new Promise((r) => setTimeout(r, 1000));
@@ -39,7 +43,8 @@ for (let run = 0; run < runs; run++) {
       .map((e) => ({ at: e.ts, ms: e.dur / 1000, end: e.ts + e.dur,
                      what: [...new Set(marks.filter((m) => m.ts >= e.ts && m.ts <= e.ts + e.dur).map((m) => m.name.slice(5)))].join('+') }));
     // A task without a mark is named by the longest event inside it (a script's run, a layout, a paint).
-    const inside = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur && e.name !== 'RunTask');
+    const inside = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur && e.name !== 'RunTask' &&
+                                   e.name !== 'ThreadControllerImpl::RunTask');
     for (const t of tasks) {
       if (t.what || t.ms < 12) continue;
       const longest = inside.filter((e) => e.ts >= t.at && e.ts + e.dur <= t.end).sort((a, b) => b.dur - a.dur)[0];
