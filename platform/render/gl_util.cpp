@@ -61,18 +61,26 @@ PendingProgram StartProgram(const char* vs, const char* fs, const char* name) {
   return p;
 }
 
-bool ProgramDone(const PendingProgram& p) {
-  if (!p.program || !CanPollLinks()) return true;
-  GLint done = 1;
-  glGetProgramiv(p.program, kCompletionStatus, &done);
-  return done != 0;
+bool ProgramsDone(std::span<const PendingProgram> pending) {
+  if (!CanPollLinks()) return true;
+  for (const PendingProgram& p : pending) {
+    if (!p.program) continue;
+    GLint done = 1;
+    glGetProgramiv(p.program, kCompletionStatus, &done);
+    if (!done) return false;
+  }
+  return true;
 }
 
-void WaitForProgram(PendingProgram& p) {
-  if (!p.program || p.waited) return;
-  GLint ok = 0;
-  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
-  p.waited = true;
+bool WaitForPrograms(std::span<PendingProgram> pending, int& budget) {
+  for (PendingProgram& p : pending) {
+    if (!p.program || p.waited) continue;
+    if (budget-- <= 0) return false;
+    GLint ok = 0;
+    glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+    p.waited = true;
+  }
+  return true;
 }
 
 GLuint FinishProgram(PendingProgram& p, Log& log) {

@@ -582,18 +582,11 @@ bool Renderer::StartDone() {
     glDeleteSync(startFence_);
     startFence_ = nullptr;
   }
-  for (const PendingProgram& p : starting_)
-    if (!ProgramDone(p)) return false;
-  return !painter_ || painter_->StartDone();
+  return ProgramsDone(starting_) && (!painter_ || painter_->StartDone());
 }
 
 bool Renderer::WaitForStarted(int count) {
-  for (PendingProgram& p : starting_) {
-    if (!p.program || p.waited) continue;
-    if (count-- <= 0) return false;
-    WaitForProgram(p);
-  }
-  return !painter_ || painter_->WaitForStarted(count);
+  return WaitForPrograms(starting_, count) && (!painter_ || painter_->WaitForStarted(count));
 }
 
 bool Renderer::Finish() {

@@ -124,20 +124,9 @@ void WidgetPainter::Start() {
   }
 }
 
-bool WidgetPainter::StartDone() const {
-  for (const PendingProgram& p : pending_)
-    if (!ProgramDone(p)) return false;
-  return true;
-}
+bool WidgetPainter::StartDone() const { return ProgramsDone(pending_); }
 
-bool WidgetPainter::WaitForStarted(int count) {
-  for (PendingProgram& p : pending_) {
-    if (!p.program || p.waited) continue;
-    if (count-- <= 0) return false;
-    WaitForProgram(p);
-  }
-  return true;
-}
+bool WidgetPainter::WaitForStarted(int count) { return WaitForPrograms(pending_, count); }
 
 bool WidgetPainter::Finish() {
   for (int k = 0; k < kKinds; ++k) programs_[k] = FinishProgram(pending_[k], log_);
